@@ -1,0 +1,56 @@
+# The README's contract: `make play` and `make test` work on a fresh Debian machine.
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD   ?= build
+PACKAGES = g++ make cmake pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
+           xvfb xauth
+FUZZ_PACKAGES = clang libclang-rt-14-dev
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: play test bench fuzz deps fuzz-deps release clean
+
+# Installs only what is missing; `apt-get update` runs once, before the first install.
+deps:
+	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	fi
+
+fuzz-deps:
+	@missing=""; for p in $(FUZZ_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	fi
+
+release: deps
+	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DFIREPIT_TESTS=OFF
+	cmake --build $(BUILD)/release -j $(JOBS) --target firepit
+
+play: release
+	$(BUILD)/release/firepit $(ARGS)
+
+test: deps
+	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIREPIT_SANITIZE=ON
+	cmake --build $(BUILD)/test -j $(JOBS)
+	cd $(BUILD)/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DFIREPIT_TESTS=OFF -DFIREPIT_BENCH=ON
+	cmake --build $(BUILD)/bench -j $(JOBS)
+	$(BUILD)/bench/bench/firepit_bench $(BENCH_ARGS)
+
+# FUZZ_SECONDS bounds each target's run.
+FUZZ_SECONDS ?= 60
+fuzz: deps fuzz-deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DFIREPIT_TESTS=OFF -DFIREPIT_FUZZ=ON
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	@for t in $(BUILD)/fuzz/fuzz/fuzz_*; do \
+	  [ -x "$$t" ] || continue; echo "== $$t"; \
+	  "$$t" -max_total_time=$(FUZZ_SECONDS) -max_len=4096 || exit 1; done
+
+clean:
+	rm -rf $(BUILD)
