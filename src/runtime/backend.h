@@ -1,0 +1,18 @@
+// What the frame loop needs of a window backend (SDL) or of the headless one.
+#pragma once
+
+#include <cstdint>
+
+namespace rt {
+
+struct Backend {
+    virtual ~Backend() = default;
+    // Reads pending events into the devices; called every step, frozen ones too.
+    virtual void pump() = 0;
+    // True once the user asked to close the window.
+    virtual bool close_requested() = 0;
+    // Shows a finished picture: width * height pixels, R G B A bytes.
+    virtual void present(const std::uint32_t* pixels, int width, int height) = 0;
+};
+
+}  // namespace rt

@@ -1,0 +1,50 @@
+// Byte buffers by handle, little-endian. Every read is bounds-checked: a read past the end
+// gives 0, does not move, and raises the buffer's overrun flag, so a decoder can reject a short
+// or lying message instead of mis-reading it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+enum BufferKind { buffer_fixed = 0, buffer_grow = 1, buffer_wrap = 2, buffer_fast = 3 };
+enum BufferType {
+    buffer_u8 = 1, buffer_s8 = 2, buffer_u16 = 3, buffer_s16 = 4, buffer_u32 = 5, buffer_s32 = 6,
+    buffer_f32 = 8, buffer_f64 = 9, buffer_bool = 10, buffer_string = 11,
+};
+enum BufferSeek { buffer_seek_start = 0, buffer_seek_relative = 1, buffer_seek_end = 2 };
+
+int buffer_create(int size, int kind = buffer_grow, int alignment = 1);  // size 0 makes 1 byte
+void buffer_delete(int buf);
+bool buffer_exists(int buf);
+
+// Numbers: truncated toward zero, then u8/s8/u16/s16 keep the low bits, u32 is taken mod 2^32,
+// an s32 out of range stores -2147483648, bool is 1 when > 0.5. A fixed buffer that is full
+// writes nothing; a grow buffer grows.
+void buffer_write(int buf, int type, double value);
+void buffer_write(int buf, int type, std::string_view text);  // buffer_string: bytes + 0
+double buffer_read(int buf, int type);
+std::string buffer_read_string(int buf);  // stops at the 0 byte or the end
+double buffer_peek(int buf, int offset, int type);  // absolute, no move; outside gives 0
+void buffer_poke(int buf, int offset, int type, double value);
+
+void buffer_seek(int buf, int base, int offset);  // also clears the overrun flag
+int buffer_tell(int buf);
+int buffer_get_size(int buf);  // the storage size
+void buffer_resize(int buf, int size);
+void buffer_copy(int src, int src_offset, int size, int dst, int dst_offset);
+int buffer_sizeof(int type);
+
+// True when a read of this buffer ran past its end since the last seek.
+bool buffer_overrun(int buf);
+
+// Raw access for the socket layer and tests; null for a bad handle.
+const std::uint8_t* buffer_data(int buf);
+// Buffers alive now, for leak tests.
+int buffer_live_count();
+// Frees every buffer (game restart).
+void buffer_delete_all();
+
+}  // namespace rt

@@ -1,0 +1,22 @@
+// Errors and debug output. Lines go to standard error, or to the trace file when one is set.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+// Not fatal: writes one line and returns. Fatal: writes the line and ends the program with
+// status 1 (through the exit hook, which tests replace).
+void show_error(std::string_view text, bool abort);
+void show_debug_message(std::string_view text);
+
+// Where lines go: the trace file (from --trace), else standard error.
+void debug_set_trace_file(const std::string& path);
+// Tests capture output: every line also goes to the sink while one is set.
+void debug_set_sink(std::function<void(std::string_view)> sink);
+// What a fatal error calls; by default std::exit(1).
+void debug_set_exit_hook(std::function<void(int)> hook);
+
+}  // namespace rt

@@ -1,0 +1,42 @@
+// Sprites: frames of pixels with an origin and a collision mask. Sprites of the game's assets
+// keep their numbers; sprites made at run time take the next free numbers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rt {
+
+// A pixel: red in the low byte, then green, blue and alpha (the bytes R, G, B, A in memory).
+using Pixel = std::uint32_t;
+
+struct Sprite {
+    std::string name;
+    int width = 0, height = 0;
+    int xorigin = 0, yorigin = 0;
+    // The collision mask, inclusive, in sprite pixels.
+    int bbox_left = 0, bbox_top = 0, bbox_right = -1, bbox_bottom = -1;
+    std::vector<std::vector<Pixel>> frames;  // width * height pixels each, rows top to bottom
+    bool runtime_made = false;
+};
+
+// Puts a sprite at an index (replacing what was there); returns the index.
+int sprite_register(int index, Sprite sprite);
+// Adds a sprite at the first free index at or above the assets' range.
+int sprite_add(Sprite sprite);
+const Sprite* sprite_get(int index);  // null when none
+bool sprite_exists(int index);
+int sprite_get_number(int index);  // frame count, 0 when none
+int sprite_get_width(int index);
+int sprite_get_height(int index);
+int sprite_get_xoffset(int index);
+int sprite_get_yoffset(int index);
+int sprite_find(const std::string& name);  // -1 when none
+void sprite_delete(int index);
+// Removes every sprite made at run time (game restart).
+void sprite_delete_runtime();
+// Sets a mask from the bounding box of the opaque pixels of every frame.
+void sprite_fit_mask(Sprite& sprite);
+
+}  // namespace rt
