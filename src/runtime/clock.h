@@ -6,7 +6,7 @@
 
 namespace rt {
 
-double current_time();  // milliseconds since start, read live
+double current_time();  // milliseconds since start, read live (whole ms on the real clock)
 // Days since 1899-12-30, as a real; follows the same clock.
 double date_current_datetime();
 double date_get_year(double dt);

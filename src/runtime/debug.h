@@ -12,11 +12,13 @@ namespace rt {
 void show_error(std::string_view text, bool abort);
 void show_debug_message(std::string_view text);
 
-// Where lines go: the trace file (from --trace), else standard error.
+// Where lines go: the trace file (from --trace, appended to), else standard error. An empty
+// path, or one that cannot be opened (said in a line), leaves them on standard error.
 void debug_set_trace_file(const std::string& path);
-// Tests capture output: every line also goes to the sink while one is set.
+// Tests capture output: every line also goes to the sink while one is set (empty: none).
 void debug_set_sink(std::function<void(std::string_view)> sink);
-// What a fatal error calls; by default std::exit(1).
+// What a fatal error calls; by default (or when given an empty function) std::exit(1) after
+// flushing. When the hook returns, show_error returns too.
 void debug_set_exit_hook(std::function<void(int)> hook);
 
 }  // namespace rt

@@ -8,7 +8,7 @@
 namespace rt {
 
 void random_set_seed(std::int64_t seed);  // 0 .. 2^31 - 1; other values are reduced into it
-std::int64_t random_get_seed();
+std::int64_t random_get_seed();          // the last seed set (reduced); 0 at start
 double random(double x);                 // [0, x); random(0) is 0
 double random_range(double a, double b); // [a, b)
 double irandom(double x);                // whole number in [0, floor(x)]

@@ -8,7 +8,7 @@ namespace rt {
 
 // The command line without the runtime's own options; index 0 is the program path.
 void parameters_set(std::vector<std::string> args);
-int parameter_count();
+int parameter_count();  // entries, index 0 (the program path) included
 std::string parameter_string(int index);  // "" out of range
 
 void clipboard_set_text(const std::string& text);

@@ -1,0 +1,94 @@
+#include "runtime/debug.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace rt {
+
+namespace {
+
+struct DebugOutput {
+    std::mutex lock;
+    std::FILE* trace = nullptr;  // nullptr: standard error
+    std::function<void(std::string_view)> sink;
+    std::function<void(int)> exit_hook;
+};
+
+DebugOutput& output() {
+    static DebugOutput out;
+    return out;
+}
+
+void write_line(std::string_view text) {
+    DebugOutput& out = output();
+    std::function<void(std::string_view)> sink;
+    {
+        std::lock_guard<std::mutex> guard(out.lock);
+        std::FILE* f = out.trace ? out.trace : stderr;
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fputc('\n', f);
+        // Flushed per line, so a crash or a fatal error loses nothing already said.
+        std::fflush(f);
+        sink = out.sink;
+    }
+    // Outside the lock: a sink may itself print.
+    if (sink) sink(text);
+}
+
+void close_trace(DebugOutput& out) {
+    if (out.trace) std::fclose(out.trace);
+    out.trace = nullptr;
+}
+
+}  // namespace
+
+void show_error(std::string_view text, bool abort) {
+    write_line(text);
+    if (!abort) return;
+    std::function<void(int)> hook;
+    {
+        DebugOutput& out = output();
+        std::lock_guard<std::mutex> guard(out.lock);
+        hook = out.exit_hook;
+    }
+    if (hook) {
+        hook(1);
+        return;
+    }
+    std::fflush(nullptr);
+    std::exit(1);
+}
+
+void show_debug_message(std::string_view text) { write_line(text); }
+
+void debug_set_trace_file(const std::string& path) {
+    DebugOutput& out = output();
+    std::string failure;
+    {
+        std::lock_guard<std::mutex> guard(out.lock);
+        close_trace(out);
+        if (path.empty()) return;
+        out.trace = std::fopen(path.c_str(), "a");
+        if (!out.trace) failure = std::strerror(errno);
+    }
+    // The output stays on standard error, and says why.
+    if (!failure.empty()) write_line("cannot open the trace file \"" + path + "\": " + failure);
+}
+
+void debug_set_sink(std::function<void(std::string_view)> sink) {
+    DebugOutput& out = output();
+    std::lock_guard<std::mutex> guard(out.lock);
+    out.sink = std::move(sink);
+}
+
+void debug_set_exit_hook(std::function<void(int)> hook) {
+    DebugOutput& out = output();
+    std::lock_guard<std::mutex> guard(out.lock);
+    out.exit_hook = std::move(hook);
+}
+
+}  // namespace rt
