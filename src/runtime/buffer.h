@@ -16,28 +16,37 @@ enum BufferType {
 };
 enum BufferSeek { buffer_seek_start = 0, buffer_seek_relative = 1, buffer_seek_end = 2 };
 
-int buffer_create(int size, int kind = buffer_grow, int alignment = 1);  // size 0 makes 1 byte
+// Size 0 makes 1 byte; -1 when the size is beyond the limit. Every type is packed: the game
+// only uses alignment 1, so the alignment is accepted and not applied.
+int buffer_create(int size, int kind = buffer_grow, int alignment = 1);
 void buffer_delete(int buf);
 bool buffer_exists(int buf);
 
 // Numbers: truncated toward zero, then u8/s8/u16/s16 keep the low bits, u32 is taken mod 2^32,
 // an s32 out of range stores -2147483648, bool is 1 when > 0.5. A fixed buffer that is full
-// writes nothing; a grow buffer grows.
+// writes nothing and raises the overrun flag; a grow buffer grows to exactly the bytes written;
+// a wrap buffer carries on at its start, byte by byte.
 void buffer_write(int buf, int type, double value);
 void buffer_write(int buf, int type, std::string_view text);  // buffer_string: bytes + 0
 double buffer_read(int buf, int type);
-std::string buffer_read_string(int buf);  // stops at the 0 byte or the end
+// Stops at the 0 byte or the end; running into the end without a 0 raises the overrun flag.
+std::string buffer_read_string(int buf);
 double buffer_peek(int buf, int offset, int type);  // absolute, no move; outside gives 0
-void buffer_poke(int buf, int offset, int type, double value);
+void buffer_poke(int buf, int offset, int type, double value);  // outside writes nothing
+// Raw bytes at the position, by the same rules as a write (the socket layer fills received
+// datagrams with it).
+void buffer_write_bytes(int buf, const std::uint8_t* data, int size);
 
-void buffer_seek(int buf, int base, int offset);  // also clears the overrun flag
+void buffer_seek(int buf, int base, int offset);  // clamped to the storage; clears the flag
 int buffer_tell(int buf);
 int buffer_get_size(int buf);  // the storage size
-void buffer_resize(int buf, int size);
+void buffer_resize(int buf, int size);  // keeps the bytes that fit; the position is clamped
+// Clipped to both storages (a grow destination grows instead); the positions do not move.
 void buffer_copy(int src, int src_offset, int size, int dst, int dst_offset);
-int buffer_sizeof(int type);
+int buffer_sizeof(int type);  // 0 for buffer_string and unknown types
 
-// True when a read of this buffer ran past its end since the last seek.
+// True when a read ran past the end (or a write did not fit) since the last seek; true for a
+// handle that does not exist.
 bool buffer_overrun(int buf);
 
 // Raw access for the socket layer and tests; null for a bad handle.

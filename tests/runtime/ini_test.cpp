@@ -1,0 +1,211 @@
+#include "runtime/ini.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/debug.h"
+#include "runtime/files.h"
+#include "runtime/temp_save_folder.h"
+
+namespace {
+
+class Ini : public TempSaveFolder {
+protected:
+    void TearDown() override {
+        if (rt::ini_is_open()) rt::ini_close();
+        rt::debug_set_sink(nullptr);
+        TempSaveFolder::TearDown();
+    }
+    std::string read(const std::string& name) {
+        std::string text;
+        EXPECT_TRUE(rt::file_read_all(name, text));
+        return text;
+    }
+    void capture() {
+        rt::debug_set_sink([this](std::string_view line) { lines_.emplace_back(line); });
+    }
+    std::vector<std::string> lines_;
+};
+
+TEST_F(Ini, WrittenBytesAndReadBack) {
+    rt::ini_open("s.ini");
+    rt::ini_write_string("player", "name", "Ann \"the\" Fox");
+    rt::ini_write_real("player", "score", 25.8);
+    rt::ini_write_real("player", "wins", 3);
+    rt::ini_write_string("audio", "volume", "");
+    const std::string text = rt::ini_close();
+    const std::string want =
+        "[player]\r\nname=\"Ann \"the\" Fox\"\r\nscore=\"25.80\"\r\nwins=\"3\"\r\n"
+        "[audio]\r\nvolume=\"\"\r\n";
+    EXPECT_EQ(text, want);
+    EXPECT_EQ(read("s.ini"), want);
+
+    rt::ini_open("s.ini");
+    EXPECT_EQ(rt::ini_read_string("player", "name", "?"), "Ann \"the\" Fox");
+    EXPECT_DOUBLE_EQ(rt::ini_read_real("player", "score", 0), 25.8);
+    EXPECT_EQ(rt::ini_read_real("player", "wins", 0), 3);
+    EXPECT_EQ(rt::ini_read_string("audio", "volume", "?"), "");
+    EXPECT_TRUE(rt::ini_key_exists("audio", "volume"));
+    EXPECT_EQ(rt::ini_read_real("audio", "missing", -7), -7);
+    rt::ini_close();
+}
+
+TEST_F(Ini, ReadingRules) {
+    ASSERT_TRUE(rt::file_write_all("r.ini",
+        "ignored=before any section\n"
+        "; a comment\r\n"
+        "# another\n"
+        "[0]\n"
+        "name=Default\n"
+        "left = Left|-gamepad1x  \r\n"
+        "quoted = \"  spaced  \" ; trailing\n"
+        "inner=\"a\"b\"\n"
+        "this line is junk\n"
+        "=no key\n"
+        "name=second wins nothing\n"
+        "Name=upper\n"
+        "num=12.5abc\n"
+        "[ spaced ]\n"
+        "k=v"));  // no line end at the very end
+    rt::ini_open("r.ini");
+    struct Case { const char* section; const char* key; const char* want; };
+    const Case cases[] = {
+        {"0", "name", "Default"},         {"0", "Name", "upper"},
+        {"0", "left", "Left|-gamepad1x"}, {"0", "quoted", "  spaced  "},
+        {"0", "inner", "a\"b"},           {"0", "ignored", "-"},
+        {"0", "NAME", "-"},               {"spaced", "k", "v"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rt::ini_read_string(c.section, c.key, "-"), c.want) << c.section << "/" << c.key;
+    }
+    EXPECT_EQ(rt::ini_read_real("0", "num", 0), 12.5);
+    EXPECT_EQ(rt::ini_read_real("0", "name", 9), 0);  // exists, not a number
+    EXPECT_FALSE(rt::ini_section_exists("Spaced"));
+    EXPECT_FALSE(rt::ini_key_exists("0", "this line is junk"));
+    rt::ini_close();
+}
+
+TEST_F(Ini, DamagedFilesReadAsFarAsTheyAreSound) {
+    std::string huge(4 << 20, 'x');
+    std::string text = "[a]\r\nk1=\"one\"\r\n";
+    text += "bad=\"unterminated\r\n";
+    text += "[broken\r\nlost=1\r\n";            // a header without its end: its keys are dropped
+    text += "[b]\r\n" + huge + "\r\n";           // a huge junk line
+    text += "big=" + huge + "\r\n";              // and a huge value, which is sound
+    text += std::string("\x01\xFF\xFE=\x80\r\n", 7);
+    text += "k2=two\r\n";
+    text += std::string("k3=cut", 6) + std::string(64, '\0') + "k4=after\r\n";
+    ASSERT_TRUE(rt::file_write_all("d.ini", text));
+    capture();
+    rt::ini_open("d.ini");
+    EXPECT_EQ(rt::ini_read_string("a", "k1", "-"), "one");
+    EXPECT_EQ(rt::ini_read_string("a", "bad", "-"), "-");
+    EXPECT_EQ(rt::ini_read_string("a", "lost", "-"), "-");
+    EXPECT_FALSE(rt::ini_section_exists("broken"));
+    EXPECT_EQ(rt::ini_read_string("b", "big", "-").size(), huge.size());
+    EXPECT_EQ(rt::ini_read_string("b", "k2", "-"), "two");
+    EXPECT_EQ(rt::ini_read_string("b", "k3", "-"), "cut");
+    EXPECT_EQ(rt::ini_read_string("b", "k4", "-"), "-");  // past the NUL bytes
+    rt::ini_close();
+    EXPECT_EQ(read("d.ini"), text);  // read only: left as it was
+    bool told = false;
+    for (const std::string& l : lines_) told = told || l.find("d.ini") != std::string::npos;
+    EXPECT_TRUE(told) << "a damaged file leaves a trace line";
+
+    // Binary junk without a NUL byte: every line of it is looked at, and nothing breaks.
+    std::string junk;
+    for (int i = 0; i < 4096; ++i) junk += static_cast<char>(i * 7919 % 255 + 1);
+    ASSERT_TRUE(rt::file_write_all("j.ini", junk));
+    rt::ini_open("j.ini");
+    rt::ini_close();
+}
+
+TEST_F(Ini, OpeningAnotherClosesAndWritesBack) {
+    rt::ini_open("a.ini");
+    rt::ini_write_string("s", "k", "v");
+    rt::ini_open("b.ini");  // closes a.ini, writing it
+    EXPECT_EQ(read("a.ini"), "[s]\r\nk=\"v\"\r\n");
+    EXPECT_TRUE(rt::ini_is_open());
+    EXPECT_EQ(rt::ini_read_string("s", "k", "-"), "-");
+    rt::ini_close();
+    EXPECT_FALSE(rt::ini_is_open());
+    EXPECT_FALSE(rt::file_exists("b.ini"));  // never changed: never written
+    EXPECT_EQ(listing(), "a.ini");
+}
+
+TEST_F(Ini, UnchangedFilesAreNotRewritten) {
+    const std::string raw = "[0]\r\nname=Default\r\nleft=Left";
+    ASSERT_TRUE(rt::file_write_all("c.ini", raw));
+    rt::ini_open("c.ini");
+    rt::ini_write_string("0", "name", "Default");  // the same value: no change
+    rt::ini_key_delete("0", "missing");
+    rt::ini_section_delete("missing");
+    rt::ini_close();
+    EXPECT_EQ(read("c.ini"), raw);
+}
+
+TEST_F(Ini, OrderIsKeptAndNewEntriesAppended) {
+    ASSERT_TRUE(rt::file_write_all("o.ini", "[b]\nz=1\ny=2\n[a]\nx=3\n[gone]\nq=1\n"));
+    rt::ini_open("o.ini");
+    rt::ini_write_string("b", "new", "4");
+    rt::ini_write_string("b", "z", "5");
+    rt::ini_write_string("c", "w", "6");
+    rt::ini_key_delete("b", "y");
+    rt::ini_section_delete("gone");
+    EXPECT_FALSE(rt::ini_key_exists("b", "y"));
+    rt::ini_close();
+    EXPECT_EQ(read("o.ini"),
+              "[b]\r\nz=\"5\"\r\nnew=\"4\"\r\n[a]\r\nx=\"3\"\r\n[c]\r\nw=\"6\"\r\n");
+}
+
+TEST_F(Ini, WrittenTextCannotInjectLines) {
+    rt::ini_open("i.ini");
+    rt::ini_write_string("s", "k", "x\r\n[evil]\r\nk2=\"1\"");
+    rt::ini_write_string("s", "a=b", "refused");
+    rt::ini_write_string("s", "[x", "refused");
+    rt::ini_write_string("s", " pad", "refused");
+    rt::ini_write_string("s]", "k", "refused");
+    rt::ini_write_string("s", "", "refused");
+    rt::ini_write_string("s", std::string("n\0l", 3), std::string("v\0w", 3));
+    rt::ini_close();
+    EXPECT_EQ(read("i.ini"), "[s]\r\nk=\"x[evil]k2=\"1\"\"\r\nnl=\"vw\"\r\n");
+    rt::ini_open("i.ini");
+    EXPECT_FALSE(rt::ini_section_exists("evil"));
+    EXPECT_EQ(rt::ini_read_string("s", "k", "-"), "x[evil]k2=\"1\"");
+    rt::ini_close();
+}
+
+TEST_F(Ini, AFailedSaveKeepsThePreviousFile) {
+    ASSERT_TRUE(rt::file_write_all("p.ini", "[s]\r\nk=\"old\"\r\n"));
+    rt::ini_open("p.ini");
+    rt::ini_write_string("s", "k", "new");
+    rt::file_write_fail_at(rt::file_fail_rename);
+    rt::ini_close();
+    rt::file_write_fail_at(rt::file_fail_none);
+    EXPECT_EQ(read("p.ini"), "[s]\r\nk=\"old\"\r\n");
+    EXPECT_EQ(listing(), "p.ini");
+}
+
+TEST_F(Ini, AnUnreadableFileIsNeverOverwritten) {
+    std::filesystem::create_directory(path("dir.ini"));
+    rt::ini_open("dir.ini");
+    rt::ini_write_string("s", "k", "v");
+    rt::ini_close();
+    EXPECT_TRUE(std::filesystem::is_directory(path("dir.ini")));
+    EXPECT_EQ(listing(), "dir.ini");
+}
+
+TEST_F(Ini, NothingOpenGivesDefaults) {
+    EXPECT_FALSE(rt::ini_is_open());
+    EXPECT_EQ(rt::ini_read_string("s", "k", "d"), "d");
+    EXPECT_EQ(rt::ini_read_real("s", "k", 4), 4);
+    rt::ini_write_string("s", "k", "v");
+    EXPECT_FALSE(rt::ini_section_exists("s"));
+    EXPECT_EQ(rt::ini_close(), "");
+    EXPECT_EQ(listing(), "");
+}
+
+}  // namespace
