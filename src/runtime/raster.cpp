@@ -1,0 +1,332 @@
+#include "runtime/raster.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "runtime/real.h"
+
+namespace rt::raster {
+
+namespace {
+
+// x / 255 rounded to nearest, exact for 0 <= x <= 255 * 255.
+inline std::uint32_t div255(std::uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+inline std::uint32_t pack(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+    return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+// One source colour (r, g, b) with coverage a (1..255) onto a canvas pixel.
+template <int Mode, bool Opaque>
+inline void put(Pixel& d, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+    const std::uint32_t dr = d & 255, dg = (d >> 8) & 255, db = (d >> 16) & 255, da = d >> 24;
+    if constexpr (Mode == blend_add) {
+        const std::uint32_t nr = std::min<std::uint32_t>(255, dr + div255(r * a));
+        const std::uint32_t ng = std::min<std::uint32_t>(255, dg + div255(g * a));
+        const std::uint32_t nb = std::min<std::uint32_t>(255, db + div255(b * a));
+        d = pack(nr, ng, nb, Opaque ? 255 : std::min<std::uint32_t>(255, da + a));
+    } else if constexpr (Opaque) {
+        if (a == 255) {
+            d = pack(r, g, b, 255);
+            return;
+        }
+        const std::uint32_t ia = 255 - a;
+        d = pack(div255(r * a + dr * ia), div255(g * a + dg * ia), div255(b * a + db * ia), 255);
+    } else {
+        // Source over destination with straight alpha, so a half-transparent stroke on a
+        // cleared surface keeps its own colour.
+        if (a == 255 || da == 0) {
+            d = pack(r, g, b, a);
+            return;
+        }
+        const std::uint32_t ws = a * 255, wd = da * (255 - a), den = ws + wd;
+        const std::uint32_t half = den / 2;
+        d = pack((r * ws + dr * wd + half) / den, (g * ws + dg * wd + half) / den,
+                 (b * ws + db * wd + half) / den, (den + 127) / 255);
+    }
+}
+
+// A texel of the image through the paint.
+template <int Mode, bool Opaque, bool Tinted, bool FullAlpha>
+inline void put_texel(Pixel& d, Pixel s, std::uint32_t tr, std::uint32_t tg, std::uint32_t tb,
+                      std::uint32_t alpha) {
+    std::uint32_t a = s >> 24;
+    if constexpr (!FullAlpha) a = div255(a * alpha);
+    if (a == 0) return;
+    std::uint32_t r = s & 255, g = (s >> 8) & 255, b = (s >> 16) & 255;
+    if constexpr (Tinted) {
+        r = div255(r * tr);
+        g = div255(g * tg);
+        b = div255(b * tb);
+    }
+    put<Mode, Opaque>(d, r, g, b, a);
+}
+
+template <int Mode, bool Opaque>
+void fill_span(Pixel* row, int x0, int x1, std::uint32_t colour, std::uint32_t a) {
+    const std::uint32_t r = colour & 255, g = (colour >> 8) & 255, b = (colour >> 16) & 255;
+    for (int x = x0; x <= x1; ++x) put<Mode, Opaque>(row[x], r, g, b, a);
+}
+
+using SpanFn = void (*)(Pixel*, int, int, std::uint32_t, std::uint32_t);
+
+SpanFn span_fn(const Canvas& c, const Paint& p) {
+    if (p.blend == blend_add)
+        return c.opaque ? fill_span<blend_add, true> : fill_span<blend_add, false>;
+    return c.opaque ? fill_span<blend_normal, true> : fill_span<blend_normal, false>;
+}
+
+std::uint32_t clamp_alpha(int a) {
+    return static_cast<std::uint32_t>(std::clamp(a, 0, 255));
+}
+
+// --- Sprite blits ---
+
+struct BlitJob {
+    const Canvas* c;
+    const Image* img;
+    std::uint32_t tr, tg, tb, alpha;
+};
+
+// Unscaled, unrotated (possibly mirrored): whole-pixel offsets, no arithmetic per pixel but
+// the blend. Column of canvas pixel px: px - dx (or dx - px when mirrored), likewise rows.
+template <int Mode, bool Opaque, bool Tinted, bool FullAlpha>
+void blit_integer(const BlitJob& j, int dx, bool mirror_x, int dy, bool mirror_y) {
+    const Canvas& c = *j.c;
+    const Image& img = *j.img;
+    int x0 = mirror_x ? dx - img.w + 1 : dx, x1 = mirror_x ? dx : dx + img.w - 1;
+    int y0 = mirror_y ? dy - img.h + 1 : dy, y1 = mirror_y ? dy : dy + img.h - 1;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, c.w - 1);
+    y1 = std::min(y1, c.h - 1);
+    for (int py = y0; py <= y1; ++py) {
+        const int v = mirror_y ? dy - py : py - dy;
+        const Pixel* src = img.px + static_cast<std::size_t>(v) * img.w;
+        Pixel* dst = c.px + static_cast<std::size_t>(py) * c.w;
+        if (!mirror_x) {
+            const Pixel* s = src + (x0 - dx);
+            for (int px = x0; px <= x1; ++px, ++s) {
+                put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[px], *s, j.tr, j.tg, j.tb, j.alpha);
+            }
+        } else {
+            const Pixel* s = src + (dx - x0);
+            for (int px = x0; px <= x1; ++px, --s) {
+                put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[px], *s, j.tr, j.tg, j.tb, j.alpha);
+            }
+        }
+    }
+}
+
+// floor and ceil for the span arithmetic, clamped to a range far outside any canvas, without
+// the library call that the plain functions cost on baseline x86-64.
+inline double span_clamp(double v) {
+    if (!(v >= -1e9)) return -1e9;  // NaN too: never a cast of a value out of range
+    return v > 1e9 ? 1e9 : v;
+}
+inline double span_floor(double v) {
+    v = span_clamp(v);
+    const double i = static_cast<double>(static_cast<long long>(v));
+    return i > v ? i - 1 : i;
+}
+inline double span_ceil(double v) {
+    v = span_clamp(v);
+    const double i = static_cast<double>(static_cast<long long>(v));
+    return i < v ? i + 1 : i;
+}
+
+// Bounds on t for 0 <= a * t + b < size, narrowed into the pixel range [lo, hi] where a
+// pixel px stands for t = px + 0.5 - origin. inv_a is 1 / a, taken once per sprite.
+inline void narrow(double a, double inv_a, double b, double size, double origin, int& lo, int& hi) {
+    if (a == 0.0) {
+        if (!(b >= 0.0 && b < size)) hi = lo - 1;
+        return;
+    }
+    const double t0 = -b * inv_a, t1 = (size - b) * inv_a;
+    double l, h;
+    if (a > 0) {  // t >= t0 (inclusive), t < t1 (exclusive)
+        l = span_ceil(t0 + origin - 0.5);
+        h = span_ceil(t1 + origin - 0.5) - 1;
+    } else {  // t <= t0 (inclusive), t > t1 (exclusive)
+        h = span_floor(t0 + origin - 0.5);
+        l = span_floor(t1 + origin - 0.5) + 1;
+    }
+    if (l > lo) lo = l > hi ? hi + 1 : static_cast<int>(l);
+    if (h < hi) hi = h < lo ? lo - 1 : static_cast<int>(h);
+}
+
+struct Affine {
+    double x, y, xo, yo;
+    double ua, ub, va, vb;  // u = ua * (cx - x) + ub * (cy - y) + xo, v likewise
+    double inv_ua, inv_va;  // their reciprocals (0 where the coefficient is 0)
+};
+
+// Level: the picture is scaled but not turned (or turned by a half turn), so each canvas row
+// reads one picture row and only the column steps.
+template <int Mode, bool Opaque, bool Tinted, bool FullAlpha, bool Level>
+void blit_affine_rows(const BlitJob& j, const Affine& m, int row0, int row1) {
+    const Canvas& c = *j.c;
+    const Image& img = *j.img;
+    constexpr double one = 65536.0, lim = 1e12;
+    const std::int64_t du = static_cast<std::int64_t>(std::llround(m.ua * one));
+    const std::int64_t dv = static_cast<std::int64_t>(std::llround(m.va * one));
+    const std::int64_t umax = img.w - 1, vmax = img.h - 1;
+    for (int py = row0; py <= row1; ++py) {
+        const double ty = py + 0.5 - m.y;
+        const double bu = m.ub * ty + m.xo, bv = m.vb * ty + m.yo;
+        int lo = 0, hi = c.w - 1;
+        narrow(m.ua, m.inv_ua, bu, img.w, m.x, lo, hi);
+        narrow(m.va, m.inv_va, bv, img.h, m.x, lo, hi);
+        if (lo > hi) continue;
+        const double t = lo + 0.5 - m.x;
+        std::int64_t u =
+            static_cast<std::int64_t>(std::clamp(std::floor((m.ua * t + bu) * one), -lim, lim));
+        std::int64_t v =
+            static_cast<std::int64_t>(std::clamp(std::floor((m.va * t + bv) * one), -lim, lim));
+        Pixel* dst = c.px + static_cast<std::size_t>(py) * c.w;
+        // The span is exact; the clamps only absorb fixed-point drift at its ends.
+        if constexpr (Level) {
+            const Pixel* src = img.px + std::clamp<std::int64_t>(v >> 16, 0, vmax) * img.w;
+            for (int px = lo; px <= hi; ++px, u += du) {
+                put_texel<Mode, Opaque, Tinted, FullAlpha>(
+                    dst[px], src[std::clamp<std::int64_t>(u >> 16, 0, umax)], j.tr, j.tg, j.tb,
+                    j.alpha);
+            }
+        } else {
+            for (int px = lo; px <= hi; ++px, u += du, v += dv) {
+                const std::int64_t iu = std::clamp<std::int64_t>(u >> 16, 0, umax);
+                const std::int64_t iv = std::clamp<std::int64_t>(v >> 16, 0, vmax);
+                put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[px], img.px[iv * img.w + iu], j.tr,
+                                                           j.tg, j.tb, j.alpha);
+            }
+        }
+    }
+}
+
+template <int Mode, bool Opaque, bool Tinted, bool FullAlpha>
+void blit_affine(const BlitJob& j, const Affine& m, int row0, int row1) {
+    if (m.va == 0.0) {
+        blit_affine_rows<Mode, Opaque, Tinted, FullAlpha, true>(j, m, row0, row1);
+    } else {
+        blit_affine_rows<Mode, Opaque, Tinted, FullAlpha, false>(j, m, row0, row1);
+    }
+}
+
+// Picks the instantiation for the paint and canvas, then runs F with it.
+template <template <int, bool, bool, bool> class F, typename... Args>
+void dispatch(const Canvas& c, const Paint& p, Args&&... args) {
+    const bool tinted = (p.tint & 0xFFFFFF) != 0xFFFFFF, full = p.alpha >= 255;
+    const bool add = p.blend == blend_add;
+#define FP_BLIT_CASE(M, O, T, A)                                              \
+    if (add == (M == blend_add) && c.opaque == O && tinted == T && full == A) \
+        return F<M, O, T, A>::run(args...);
+    FP_BLIT_CASE(blend_normal, true, false, true)
+    FP_BLIT_CASE(blend_normal, true, false, false)
+    FP_BLIT_CASE(blend_normal, true, true, true)
+    FP_BLIT_CASE(blend_normal, true, true, false)
+    FP_BLIT_CASE(blend_normal, false, false, true)
+    FP_BLIT_CASE(blend_normal, false, false, false)
+    FP_BLIT_CASE(blend_normal, false, true, true)
+    FP_BLIT_CASE(blend_normal, false, true, false)
+    FP_BLIT_CASE(blend_add, true, false, true)
+    FP_BLIT_CASE(blend_add, true, false, false)
+    FP_BLIT_CASE(blend_add, true, true, true)
+    FP_BLIT_CASE(blend_add, true, true, false)
+    FP_BLIT_CASE(blend_add, false, false, true)
+    FP_BLIT_CASE(blend_add, false, false, false)
+    FP_BLIT_CASE(blend_add, false, true, true)
+    FP_BLIT_CASE(blend_add, false, true, false)
+#undef FP_BLIT_CASE
+}
+
+template <int M, bool O, bool T, bool A>
+struct IntegerBlit {
+    static void run(const BlitJob& j, int dx, bool mx, int dy, bool my) {
+        blit_integer<M, O, T, A>(j, dx, mx, dy, my);
+    }
+};
+
+template <int M, bool O, bool T, bool A>
+struct AffineBlit {
+    static void run(const BlitJob& j, const Affine& m, int r0, int r1) {
+        blit_affine<M, O, T, A>(j, m, r0, r1);
+    }
+};
+
+}  // namespace
+
+void clear(Canvas& c, Pixel value) {
+    std::fill(c.px, c.px + static_cast<std::size_t>(c.w) * c.h, value);
+}
+
+void fill_rect(Canvas& c, int x0, int y0, int x1, int y1, std::uint32_t colour,
+               const Paint& paint) {
+    const std::uint32_t a = clamp_alpha(paint.alpha);
+    if (a == 0) return;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, c.w - 1);
+    y1 = std::min(y1, c.h - 1);
+    if (x0 > x1 || y0 > y1) return;
+    const SpanFn fn = span_fn(c, paint);
+    for (int y = y0; y <= y1; ++y) fn(c.px + static_cast<std::size_t>(y) * c.w, x0, x1, colour, a);
+}
+
+void plot(Canvas& c, int x, int y, std::uint32_t colour, const Paint& paint) {
+    fill_rect(c, x, y, x, y, colour, paint);
+}
+
+void blit(Canvas& c, const Image& img, double x, double y, double xo, double yo, double xs,
+          double ys, double angle, const Paint& paint) {
+    if (!img.px || img.w <= 0 || img.h <= 0 || c.w <= 0 || c.h <= 0) return;
+    // Sizes below a millionth of a pixel cover nothing, and above a million times they are
+    // meaningless; positions beyond 1e8 are off every canvas. These bounds keep the
+    // fixed-point stepping far from overflow.
+    if (paint.alpha <= 0 || std::fabs(xs) < 1e-6 || std::fabs(ys) < 1e-6 || std::fabs(xs) > 1e6 ||
+        std::fabs(ys) > 1e6) {
+        return;
+    }
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(xs) || !std::isfinite(ys) ||
+        !std::isfinite(angle) || !std::isfinite(xo) || !std::isfinite(yo) || std::fabs(x) > 1e8 ||
+        std::fabs(y) > 1e8) {
+        return;
+    }
+    BlitJob job{&c,
+                &img,
+                paint.tint & 255,
+                (paint.tint >> 8) & 255,
+                (paint.tint >> 16) & 255,
+                clamp_alpha(paint.alpha)};
+    const bool unturned = std::fmod(angle, 360.0) == 0.0;
+    if (unturned && (xs == 1.0 || xs == -1.0) && (ys == 1.0 || ys == -1.0)) {
+        const bool mx = xs < 0, my = ys < 0;
+        const int dx = mx ? static_cast<int>(std::floor(x + xo - 0.5)) : first_centre_at(x - xo);
+        const int dy = my ? static_cast<int>(std::floor(y + yo - 0.5)) : first_centre_at(y - yo);
+        dispatch<IntegerBlit>(c, paint, job, dx, mx, dy, my);
+        return;
+    }
+    const double cs = dcos(angle), sn = dsin(angle);
+    Affine m{x, y, xo, yo, cs / xs, -sn / xs, sn / ys, cs / ys, 0, 0};
+    m.inv_ua = m.ua != 0.0 ? 1.0 / m.ua : 0.0;
+    m.inv_va = m.va != 0.0 ? 1.0 / m.va : 0.0;
+    // Rows: those of the turned rectangle's bounding box (the span test per row is exact).
+    double miny = 0, maxy = 0;
+    bool first = true;
+    for (int k = 0; k < 4; ++k) {
+        const double pu = ((k & 1) ? img.w : 0) - xo, pv = ((k & 2) ? img.h : 0) - yo;
+        const double px = pu * xs, py = pv * ys;
+        const double cy = y - px * sn + py * cs;
+        if (first || cy < miny) miny = cy;
+        if (first || cy > maxy) maxy = cy;
+        first = false;
+    }
+    const double r0 = std::max(0.0, std::floor(miny) - 1),
+                 r1 = std::min<double>(c.h - 1, std::ceil(maxy) + 1);
+    if (r0 > r1) return;
+    dispatch<AffineBlit>(c, paint, job, m, static_cast<int>(r0), static_cast<int>(r1));
+}
+
+}  // namespace rt::raster
