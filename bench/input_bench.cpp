@@ -1,0 +1,55 @@
+// The binding language's costs: a frame's evaluation of the game's ten default bindings (no
+// text is parsed on that path), parsing a binding, and resolving a long-form word.
+#include <benchmark/benchmark.h>
+
+#include "input/input.h"
+#include "runtime/devices.h"
+#include "runtime/real.h"
+
+namespace {
+
+void start_input() {
+    dp_input_defaults();
+    dp_input_init();
+    rt::math_set_epsilon(0.00001);
+    const char* inputs[] = {"left|-g1x", "right|g1x", "up|-g1y", "down|g1y", "x|g1b3",
+                            "z|up|g1b1|-g1y", "enter|z|g1b1", "enter|g1b1", "escape|g1b4", "T"};
+    const double ids[] = {0, 1, 2, 3, 4, 7, 5, 8, 9, 10};
+    for (int i = 0; i < 10; ++i) dp_button_define(ids[i], "", inputs[i]);
+    rt::devices_reset();
+    rt::devices_pad_connected(0, true);
+    rt::devices_pad_axis(0, rt::gp_axislh, -0.8);
+    rt::devices_key(rt::vk_up, true);
+    rt::devices_latch();
+}
+
+void BM_EvaluateDefaultBindings(benchmark::State& state) {
+    start_input();
+    for (auto _ : state) {
+        double sum = 0;
+        for (int i = 0; i < g_dp_button_count; ++i) {
+            sum += dp_input_node_exec_expr(g_dp_button_nodes[i], g_dp_button_inputs[i], 0, 0);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_EvaluateDefaultBindings);
+
+void BM_ParseBinding(benchmark::State& state) {
+    start_input();
+    const auto node = dp_input_node_create();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dp_input_node_set_expr(node, "Z|Y|W|Up|gamepad1b1"));
+    }
+}
+BENCHMARK(BM_ParseBinding);
+
+void BM_ResolveLongForm(benchmark::State& state) {
+    start_input();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dp_input_parse_input("gamepad1_shoulder_trigger_right"));
+    }
+}
+BENCHMARK(BM_ResolveLongForm);
+
+}  // namespace

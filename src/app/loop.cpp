@@ -1,0 +1,60 @@
+#include "app/loop.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "runtime/clock.h"
+#include "runtime/devices.h"
+#include "runtime/draw.h"
+#include "runtime/room.h"
+#include "runtime/world.h"
+
+namespace app {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Sleeps until the next step is due. A run that fell far behind (a stall, a debugger) starts
+// counting again from now instead of racing to catch up.
+void pace(Clock::time_point& next) {
+    const double speed = rt::room_speed > 0 ? rt::room_speed : 50;
+    next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / speed));
+    const auto now = Clock::now();
+    if (next < now - std::chrono::milliseconds(250)) {
+        next = now;
+    } else {
+        std::this_thread::sleep_until(next);
+    }
+}
+
+}  // namespace
+
+int run(const Options& options, rt::Backend& backend) {
+    std::string error;
+    if (!rt::world_start(error)) {
+        std::fprintf(stderr, "firepit: %s\n", error.c_str());
+        return 1;
+    }
+    if (options.steps == 0) rt::world_end_now();
+    auto next = Clock::now();
+    for (long long step = 0; !rt::world_ended(); ++step) {
+        if (options.virtual_clock) rt::clock_step(rt::room_speed);
+        backend.pump();
+        rt::devices_latch();
+        if (backend.close_requested() || (options.steps > 0 && step + 1 >= options.steps)) {
+            rt::world_stop_after_step();
+        }
+        rt::world_step();
+        // The Draw stage has finished the frame (or left the last one while drawing is off).
+        backend.present(rt::framebuffer_pixels(), rt::framebuffer_width(),
+                        rt::framebuffer_height());
+        if (!options.unpaced && !rt::world_ended()) pace(next);
+    }
+    rt::world_reset();
+    return 0;
+}
+
+}  // namespace app

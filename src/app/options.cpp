@@ -1,0 +1,74 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace app {
+
+namespace {
+
+bool whole_number(std::string_view s, long long& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && out >= 0;
+}
+
+}  // namespace
+
+bool parse_options(int argc, const char* const* argv, Options& out, std::string& error) {
+    Options o;
+    o.game_args.push_back(argc > 0 ? argv[0] : "firepit");
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                error = std::string(a) + " needs " + what;
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--unpaced") {
+            o.unpaced = true;
+        } else if (a == "--virtual-clock") {
+            o.virtual_clock = true;
+        } else if (a == "--input") {
+            const char* v = value("a file");
+            if (!v) return false;
+            o.input = v;
+        } else if (a == "--trace") {
+            const char* v = value("a file");
+            if (!v) return false;
+            o.trace = v;
+        } else if (a == "--steps") {
+            const char* v = value("a number of steps");
+            if (!v) return false;
+            if (!whole_number(v, o.steps)) {
+                error = std::string("--steps needs a whole number of steps, 0 or more, not \"") +
+                        v + "\"";
+                return false;
+            }
+        } else if (a == "--screenshot") {
+            const char* step = value("a step and a file");
+            if (!step) return false;
+            long long n = 0;
+            if (!whole_number(step, n)) {
+                error = std::string("--screenshot needs a step number, not \"") + step + "\"";
+                return false;
+            }
+            const char* file = value("a file after the step");
+            if (!file) return false;
+            o.screenshots.emplace_back(n, file);
+        } else {
+            o.game_args.emplace_back(a);
+        }
+    }
+    if (!o.input.empty() && !o.headless) {
+        error = "--input drives the keyboard of a headless run: add --headless";
+        return false;
+    }
+    out = std::move(o);
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,25 @@
+// The runtime's own command-line options; everything else is the game's.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::string input;     // --input FILE: the script for the keyboard (headless only)
+    long long steps = -1;  // --steps N: end after N steps; -1 runs until the game ends
+    bool unpaced = false;
+    bool virtual_clock = false;
+    std::string trace;                                           // --trace FILE
+    std::vector<std::pair<long long, std::string>> screenshots;  // --screenshot STEP FILE
+    // The command line without the options above; [0] is the program path.
+    std::vector<std::string> game_args;
+};
+
+// False with a message for a bad value or a missing one.
+bool parse_options(int argc, const char* const* argv, Options& out, std::string& error);
+
+}  // namespace app

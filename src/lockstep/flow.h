@@ -1,0 +1,100 @@
+// The frame flow: the heart of the lock-step library. The host object forwards its events to
+// the drivers below; while a match runs, every room step is a pacing step, and a lock-step
+// frame advances only when every player's input for it is there. Between two frames the game
+// world is frozen (every instance but the host object deactivated, nothing drawn), so the game
+// moves only in the steps in which a frame advances, and identically on every peer.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "lockstep/player.h"
+#include "runtime/instance.h"
+
+// --- Event drivers: each runs in the host object's event of the same name ---
+// The library's debug switches at their defaults (run by dp_init, before the game's own).
+void dp_debug_init();
+// Create: back to idle, the screen size from the room. `self` is the host object: the one
+// instance a freeze spares, since the library keeps stepping inside its events.
+void dp_event_create(const rt::Instance* self = nullptr);
+// Begin Step, as the event's last action: the link layer's service, the input service, then
+// one pacing step while a match runs; otherwise the lobby's service, the mouse latch and one
+// count of the frame counter.
+void dp_event_begin_step();
+// Room Start: the pacing restarts with the room; room_speed follows the frame rate (times the
+// steps per frame while a match runs).
+void dp_event_room_start();
+// Networking: the event handed on to the link layer.
+void dp_event_network(const rt::NetworkEvent& async_load);
+// Game End: back to idle (the match left, players and links released, the game un-frozen).
+void dp_event_game_end();
+// The storefront service's event: nothing to do.
+void dp_event_storefront();
+
+// --- Frame pacing ---
+// One room step of a running match: advances a frame when its turn has come and every input
+// is there; in the first step after an advance, catches up on slow steps and freezes the game.
+void dp_flow_update();
+// Offline always; online when every remote player has a state queued.
+bool dp_flow_canAdvance();
+// The pacing counters start afresh.
+void dp_flow_reset();
+
+// --- Frame advance ---
+// Plays one lock-step frame: check value, every player's input step, desync check, the local
+// states sent, the counters, the un-freeze and the game's frame callback.
+void dp_flow_next();
+
+// --- Flow start and end ---
+// Starts lock-step play on this machine: every occupied slot gets a clean start and the input
+// delay's worth of empty states; then the game's start callback runs (or, without one, the
+// next room follows). An online start plays with an input delay of at least 1.
+void dp_flow_start();
+// The host ends the match everywhere; false on a client or outside a match.
+bool dp_flow_close();
+// Ends the match on this machine; always true.
+bool dp_flow_closeInner();
+
+// --- Game freezing ---
+void dp_flow_deactivateGame();
+// Re-activates a frozen game by the current freeze mode and marks it active.
+void dp_flow_activateGame();
+// Switches how the game is frozen between lock-step frames: 1 every instance, 2 the instances
+// that were active at the freeze, anything else nothing (only the flag moves).
+void dp_flow_changeDeactivationMode(double mode);
+
+// --- Hosting set-up ---
+// Makes this machine the host of a new lobby: server role, delay 3, uid 1, its player in
+// slot 0, the default slot count, the lobby opened.
+void dp___hostConf();
+
+// --- The walk over the occupied slots of a slot table ---
+// Its length is fixed when it is made, so slots appended later are not visited.
+struct dp__Player_ActivePlayerIterator {
+    const std::vector<dp_player_ref>* list = nullptr;
+    double position = -1;  // -1: before the first slot
+    double length = 0;
+    dp_player_ref current;
+};
+std::shared_ptr<dp__Player_ActivePlayerIterator> dp__Player_ActivePlayerIterator_create(
+    const std::vector<dp_player_ref>& list);
+void dp__Player_ActivePlayerIterator_new(dp__Player_ActivePlayerIterator& self,
+                                         const std::vector<dp_player_ref>& list);
+// Moves to the next occupied slot: true with `current` and `position` set, false (current
+// null) once the walk has passed its length.
+bool dp__Player_ActivePlayerIterator_next(dp__Player_ActivePlayerIterator& self);
+
+// --- Game-buffer channel ---
+// Queues a copy of the buffer's bytes 0 .. size-1 (default: up to its position) on the local
+// player of the slot (default: the first local one); it comes back to the game on every peer
+// in the frame that plays that player's next state. False, copying nothing, for an empty or
+// remote slot or a size below 1.
+bool dp_buffer_send(int buffer, std::optional<double> slot = std::nullopt,
+                    std::optional<double> size = std::nullopt);
+// The game buffers carried by the slot's current state; 0 for an empty slot.
+double dp_buffer_count(double slot);
+// The k-th of them (k from 0), valid this frame and the next; the game must not delete it.
+std::optional<int> dp_buffer_id(double slot, double k);
+// Its size in bytes; 0 where dp_buffer_id has none.
+double dp_buffer_size(double slot, double k);

@@ -1,0 +1,143 @@
+// One lock-step frame. Every peer runs the same frames on the same inputs: the check value of
+// frame F rides in the states polled in F, and those are played everywhere in F + delay, where
+// the values are compared; a machine whose value differs has diverged and is dropped.
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "input/devices.h"
+#include "input/trace.h"
+#include "lockstep/checksum.h"
+#include "lockstep/flow.h"
+#include "lockstep/globals.h"
+#include "lockstep/net_hooks.h"
+#include "lockstep/player.h"
+#include "lockstep/player_query.h"
+#include "lockstep/queries.h"
+#include "lockstep/random.h"
+#include "runtime/buffer.h"
+#include "runtime/real.h"
+#include "runtime/strings.h"
+
+namespace {
+
+constexpr int msg_state = 42;
+
+// The frame's check value: the game's own hash of its state when it gives one, else one draw
+// of the shared generator, taken in every frame so every peer consumes it alike.
+void compute_check_value() {
+    if (!dp_funcValid(g_dp_flow_on_state_hash)) {
+        const double r = dp_random();
+        g_dp_flow_currentSeed = std::floor(r * 2147483647);
+        return;
+    }
+    if (!g_dp_flow_hashBuffer) g_dp_flow_hashBuffer = rt::buffer_create(128, rt::buffer_grow, 1);
+    const int buf = *g_dp_flow_hashBuffer;
+    rt::buffer_seek(buf, rt::buffer_seek_start, 0);
+    g_dp_flow_on_state_hash(buf);
+    g_dp_flow_currentSeed = dp_crc32(buf, 0, rt::buffer_tell(buf));
+}
+
+// The check value the slot's player played this frame; none when the slot is empty or the
+// player has no current state.
+const dp_state* played(double slot) {
+    const dp_player_ref p = dp_player_at(slot);
+    return p && p->currentState ? p->currentState.get() : nullptr;
+}
+
+// Everything of the machine with this uid leaves the match, as seen from here: each of its
+// slots is reported to the game while it still holds the player, then emptied; its link is
+// closed without a leaving notice.
+void drop_machine(double uid, size_t n) {
+    const std::shared_ptr<dp_link> link = dp_hook_link_find_uid(uid);
+    for (size_t j = 0; j < n; ++j) {
+        const dp_player_ref p = dp_player_at(static_cast<double>(j));
+        if (!p || !rt::eq(p->uid, uid)) continue;
+        if (dp_funcValid(g_dp_player_on_departure)) g_dp_player_on_departure(static_cast<int>(j));
+        // The callback may have changed the table; empty the slot only if it still holds
+        // this player.
+        if (!p->destroyed) dp_player_destroy(*p);
+        if (j < g_dp_player_list.size() && g_dp_player_list[j] == p) g_dp_player_list[j] = nullptr;
+    }
+    // A machine can be in the slots without a link of ours (it left the link list first, or
+    // it never had one): its players still leave, there is just no link to close.
+    if (link) {
+        dp_hook_link_destroy(link, false);
+        dp_hook_link_list_remove(link);
+    }
+}
+
+void check_desync(size_t n) {
+    double ref = dp_player_find_local();
+    if (ref < 0) ref = dp_player_find_active();
+    if (ref < 0) return;
+    const dp_state* ref_state = played(ref);
+    if (!ref_state) return;
+    const double value = ref_state->seed;
+
+    for (size_t i = 0; i < n; ++i) {
+        const dp_player_ref p = dp_player_at(static_cast<double>(i));
+        if (p && !p->inSync && p->currentState && rt::eq(p->currentState->seed, value)) {
+            p->inSync = true;
+        }
+    }
+    auto diverged = [value](const dp_player_ref& p) {
+        return p && p->inSync && p->currentState && !rt::eq(p->currentState->seed, value);
+    };
+    bool any = false;
+    for (size_t i = 0; i < n && !any; ++i) any = diverged(dp_player_at(static_cast<double>(i)));
+    if (!any) return;
+
+    if (dp_funcValid(g_dp_flow_on_desync)) g_dp_flow_on_desync();
+    for (size_t i = 0; i < n; ++i) {
+        const dp_player_ref p = dp_player_at(static_cast<double>(i));
+        if (!diverged(p)) continue;
+        p->inSync = false;
+        if (g_dp_flow_drop_on_desync) drop_machine(p->uid, n);
+    }
+}
+
+// Message 42: the state a local player polled this frame, to every peer.
+void send_local_states(size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const double slot = static_cast<double>(i);
+        if (!dp_player_is_local(slot)) continue;
+        const dp_player_ref p = dp_player_at(slot);
+        // The online start keeps the delay at 1 or more, so the new state is still queued.
+        if (p->stateQueue.empty()) continue;
+        rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
+        rt::buffer_write(g_dp_out, rt::buffer_u8, msg_state);
+        rt::buffer_write(g_dp_out, rt::buffer_u8, slot);
+        dp_state_write(*p->stateQueue.back(), g_dp_out);
+        const int count = dp_hook_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
+        if (rt::truthy(g_dp_debug_frames)) {
+            trace("Sent state for f" + rt::string(g_dp_current_frame + g_dp_flow_delay) + " to " +
+                  rt::string(count) + " players.");
+        }
+    }
+}
+
+}  // namespace
+
+void dp_flow_next() {
+    dp_input_next();
+    compute_check_value();
+
+    const size_t n = g_dp_player_list.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (const dp_player_ref p = dp_player_at(static_cast<double>(i))) {
+            dp_player_next(*p, static_cast<int>(i));
+        }
+    }
+
+    if (dp_get_is_online() && g_dp_flow_detect_desyncs) check_desync(n);
+    if (dp_funcValid(g_dp_flow_on_input)) g_dp_flow_on_input();
+    if (g_dp_net_is_online) send_local_states(n);
+
+    g_dp_current_frame += 1;
+    g_dp_current_time = std::floor((1000 / g_dp_framerate) * g_dp_current_frame);
+    if (rt::truthy(g_dp_debug_frames)) trace("Frame " + rt::string(g_dp_current_frame));
+
+    dp_flow_activateGame();
+    if (dp_funcValid(g_dp_flow_on_frame)) g_dp_flow_on_frame();
+}

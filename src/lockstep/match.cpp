@@ -1,0 +1,95 @@
+#include "lockstep/match.h"
+
+#include <cmath>
+
+#include "input/trace.h"
+#include "lockstep/flow.h"
+#include "lockstep/globals.h"
+#include "lockstep/net_hooks.h"
+#include "lockstep/player.h"
+#include "lockstep/player_query.h"
+#include "lockstep/queries.h"
+#include "lockstep/random.h"
+#include "runtime/buffer.h"
+#include "runtime/clock.h"
+#include "runtime/real.h"
+#include "runtime/strings.h"
+
+namespace {
+
+constexpr int msg_start_request = 250;
+
+// Ports are whole numbers from 0 to 65535 on the wire and in the socket layer.
+int port_number(double port) {
+    if (!(port >= 0)) return -1;
+    return port > 65535 ? 65536 : static_cast<int>(std::trunc(port));
+}
+
+}  // namespace
+
+bool dp_host(double port, const std::string& password) {
+    dp_reset();
+    if (port >= 0) {
+        if (!dp_hook_net_host(port_number(port))) return false;
+        g_dp_net_password = password;
+    }
+    dp___hostConf();
+    return true;
+}
+
+bool dp_join(const std::string& address, double port, const std::string& password) {
+    dp_reset();
+    g_dp_net_password = password;
+    return dp_hook_net_join(address, port_number(port));
+}
+
+bool dp_start() {
+    const double n = dp_player_count_total();
+    bool remote = false;
+    const bool refuse_empty = !g_dp_lobby_allow_empty_slots;
+    for (double i = 0; i < n; ++i) {
+        if (refuse_empty && dp_player_is_empty(i)) {
+            if (rt::truthy(g_dp_debug_state)) {
+                trace("Can't start - slot #" + rt::string(i) + " is empty.");
+            }
+            return false;
+        }
+        if (dp_player_is_remote(i)) remote = true;
+    }
+    if (remote) {
+        if (!g_dp_net_is_server) return false;
+        g_dp_net_server_start_offset = rt::current_time() - g_dp_timeOffset;
+        rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
+        rt::buffer_write(g_dp_out, rt::buffer_u8, msg_start_request);
+        dp_hook_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
+        if (rt::truthy(g_dp_debug_state)) trace("Sent start-packets.");
+        dp_hook_hub_close();
+        return true;
+    }
+    g_dp_flow_delay = 0;
+    dp_randomize();
+    g_dp_net_is_online = false;
+    if (rt::truthy(g_dp_debug_state)) trace("Starting in local mode.");
+    dp_flow_start();
+    return true;
+}
+
+void dp_reset() {
+    g_dp_local_uid = 0;
+    dp_player_reset();
+    dp_hook_lobby_reset();
+    g_dp_net_is_online = false;
+    dp_hook_net_reset();
+    dp_hook_hub_reset();
+    g_dp_flow_delay = 0;
+    if (g_dp_flow_is_active) {
+        if (!g_dp_flow_gameIsActivated) dp_flow_activateGame();
+        g_dp_flow_gameIsActivated = true;
+        g_dp_flow_is_active = false;
+    }
+}
+
+void dp_reset_wrap(void (*reload_profile)()) {
+    if (dp_get_is_online() && reload_profile) reload_profile();
+    dp_reset();
+}

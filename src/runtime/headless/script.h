@@ -1,0 +1,38 @@
+// The input script of a headless run: one event per line, `STEP KIND ARG`.
+//   STEP  the step it belongs to, counted from 0 at program start
+//   KIND  `down` or `up` with a key, or `text` with the characters typed in that step (the
+//         rest of the line after one space)
+// A key is a name (letters, digit keys "0".."9", "enter", "escape", "space", "backspace",
+// "tab", "left", "right", "up", "down", "shift", "control", "alt" and their "l"/"r" forms,
+// "f1".."f12", and the other names of the key-name table) or a code of two or more digits,
+// or "k" / "key" followed by a code. Names ignore case. Blank lines and lines starting with
+// `#` are ignored. A scripted `down backspace` also removes one character from
+// keyboard_string.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+struct ScriptEvent {
+    enum Kind { down, up, text };
+    long long step = 0;
+    Kind kind = down;
+    int key = 0;
+    std::string chars;  // for text
+};
+
+struct InputScript {
+    std::vector<ScriptEvent> events;  // by step, in file order within a step
+};
+
+// On failure false with "LINE: what is wrong" (source prefixed when given).
+bool script_parse(std::string_view text, std::string_view source, InputScript& out,
+                  std::string& error);
+bool script_load(const std::string& path, InputScript& out, std::string& error);
+// The code of a key name or number as the script writes it; -1 when unknown.
+int script_key_code(std::string_view name);
+
+}  // namespace rt

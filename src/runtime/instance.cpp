@@ -1,0 +1,371 @@
+#include "runtime/instance.h"
+
+#include <cmath>
+#include <string>
+
+#include "runtime/debug.h"
+#include "runtime/draw.h"
+#include "runtime/real.h"
+#include "runtime/room.h"
+#include "runtime/sprite.h"
+#include "runtime/world.h"
+#include "runtime/world_state.h"
+
+namespace rt {
+
+using detail::Access;
+using detail::Box;
+using detail::Var;
+
+namespace {
+
+// -0 becomes +0, so a motion that stops reads as plain 0 everywhere.
+double unsigned_zero(double v) {
+    return v + 0.0;
+}
+
+double normal_direction(double d) {
+    if (!std::isfinite(d)) return 0;
+    d = std::fmod(d, 360.0);
+    if (d < 0) d += 360.0;
+    if (d >= 360.0) d -= 360.0;
+    return d;
+}
+
+// speed and direction follow a new (hspeed, vspeed); at speed 0 the direction stays.
+void set_cartesian(Instance& s, double h, double v) {
+    Access::raw(s.hspeed) = h;
+    Access::raw(s.vspeed) = v;
+    const double sp = rt::sqrt(h * h + v * v);
+    Access::raw(s.speed) = sp;
+    if (sp > 0) Access::raw(s.direction) = point_direction(0, 0, h, v);
+}
+
+void set_polar(Instance& s, double sp, double dir) {
+    Access::raw(s.speed) = sp;
+    Access::raw(s.direction) = dir;
+    if (sp == 0) {
+        Access::raw(s.hspeed) = 0;
+        Access::raw(s.vspeed) = 0;
+    } else {
+        Access::raw(s.hspeed) = unsigned_zero(lengthdir_x(sp, dir));
+        Access::raw(s.vspeed) = unsigned_zero(lengthdir_y(sp, dir));
+    }
+}
+
+int to_index(double v) {
+    if (!(v > -1e9) || v > 1e9) return -1;
+    return static_cast<int>(v);
+}
+
+bool blocked(Instance& self, double px, double py, bool solid_only) {
+    bool has_mask = false;
+    const Box b = detail::box_at(self, px, py, has_mask);
+    if (!has_mask) return false;
+    return detail::first_meeting(b, all, &self, solid_only) != nullptr;
+}
+
+int step_count(double maxdist) {
+    if (maxdist <= 0) return 1000;
+    const double n = rt::round(maxdist);
+    return n > 1e6 ? 1000000 : static_cast<int>(n);
+}
+
+void move_contact(Instance& self, double dir, double maxdist, bool solid_only) {
+    double cx = self.x, cy = self.y;
+    if (blocked(self, cx, cy, solid_only)) return;
+    const double dx = lengthdir_x(1, dir), dy = lengthdir_y(1, dir);
+    const int n = step_count(maxdist);
+    for (int i = 0; i < n; ++i) {
+        if (blocked(self, cx + dx, cy + dy, solid_only)) break;
+        cx += dx;
+        cy += dy;
+    }
+    self.x = cx;
+    self.y = cy;
+}
+
+void move_bounce(Instance& self, bool solid_only) {
+    const double h = self.hspeed, v = self.vspeed;
+    const bool hb = blocked(self, self.x + h, self.y, solid_only);
+    const bool vb = blocked(self, self.x, self.y + v, solid_only);
+    double nh = hb ? -h : h, nv = vb ? -v : v;
+    if (!hb && !vb && blocked(self, self.x + h, self.y + v, solid_only)) {
+        nh = -h;
+        nv = -v;
+    }
+    if (nh != h || nv != v) set_cartesian(self, nh, nv);
+}
+
+}  // namespace
+
+namespace detail {
+
+void write_builtin(Instance& s, Var var, double value) {
+    switch (var) {
+        case Var::x:
+            Access::raw(s.x) = value;
+            break;
+        case Var::y:
+            Access::raw(s.y) = value;
+            break;
+        case Var::image_xscale:
+            Access::raw(s.image_xscale) = value;
+            break;
+        case Var::image_yscale:
+            Access::raw(s.image_yscale) = value;
+            break;
+        case Var::image_angle:
+            Access::raw(s.image_angle) = value;
+            break;
+        case Var::sprite_index:
+            Access::raw(s.sprite_index) = to_index(value);
+            break;
+        case Var::mask_index:
+            Access::raw(s.mask_index) = to_index(value);
+            break;
+        case Var::hspeed:
+            set_cartesian(s, value, s.vspeed);
+            return;
+        case Var::vspeed:
+            set_cartesian(s, s.hspeed, value);
+            return;
+        case Var::speed:
+            set_polar(s, value, s.direction);
+            return;
+        case Var::direction: {
+            const double d = normal_direction(value);
+            // At speed 0 the angle is only stored, for a later write of speed.
+            if (s.speed == 0) {
+                Access::raw(s.direction) = d;
+            } else {
+                set_polar(s, s.speed, d);
+            }
+            return;
+        }
+    }
+    touched(s);  // everything else above moves the collision box
+}
+
+}  // namespace detail
+
+AlarmRef& AlarmRef::operator=(double v) {
+    slot_ = rt::round(v);
+    return *this;
+}
+
+double& Alarms::slot(int k) {
+    if (k >= 0 && k < alarm_count) return values_[k];
+    show_error("alarm index " + std::to_string(k) + " is outside 0..11", false);
+    scratch_ = -1;
+    return scratch_;
+}
+
+Instance::Instance() = default;
+Instance::~Instance() = default;
+
+void Instance::on_draw() {
+    draw_self();
+}
+
+void Instance::draw_self() {
+    draw_instance_default(sprite_index, image_index, x, y, image_xscale, image_yscale, image_angle,
+                          image_blend, image_alpha);
+}
+
+int Instance::id() const {
+    return rt_.id;
+}
+int Instance::object_index() const {
+    return rt_.object;
+}
+int Instance::image_number() const {
+    return sprite_get_number(sprite_index);
+}
+double Instance::sprite_width() const {
+    return sprite_get_width(sprite_index) * image_xscale;
+}
+double Instance::sprite_height() const {
+    return sprite_get_height(sprite_index) * image_yscale;
+}
+
+int Instance::bbox_left() const {
+    return detail::box_of(const_cast<Instance&>(*this)).left;
+}
+int Instance::bbox_right() const {
+    return detail::box_of(const_cast<Instance&>(*this)).right;
+}
+int Instance::bbox_top() const {
+    return detail::box_of(const_cast<Instance&>(*this)).top;
+}
+int Instance::bbox_bottom() const {
+    return detail::box_of(const_cast<Instance&>(*this)).bottom;
+}
+
+bool Instance::place_free(double px, double py) {
+    return !blocked(*this, px, py, true);
+}
+bool Instance::place_empty(double px, double py) {
+    return !blocked(*this, px, py, false);
+}
+
+bool Instance::place_meeting(double px, double py, int obj) {
+    return instance_place(px, py, obj) != noone;
+}
+
+int Instance::instance_place(double px, double py, int obj) {
+    bool has_mask = false;
+    const Box b = detail::box_at(*this, px, py, has_mask);
+    if (!has_mask) return noone;
+    Instance* o = detail::first_meeting(b, obj, this, false);
+    return o ? o->id() : noone;
+}
+
+int Instance::collision_point(double px, double py, int obj, bool, bool notme) {
+    return rt::collision_point(px, py, obj, notme ? this : nullptr);
+}
+
+int Instance::collision_rectangle(double x1, double y1, double x2, double y2, int obj, bool,
+                                  bool notme) {
+    return rt::collision_rectangle(x1, y1, x2, y2, obj, notme ? this : nullptr);
+}
+
+void Instance::move_contact_solid(double dir, double maxdist) {
+    move_contact(*this, dir, maxdist, true);
+}
+void Instance::move_contact_all(double dir, double maxdist) {
+    move_contact(*this, dir, maxdist, false);
+}
+
+void Instance::move_outside_solid(double dir, double maxdist) {
+    double cx = x, cy = y;
+    const double dx = lengthdir_x(1, dir), dy = lengthdir_y(1, dir);
+    const int n = step_count(maxdist);
+    for (int i = 0; i < n && blocked(*this, cx, cy, true); ++i) {
+        cx += dx;
+        cy += dy;
+    }
+    x = cx;
+    y = cy;
+}
+
+void Instance::move_bounce_solid(bool) {
+    move_bounce(*this, true);
+}
+void Instance::move_bounce_all(bool) {
+    move_bounce(*this, false);
+}
+
+void Instance::motion_add(double dir, double spd) {
+    set_cartesian(*this, hspeed + lengthdir_x(spd, dir), vspeed + lengthdir_y(spd, dir));
+}
+
+void Instance::motion_set(double dir, double spd) {
+    set_polar(*this, spd, normal_direction(dir));
+}
+
+double Instance::distance_to_object(int obj) {
+    const Box b = detail::box_of(*this);
+    double best = -1;
+    detail::Snapshot snap;
+    detail::collect(obj, snap.items);
+    for (Instance* o : snap.items) {
+        if (o == this) continue;
+        const Box& ob = detail::box_of(*o);
+        const double dx = std::max(0, std::max(ob.left - b.right, b.left - ob.right));
+        const double dy = std::max(0, std::max(ob.top - b.bottom, b.top - ob.bottom));
+        const double d = rt::sqrt(dx * dx + dy * dy);
+        if (best < 0 || d < best) best = d;
+    }
+    return best < 0 ? 1000000 : best;
+}
+
+double Instance::distance_to_point(double px, double py) {
+    const Box b = detail::box_of(*this);
+    const double dx = std::max(0.0, std::max(px - b.right, b.left - px));
+    const double dy = std::max(0.0, std::max(py - b.bottom, b.top - py));
+    return rt::sqrt(dx * dx + dy * dy);
+}
+
+void Instance::action_wrap(bool horizontal, bool vertical) {
+    const Box b = detail::box_of(*this);
+    const double bw = b.right - b.left + 1, bh = b.bottom - b.top + 1;
+    bool wrapped = false;
+    if (horizontal) {
+        if (b.left >= room_width()) {
+            x -= room_width() + bw;
+            wrapped = true;
+        } else if (b.right < 0) {
+            x += room_width() + bw;
+            wrapped = true;
+        }
+    }
+    if (vertical) {
+        if (b.top >= room_height()) {
+            y -= room_height() + bh;
+            wrapped = true;
+        } else if (b.bottom < 0) {
+            y += room_height() + bh;
+            wrapped = true;
+        }
+    }
+    // It comes in from beyond the far edge: outside until it has re-entered.
+    if (wrapped) rt_.inside_room = false;
+}
+
+void Instance::instance_destroy() {
+    detail::destroy(*this);
+}
+void Instance::instance_destroy(int id_or_obj) {
+    rt::instance_destroy(id_or_obj);
+}
+
+void Instance::event_perform(int type, int num) {
+    switch (type) {
+        case ev_create:
+            on_create();
+            break;
+        case ev_destroy:
+            on_destroy();
+            break;
+        case ev_alarm:
+            if (num >= 0 && num < alarm_count) on_alarm(num);
+            break;
+        case ev_step:
+            if (num == ev_step_begin) on_begin_step();
+            if (num == ev_step_normal) on_step();
+            if (num == ev_step_end) on_end_step();
+            break;
+        case ev_keypress:
+            on_key_press(num);
+            break;
+        case ev_other:
+            if (num >= ev_user0 && num < ev_user0 + user_event_count) {
+                on_user(num - ev_user0);
+            } else if (num == ev_outside) {
+                on_outside_room();
+            } else if (num == ev_game_start) {
+                on_game_start();
+            } else if (num == ev_game_end) {
+                on_game_end();
+            } else if (num == ev_room_start) {
+                on_room_start();
+            } else if (num == ev_room_end) {
+                on_room_end();
+            } else if (num == ev_animation_end) {
+                on_animation_end();
+            }
+            break;
+        case ev_draw:
+            if (num == ev_gui) {
+                on_draw_gui();
+            } else {
+                on_draw();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace rt

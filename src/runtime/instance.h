@@ -1,0 +1,284 @@
+// The instance model: what every object of the game is made of.
+//
+// An object is a C++ class derived from rt::Instance, or from its parent object's class
+// (`Zombie` derives from `enemy`), with its own variables as typed members. Its events are the
+// virtual on_* member functions below: override those the object has; calling the parent's
+// handler is calling the base class (`enemy::on_alarm(k)`). Collision events are registered
+// per class with the object (object.h) and are inherited by child objects.
+//
+// Built-in variables read like plain numbers. Those whose writes do more than store are small
+// wrapper types (Builtin<>) that convert to double (or int) and take =, +=, -=, *=, /=:
+//   - hspeed, vspeed, speed and direction are one motion: writing hspeed or vspeed recomputes
+//     speed, and direction while speed > 0; writing direction keeps speed and turns the motion
+//     (at speed 0 it only stores the angle); writing speed keeps direction, 0 gives (0, 0).
+//   - x, y, sprite_index, mask_index, image_xscale, image_yscale and image_angle move the
+//     collision box, so the world's collision index follows them.
+//   - alarm[k] stores round(v).
+// A wrapper cannot be copied (`auto v = hspeed;` does not compile): write `double v = hspeed;`.
+// Template functions that deduce their type (std::max) need the value: `std::max(+x, 0.0)`
+// or rt::max. Read-only built-ins are functions: id(), object_index(), image_number(),
+// sprite_width(), sprite_height(), bbox_left() ...
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace rt {
+
+class Instance;
+
+constexpr int noone = -4;  // "no instance"
+constexpr int all = -3;    // every instance, wherever an object is expected
+// Instance ids start here and only grow; object indices lie below, so one number can name
+// either (instance_exists(x) takes both).
+constexpr int first_instance_id = 100001;
+constexpr int alarm_count = 12;
+constexpr int user_event_count = 16;
+
+// Event kinds and numbers, for event_perform.
+enum EventType {
+    ev_create = 0,
+    ev_destroy = 1,
+    ev_alarm = 2,
+    ev_step = 3,
+    ev_other = 7,
+    ev_draw = 8,
+    ev_keypress = 9,
+};
+enum EventStep { ev_step_normal = 0, ev_step_begin = 1, ev_step_end = 2 };
+enum EventOther {
+    ev_outside = 0,
+    ev_game_start = 2,
+    ev_game_end = 3,
+    ev_room_start = 4,
+    ev_room_end = 5,
+    ev_animation_end = 7,
+    ev_user0 = 10,  // ev_user0 + k for user event k (0..15)
+};
+enum EventDraw { ev_draw_normal = 0, ev_gui = 64 };
+
+// One networking event, as the socket layer delivers it (its async_load).
+struct NetworkEvent {
+    int type = 0;     // 1 connect, 2 disconnect, 3 data, 4 non-blocking connect result
+    int id = -1;      // the socket the event belongs to
+    int socket = -1;  // the new socket of an incoming connection
+    int buffer = -1;  // the received bytes; the buffer lives only during the event
+    int size = 0;
+    std::string ip;  // dotted quad
+    int port = 0;    // the source port
+    bool succeeded = false;
+};
+
+namespace detail {
+
+struct Access;
+
+enum class Var : std::uint8_t {
+    x,
+    y,
+    hspeed,
+    vspeed,
+    speed,
+    direction,
+    image_xscale,
+    image_yscale,
+    image_angle,
+    sprite_index,
+    mask_index,
+};
+
+// An instance's collision box: whole pixels, inclusive; empty when right < left.
+struct Box {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool empty() const { return right < left || bottom < top; }
+};
+
+// The world's bookkeeping for one instance; game code never touches it.
+struct InstanceState {
+    int id = 0;
+    int object = -1;
+    Instance* replaced_by = nullptr;  // instance_change made a new object for this instance
+    bool marked = false;              // destroyed, removed at the end of the stage
+    bool active = true;
+    bool inside_room = false;  // for Outside Room
+    bool box_dirty = true;
+    bool has_mask = false;
+    bool grid_dirty = false;
+    bool in_grid = false;
+    std::uint32_t query_stamp = 0;
+    Box box;
+    int cell_x0 = 0, cell_y0 = 0, cell_x1 = -1, cell_y1 = -1;
+};
+
+// Stores a built-in variable with its effects (motion coupling, the collision index).
+void write_builtin(Instance& self, Var var, double value);
+
+}  // namespace detail
+
+// A built-in variable whose writes have an effect beyond storing (see the top of this file).
+template <detail::Var V, class T = double>
+class Builtin {
+  public:
+    using value_type = T;
+    Builtin(const Builtin&) = delete;
+    operator T() const { return v_; }
+    T get() const { return v_; }
+    Builtin& operator=(T v);
+    Builtin& operator=(const Builtin& o) { return *this = o.v_; }
+    Builtin& operator+=(T d) { return *this = static_cast<T>(v_ + d); }
+    Builtin& operator-=(T d) { return *this = static_cast<T>(v_ - d); }
+    Builtin& operator*=(T d) { return *this = static_cast<T>(v_ * d); }
+    Builtin& operator/=(T d) { return *this = static_cast<T>(v_ / d); }
+
+  private:
+    friend class Instance;
+    friend struct detail::Access;
+    explicit Builtin(Instance* owner, T v = T{}) : owner_(owner), v_(v) {}
+    Instance* owner_;
+    T v_;
+};
+
+// One alarm: reads as its count, stores round(v) when written.
+class AlarmRef {
+  public:
+    explicit AlarmRef(double& slot) : slot_(slot) {}
+    operator double() const { return slot_; }
+    AlarmRef& operator=(double v);
+    AlarmRef& operator=(const AlarmRef& o) { return *this = o.slot_; }
+    AlarmRef& operator+=(double d) { return *this = slot_ + d; }
+    AlarmRef& operator-=(double d) { return *this = slot_ - d; }
+
+  private:
+    double& slot_;
+};
+
+// alarm[0] .. alarm[11]; below 0 an alarm is off. An index outside 0..11 is reported and
+// reads and writes a scratch slot.
+class Alarms {
+  public:
+    Alarms() { values_.fill(-1); }
+    AlarmRef operator[](int k) { return AlarmRef(slot(k)); }
+    double operator[](int k) const { return const_cast<Alarms*>(this)->slot(k); }
+
+  private:
+    friend struct detail::Access;
+    double& slot(int k);
+    std::array<double, alarm_count> values_;
+    double scratch_ = -1;
+};
+
+class Instance {
+    // First, beside the vtable pointer: the world's per-stage checks touch one cache line.
+    friend struct detail::Access;
+    detail::InstanceState rt_;
+
+  public:
+    Instance();
+    virtual ~Instance();
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    // --- Events: override the ones the object has ---
+    virtual void on_create() {}
+    virtual void on_destroy() {}
+    virtual void on_alarm(int /*k*/) {}
+    virtual void on_begin_step() {}
+    virtual void on_step() {}
+    virtual void on_end_step() {}
+    virtual void on_key_press(int /*key*/) {}  // once per key pressed in the step
+    virtual void on_room_start() {}
+    virtual void on_room_end() {}
+    virtual void on_game_start() {}
+    virtual void on_game_end() {}
+    virtual void on_outside_room() {}
+    virtual void on_animation_end() {}
+    virtual void on_user(int /*k*/) {}
+    virtual void on_networking(const NetworkEvent& /*e*/) {}
+    // Without an override an instance draws its sprite with its image_* values (draw_self).
+    virtual void on_draw();
+    virtual void on_draw_gui() {}
+    // instance_change made this object out of `previous` (same id): copy here the variables
+    // the two classes share beyond the built-in ones, which are already copied.
+    virtual void on_changed_from(const Instance& /*previous*/) {}
+
+    // --- Built-in variables ---
+    Builtin<detail::Var::x> x{this};
+    Builtin<detail::Var::y> y{this};
+    double xstart = 0, ystart = 0;
+    double xprevious = 0, yprevious = 0;  // the position before this step's Step events
+    Builtin<detail::Var::hspeed> hspeed{this};
+    Builtin<detail::Var::vspeed> vspeed{this};
+    Builtin<detail::Var::speed> speed{this};
+    Builtin<detail::Var::direction> direction{this};  // degrees, 0 right, 90 up, [0, 360)
+    double gravity = 0;
+    double gravity_direction = 270;
+    double friction = 0;
+    Builtin<detail::Var::sprite_index, int> sprite_index{this, -1};
+    Builtin<detail::Var::mask_index, int> mask_index{this, -1};  // -1: the sprite's mask
+    double image_index = 0;
+    double image_speed = 1;
+    Builtin<detail::Var::image_xscale> image_xscale{this, 1};
+    Builtin<detail::Var::image_yscale> image_yscale{this, 1};
+    Builtin<detail::Var::image_angle> image_angle{this};
+    double image_alpha = 1;
+    int image_blend = 16777215;
+    double depth = 0;
+    bool visible = true;
+    bool solid = false;
+    bool persistent = false;
+    Alarms alarm;
+
+    int id() const;
+    int object_index() const;
+    int image_number() const;     // frames of the sprite, 0 without one
+    double sprite_width() const;  // of the sprite, scaled
+    double sprite_height() const;
+    int bbox_left() const;  // the collision box, whole pixels, inclusive
+    int bbox_right() const;
+    int bbox_top() const;
+    int bbox_bottom() const;
+
+    // --- Collision and motion, at this instance's mask ---
+    bool place_free(double px, double py);   // no solid instance there
+    bool place_empty(double px, double py);  // no instance at all there
+    bool place_meeting(double px, double py, int obj);
+    int instance_place(double px, double py, int obj);  // the oldest one met, or noone
+    // The pixel (px, py) / the rectangle (corners included) against every instance of obj,
+    // this one left out when notme; the oldest one met, or noone. prec is accepted for
+    // compatibility: masks are boxes.
+    int collision_point(double px, double py, int obj, bool prec, bool notme);
+    int collision_rectangle(double x1, double y1, double x2, double y2, int obj, bool prec,
+                            bool notme);
+    void move_contact_solid(double dir, double maxdist);
+    void move_contact_all(double dir, double maxdist);
+    void move_outside_solid(double dir, double maxdist);
+    void move_bounce_solid(bool advanced);
+    void move_bounce_all(bool advanced);
+    void motion_add(double dir, double spd);
+    void motion_set(double dir, double spd);
+    double distance_to_object(int obj);  // box to box, 0 when they meet; 1000000 for none
+    double distance_to_point(double px, double py);
+    // Wraps around the room: an instance wholly past one edge comes in at the other.
+    void action_wrap(bool horizontal, bool vertical);
+
+    // --- Events and lifetime ---
+    void instance_destroy();               // this instance: Destroy runs at once
+    void instance_destroy(int id_or_obj);  // as rt::instance_destroy
+    // Becomes an instance of obj, keeping id, order and variables; perf runs this object's
+    // Destroy and the new one's Create. The new object replaces this one: the code calling it
+    // should touch this instance no more after the call.
+    void instance_change(int obj, bool perf);
+    void event_user(int k) { on_user(k); }
+    // Runs the handler at once, inherited ones included, touching no alarm.
+    void event_perform(int type, int num);
+    void draw_self();
+};
+
+template <detail::Var V, class T>
+Builtin<V, T>& Builtin<V, T>::operator=(T v) {
+    detail::write_builtin(*owner_, V, static_cast<double>(v));
+    return *this;
+}
+
+}  // namespace rt

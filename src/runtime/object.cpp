@@ -1,0 +1,185 @@
+#include "runtime/object.h"
+
+#include <algorithm>
+
+#include "runtime/object_table.h"
+
+namespace rt {
+
+namespace {
+
+std::vector<detail::ObjectInfo> g_objects;
+bool g_tables_stale = true;
+
+detail::ObjectInfo* info(int obj) {
+    if (obj < 0 || static_cast<size_t>(obj) >= g_objects.size()) return nullptr;
+    detail::ObjectInfo& o = g_objects[obj];
+    return o.make ? &o : nullptr;
+}
+
+// A child's table: its parent's, with its own handlers replacing the parent's for the same
+// target, sorted by target index (the order collision events run in).
+void build_table(int obj, int depth) {
+    detail::ObjectInfo* o = info(obj);
+    if (!o || o->table_built) return;
+    std::vector<detail::CollisionEntry> table;
+    detail::ObjectInfo* p = info(o->def.parent);
+    if (p && depth < 64) {
+        build_table(o->def.parent, depth + 1);
+        table = p->table;
+    }
+    for (const auto& own : o->own) {
+        auto it = std::find_if(table.begin(), table.end(), [&](const detail::CollisionEntry& e) {
+            return e.target == own.target;
+        });
+        if (it != table.end()) {
+            it->fn = own.fn;
+        } else {
+            table.push_back(own);
+        }
+    }
+    std::sort(table.begin(), table.end(),
+              [](const detail::CollisionEntry& a, const detail::CollisionEntry& b) {
+                  return a.target < b.target;
+              });
+    o->table = std::move(table);
+    o->table_built = true;
+}
+
+void mark_stale() {
+    g_tables_stale = true;
+    for (auto& o : g_objects) o.table_built = false;
+}
+
+}  // namespace
+
+namespace detail {
+
+const ObjectInfo* object_info(int obj) {
+    return info(obj);
+}
+
+const std::vector<CollisionEntry>& object_collisions(int obj) {
+    static const std::vector<CollisionEntry> none;
+    if (g_tables_stale) {
+        for (size_t i = 0; i < g_objects.size(); ++i) build_table(static_cast<int>(i), 0);
+        g_tables_stale = false;
+    }
+    const ObjectInfo* o = info(obj);
+    return o ? o->table : none;
+}
+
+}  // namespace detail
+
+void object_register(const ObjectDef& def, InstanceFactory make) {
+    if (def.index < 0 || !make) return;
+    if (static_cast<size_t>(def.index) >= g_objects.size()) g_objects.resize(def.index + 1);
+    detail::ObjectInfo& o = g_objects[def.index];
+    o.def = def;
+    o.make = make;
+    o.own.clear();
+    mark_stale();
+}
+
+void object_add_collision(int object, int target, CollisionFn fn) {
+    detail::ObjectInfo* o = info(object);
+    if (!o || !fn) return;
+    auto it = std::find_if(o->own.begin(), o->own.end(),
+                           [&](const detail::CollisionEntry& e) { return e.target == target; });
+    if (it != o->own.end()) {
+        it->fn = std::move(fn);
+    } else {
+        o->own.push_back({target, std::move(fn)});
+    }
+    mark_stale();
+}
+
+bool object_exists(int obj) {
+    return info(obj) != nullptr;
+}
+
+std::string object_get_name(int obj) {
+    const detail::ObjectInfo* o = info(obj);
+    return o ? o->def.name : std::string();
+}
+
+int object_get_parent(int obj) {
+    const detail::ObjectInfo* o = info(obj);
+    return o && info(o->def.parent) ? o->def.parent : -1;
+}
+
+int object_get_sprite(int obj) {
+    const detail::ObjectInfo* o = info(obj);
+    return o ? o->def.sprite : -1;
+}
+
+bool object_get_solid(int obj) {
+    const detail::ObjectInfo* o = info(obj);
+    return o && o->def.solid;
+}
+
+bool object_get_visible(int obj) {
+    const detail::ObjectInfo* o = info(obj);
+    return o && o->def.visible;
+}
+
+bool object_get_persistent(int obj) {
+    const detail::ObjectInfo* o = info(obj);
+    return o && o->def.persistent;
+}
+
+double object_get_depth(int obj) {
+    const detail::ObjectInfo* o = info(obj);
+    return o ? o->def.depth : 0;
+}
+
+int object_find(const std::string& name) {
+    for (size_t i = 0; i < g_objects.size(); ++i) {
+        if (g_objects[i].make && g_objects[i].def.name == name) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool object_is_ancestor(int child, int parent) {
+    const detail::ObjectInfo* o = info(child);
+    // The depth bound keeps a mistaken loop of parents from hanging a query.
+    for (int depth = 0; o && depth < 64; ++depth) {
+        const int p = o->def.parent;
+        if (p < 0) return false;
+        if (p == parent) return true;
+        o = info(p);
+    }
+    return false;
+}
+
+bool object_is_a(int obj, int target) {
+    return target == all || obj == target || object_is_ancestor(obj, target);
+}
+
+bool objects_check(std::string& error) {
+    for (size_t i = 0; i < g_objects.size(); ++i) {
+        const detail::ObjectInfo& o = g_objects[i];
+        if (!o.make) continue;
+        if (o.def.parent >= 0 && !info(o.def.parent)) {
+            error = "object " + o.def.name + " (" + std::to_string(i) + ") names parent " +
+                    std::to_string(o.def.parent) + ", which does not exist";
+            return false;
+        }
+        int p = o.def.parent;
+        for (size_t steps = 0; p >= 0; ++steps) {
+            if (steps > g_objects.size() || p == static_cast<int>(i)) {
+                error = "object " + o.def.name + " (" + std::to_string(i) + ") is its own ancestor";
+                return false;
+            }
+            p = info(p) ? info(p)->def.parent : -1;
+        }
+    }
+    return true;
+}
+
+void objects_clear() {
+    g_objects.clear();
+    mark_stale();
+}
+
+}  // namespace rt

@@ -1,0 +1,28 @@
+// Inside the world: the object table's entries. Not for the game.
+#pragma once
+
+#include <vector>
+
+#include "runtime/object.h"
+
+namespace rt::detail {
+
+struct CollisionEntry {
+    int target = -1;
+    CollisionFn fn;
+};
+
+struct ObjectInfo {
+    ObjectDef def;
+    InstanceFactory make = nullptr;
+    std::vector<CollisionEntry> own;    // as registered
+    std::vector<CollisionEntry> table;  // own and inherited, by ascending target
+    bool table_built = false;
+};
+
+// Null when obj is not a registered object.
+const ObjectInfo* object_info(int obj);
+// The object's collision handlers, own and inherited, by ascending target index.
+const std::vector<CollisionEntry>& object_collisions(int obj);
+
+}  // namespace rt::detail

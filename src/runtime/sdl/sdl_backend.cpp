@@ -1,0 +1,338 @@
+#include "runtime/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "runtime/debug.h"
+#include "runtime/devices.h"
+#include "runtime/sdl/sdl_audio.h"
+#include "runtime/sdl/sdl_input.h"
+#include "runtime/system.h"
+#include "runtime/window.h"
+
+namespace rt {
+
+namespace {
+
+constexpr int kStartWidth = 720, kStartHeight = 480;  // the 240 x 160 picture at 3
+
+class SdlBackend final : public Backend, public WindowSystem, public ClipboardBackend {
+public:
+    SdlBackend() = default;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+    ~SdlBackend() override;
+
+    bool open(std::string& error);
+
+    // Backend
+    void pump() override;
+    bool close_requested() override { return close_; }
+    void present(const std::uint32_t* pixels, int width, int height) override;
+
+    // WindowSystem: sizes and positions are the ones asked for, known at once; the window
+    // manager's answers (a user's drag or resize) update them as their events come.
+    void set_size(int width, int height) override;
+    void set_position(int x, int y) override;
+    void set_fullscreen(bool full) override;
+    bool fullscreen() override { return fullscreen_; }
+    int width() override { return fullscreen_ ? display_width() : w_; }
+    int height() override { return fullscreen_ ? display_height() : h_; }
+    int x() override { return fullscreen_ ? 0 : x_; }
+    int y() override { return fullscreen_ ? 0 : y_; }
+    void set_caption(const std::string& caption) override { SDL_SetWindowTitle(window_, caption.c_str()); }
+    int display_width() override { return display_mode().w; }
+    int display_height() override { return display_mode().h; }
+
+    // ClipboardBackend
+    void set(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+    std::string get() override;
+
+private:
+    SDL_DisplayMode display_mode();
+    void redraw();
+    void on_window_event(const SDL_WindowEvent& e);
+    void on_pad_added(int device_index);
+    void on_pad_removed(SDL_JoystickID id);
+    int pad_slot(SDL_JoystickID id) const;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int texture_w_ = 0, texture_h_ = 0;
+    std::vector<std::uint32_t> last_;  // the picture shown, for redrawing after exposure
+    int last_w_ = 0, last_h_ = 0;
+    bool close_ = false;
+    bool fullscreen_ = false;
+    int w_ = kStartWidth, h_ = kStartHeight, x_ = 0, y_ = 0;
+    std::array<SDL_GameController*, gamepad_slots> pads_{};
+    std::array<SDL_JoystickID, gamepad_slots> pad_ids_{};
+    SdlAudio audio_;
+    bool sdl_up_ = false;
+};
+
+SdlBackend::~SdlBackend() {
+    if (!sdl_up_) return;
+    clipboard_set_backend(nullptr);
+    window_set_system(nullptr);
+    devices_set_application_position(AppRect{});
+    audio_.close();
+    for (int slot = 0; slot < gamepad_slots; ++slot) {
+        if (pads_[slot]) {
+            SDL_GameControllerClose(pads_[slot]);
+            devices_pad_connected(slot, false);
+        }
+    }
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+bool SdlBackend::open(std::string& error) {
+    // Pixels stay square and sharp at any scale.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // Face buttons by position (bottom, right, left, top), whatever their labels say.
+    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no display: cannot open a window (") + SDL_GetError() + "); run with --headless";
+        SDL_Quit();
+        return false;
+    }
+    sdl_up_ = true;
+    window_ = SDL_CreateWindow("Firepit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kStartWidth, kStartHeight,
+                               SDL_WINDOW_RESIZABLE);
+    if (window_) {
+        // The first renderer that works, down to the software one on a machine with no GPU.
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!window_ || !renderer_) {
+        error = std::string("no display: cannot open a window (") + SDL_GetError() + "); run with --headless";
+        return false;
+    }
+    SDL_GetWindowPosition(window_, &x_, &y_);
+    SDL_GetWindowSize(window_, &w_, &h_);
+    SDL_StartTextInput();
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        show_debug_message(std::string("no gamepads: ") + SDL_GetError());
+    }
+    audio_.open();
+    window_set_system(this);
+    clipboard_set_backend(this);
+    redraw();
+    return true;
+}
+
+SDL_DisplayMode SdlBackend::display_mode() {
+    SDL_DisplayMode mode{};
+    const int index = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetDesktopDisplayMode(index < 0 ? 0 : index, &mode) != 0 || mode.w <= 0 || mode.h <= 0) {
+        mode.w = w_;
+        mode.h = h_;
+    }
+    return mode;
+}
+
+void SdlBackend::present(const std::uint32_t* pixels, int width, int height) {
+    if (width <= 0 || height <= 0 || !pixels) return;
+    last_.assign(pixels, pixels + static_cast<size_t>(width) * height);
+    last_w_ = width;
+    last_h_ = height;
+    if (!texture_ || texture_w_ != width || texture_h_ != height) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        // RGBA32 names the byte order R, G, B, A in memory, the framebuffer's order.
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!texture_) {
+            show_debug_message(std::string("cannot show the picture: ") + SDL_GetError());
+            texture_w_ = texture_h_ = 0;
+            return;
+        }
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+        texture_w_ = width;
+        texture_h_ = height;
+    }
+    SDL_UpdateTexture(texture_, nullptr, last_.data(), width * 4);
+    redraw();
+}
+
+void SdlBackend::redraw() {
+    int ow = 0, oh = 0, ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const int pw = last_w_ > 0 ? last_w_ : 240, ph = last_h_ > 0 ? last_h_ : 160;
+    const AppRect r = picture_rect(ow, oh, pw, ph);
+    if (texture_ && last_w_ > 0) {
+        const SDL_Rect dst{static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
+                           static_cast<int>(r.bottom - r.top)};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    }
+    SDL_RenderPresent(renderer_);
+    // The rectangle in window units, which the pointer's position is given in.
+    const double fx = ow > 0 ? static_cast<double>(ww) / ow : 1.0, fy = oh > 0 ? static_cast<double>(wh) / oh : 1.0;
+    devices_set_application_position({r.left * fx, r.top * fy, r.right * fx, r.bottom * fy});
+}
+
+void SdlBackend::set_size(int width, int height) {
+    w_ = width;
+    h_ = height;
+    SDL_SetWindowSize(window_, width, height);
+    if (!fullscreen_) redraw();
+}
+
+void SdlBackend::set_position(int x, int y) {
+    x_ = x;
+    y_ = y;
+    SDL_SetWindowPosition(window_, x, y);
+}
+
+void SdlBackend::set_fullscreen(bool full) {
+    if (SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        show_debug_message(std::string("cannot change full screen: ") + SDL_GetError());
+        return;
+    }
+    fullscreen_ = full;
+    redraw();
+}
+
+std::string SdlBackend::get() {
+    char* text = SDL_GetClipboardText();
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
+}
+
+int SdlBackend::pad_slot(SDL_JoystickID id) const {
+    for (int slot = 0; slot < gamepad_slots; ++slot) {
+        if (pads_[slot] && pad_ids_[slot] == id) return slot;
+    }
+    return -1;
+}
+
+void SdlBackend::on_pad_added(int device_index) {
+    int slot = 0;
+    while (slot < gamepad_slots && pads_[slot]) ++slot;
+    if (slot == gamepad_slots) return;  // four pads already
+    SDL_GameController* pad = SDL_GameControllerOpen(device_index);
+    if (!pad) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    if (pad_slot(id) >= 0) {  // the same pad announced twice
+        SDL_GameControllerClose(pad);
+        return;
+    }
+    pads_[slot] = pad;
+    pad_ids_[slot] = id;
+    devices_pad_connected(slot, true);
+}
+
+void SdlBackend::on_pad_removed(SDL_JoystickID id) {
+    const int slot = pad_slot(id);
+    if (slot < 0) return;
+    SDL_GameControllerClose(pads_[slot]);
+    pads_[slot] = nullptr;
+    devices_pad_connected(slot, false);
+}
+
+void SdlBackend::on_window_event(const SDL_WindowEvent& e) {
+    switch (e.event) {
+        case SDL_WINDOWEVENT_MOVED:
+            if (!fullscreen_) {
+                x_ = e.data1;
+                y_ = e.data2;
+            }
+            break;
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (!fullscreen_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {
+                w_ = e.data1;
+                h_ = e.data2;
+            }
+            redraw();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+            redraw();
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            close_ = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlBackend::pump() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                close_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                on_window_event(e.window);
+                break;
+            case SDL_KEYDOWN:
+                // Backspace edits the typed text on every repeat; keys themselves press once.
+                if (e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE) devices_backspace();
+                if (!e.key.repeat) devices_key(sdl_key_code(e.key.keysym.sym, e.key.keysym.scancode), true);
+                break;
+            case SDL_KEYUP:
+                devices_key(sdl_key_code(e.key.keysym.sym, e.key.keysym.scancode), false);
+                break;
+            case SDL_TEXTINPUT:
+                devices_text(e.text.text);
+                break;
+            case SDL_MOUSEMOTION:
+                devices_mouse_move(e.motion.x, e.motion.y);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                devices_mouse_button(sdl_mouse_button(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            case SDL_MOUSEWHEEL: {
+                int y = e.wheel.y;
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+                devices_mouse_wheel(y > 0 ? y : 0, y < 0 ? -y : 0);
+                break;
+            }
+            case SDL_CONTROLLERDEVICEADDED:
+                on_pad_added(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                on_pad_removed(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: {
+                const int slot = pad_slot(e.cbutton.which);
+                const int button = sdl_pad_button(e.cbutton.button);
+                if (slot >= 0 && button) devices_pad_button(slot, button, e.type == SDL_CONTROLLERBUTTONDOWN);
+                break;
+            }
+            case SDL_CONTROLLERAXISMOTION: {
+                const int slot = pad_slot(e.caxis.which);
+                if (slot < 0) break;
+                const double v = sdl_axis_value(e.caxis.value);
+                if (const int stick = sdl_pad_stick(e.caxis.axis)) devices_pad_axis(slot, stick, v);
+                if (const int trigger = sdl_pad_trigger(e.caxis.axis)) devices_pad_button(slot, trigger, v > 0.5);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<rt::Backend> make_sdl_backend(std::string& error) {
+    auto backend = std::make_unique<SdlBackend>();
+    if (!backend->open(error)) return nullptr;
+    return backend;
+}
+
+}  // namespace rt

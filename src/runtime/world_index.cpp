@@ -1,0 +1,158 @@
+// Collision boxes and the index that finds the instances under a box.
+//
+// Every write that can move a box (position, sprite, mask, scale, angle) marks the instance;
+// the grid catches up on the marked instances before the next query, so a query always sees
+// the boxes as they are at that moment.
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/object.h"
+#include "runtime/real.h"
+#include "runtime/room.h"
+#include "runtime/sprite.h"
+#include "runtime/world_state.h"
+
+namespace rt::detail {
+
+namespace {
+
+// Whole pixels for a coordinate, bounded so that far-flung instances cannot overflow an int.
+int pixel(double v) {
+    if (!(v > -1e9)) return -1000000000;
+    if (v > 1e9) return 1000000000;
+    return static_cast<int>(v);
+}
+
+const Sprite* mask_of(const Instance& inst) {
+    const int m = inst.mask_index >= 0 ? static_cast<int>(inst.mask_index)
+                                       : static_cast<int>(inst.sprite_index);
+    const Sprite* s = sprite_get(m);
+    if (!s || s->bbox_right < s->bbox_left || s->bbox_bottom < s->bbox_top) return nullptr;
+    return s;
+}
+
+}  // namespace
+
+Box box_at(const Instance& inst, double x, double y, bool& has_mask) {
+    const Sprite* s = mask_of(inst);
+    has_mask = s != nullptr;
+    if (!s) {
+        const int px = pixel(rt::floor(x)), py = pixel(rt::floor(y));
+        return {px, py, px, py};
+    }
+    const double sx = inst.image_xscale, sy = inst.image_yscale, angle = inst.image_angle;
+    // The mask's edges around the origin, scaled.
+    const double l = (s->bbox_left - s->xorigin) * sx, r = (s->bbox_right + 1 - s->xorigin) * sx;
+    const double t = (s->bbox_top - s->yorigin) * sy, b = (s->bbox_bottom + 1 - s->yorigin) * sy;
+    double x0 = std::min(l, r), x1 = std::max(l, r), y0 = std::min(t, b), y1 = std::max(t, b);
+    if (angle != 0) {
+        // The axis-aligned box of the turned mask (counter-clockwise, y down).
+        const double c = dcos(angle), sn = dsin(angle);
+        const double cx[4] = {l, r, l, r}, cy[4] = {t, t, b, b};
+        for (int i = 0; i < 4; ++i) {
+            const double rx = cx[i] * c + cy[i] * sn, ry = -cx[i] * sn + cy[i] * c;
+            if (i == 0) {
+                x0 = x1 = rx;
+                y0 = y1 = ry;
+            } else {
+                x0 = std::min(x0, rx);
+                x1 = std::max(x1, rx);
+                y0 = std::min(y0, ry);
+                y1 = std::max(y1, ry);
+            }
+        }
+    }
+    return {pixel(rt::round(x + x0)), pixel(rt::round(y + y0)), pixel(rt::round(x + x1)) - 1,
+            pixel(rt::round(y + y1)) - 1};
+}
+
+const Box& box_of(Instance& inst) {
+    InstanceState& s = st(inst);
+    if (s.box_dirty) {
+        s.box = box_at(inst, inst.x, inst.y, s.has_mask);
+        s.box_dirty = false;
+    }
+    return s.box;
+}
+
+void touched(Instance& inst) {
+    InstanceState& s = st(inst);
+    s.box_dirty = true;
+    if (s.id == 0 || s.replaced_by) return;  // not in the world
+    World& w = world();
+    ++w.changes;
+    if (!s.grid_dirty) {
+        s.grid_dirty = true;
+        w.dirty.push_back(&inst);
+    }
+}
+
+void flush() {
+    World& w = world();
+    for (Instance* p : w.dirty) {
+        InstanceState& s = st(*p);
+        s.grid_dirty = false;
+        const Box& b = box_of(*p);
+        const bool belongs = s.active && !s.marked && !s.replaced_by && s.has_mask && !b.empty();
+        if (!belongs) {
+            w.grid.remove(*p, s);
+        } else {
+            w.grid.update(*p, s, b);
+        }
+    }
+    w.dirty.clear();
+}
+
+void grid_reset(int room_width, int room_height) {
+    World& w = world();
+    w.grid.reset(room_width, room_height);
+    w.dirty.clear();
+    for (auto& p : w.order) {
+        InstanceState& s = st(*p);
+        s.in_grid = false;
+        s.grid_dirty = false;
+        touched(*p);
+    }
+    flush();
+}
+
+void candidates(const Box& box, int obj, const Instance* exclude, int after_id,
+                std::vector<Instance*>& out) {
+    out.clear();
+    World& w = world();
+    flush();
+    w.grid.query(box, [&](Instance* p) {
+        const InstanceState& s = st(*p);
+        if (p == exclude || s.id <= after_id || !alive(*p)) return;
+        if (!object_is_a(s.object, obj)) return;
+        if (!boxes_meet(box, s.box)) return;
+        out.push_back(p);
+    });
+    if (out.size() > 1) {
+        std::sort(out.begin(), out.end(),
+                  [](const Instance* a, const Instance* b) { return st(*a).id < st(*b).id; });
+    }
+}
+
+Instance* first_meeting(const Box& box, int obj, const Instance* exclude, bool solid_only) {
+    if (obj < 0 && obj != all) return nullptr;
+    World& w = world();
+    flush();
+    Instance* best = nullptr;
+    w.grid.query(box, [&](Instance* p) {
+        const InstanceState& s = st(*p);
+        if (p == exclude || !alive(*p)) return;
+        if (best && st(*best).id < s.id) return;
+        if (solid_only && !p->solid) return;
+        if (obj >= first_instance_id ? s.id != obj : !object_is_a(s.object, obj)) return;
+        if (!boxes_meet(box, s.box)) return;
+        best = p;
+    });
+    return best;
+}
+
+bool box_in_room(const Box& b) {
+    return b.right >= 0 && b.left < room_width() && b.bottom >= 0 && b.top < room_height();
+}
+
+}  // namespace rt::detail

@@ -1,0 +1,253 @@
+// One step of the world, stage by stage (the order is at the top of world.h).
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/background.h"
+#include "runtime/devices.h"
+#include "runtime/draw.h"
+#include "runtime/object_table.h"
+#include "runtime/real.h"
+#include "runtime/room.h"
+#include "runtime/world.h"
+#include "runtime/world_state.h"
+
+namespace rt {
+
+using namespace detail;
+
+namespace {
+
+// Runs f for every instance of the stage's snapshot that is still alive at its turn, then
+// removes the instances destroyed during the stage.
+template <class F>
+void stage(F&& f) {
+    {
+        Snapshot snap;
+        collect(all, snap.items);
+        for (Instance* p : snap.items) {
+            p = resolve(p);
+            if (alive(*p)) f(*p);
+        }
+    }
+    sweep();
+}
+
+void alarms() {
+    stage([](Instance& i) {
+        auto& a = Access::alarms(i.alarm);
+        for (int k = 0; k < alarm_count && alive(i); ++k) {
+            if (a[k] < 0) continue;
+            a[k] -= 1;
+            if (a[k] == 0) i.on_alarm(k);
+        }
+    });
+}
+
+void key_presses() {
+    bool any = false;
+    for (int k = 1; k < 256 && !any; ++k) any = keyboard_check_pressed(k);
+    if (!any) return;
+    {
+        Snapshot snap;
+        collect(all, snap.items);
+        for (int k = 1; k < 256; ++k) {
+            if (!keyboard_check_pressed(k)) continue;
+            for (Instance* p : snap.items) {
+                p = resolve(p);
+                if (alive(*p)) p->on_key_press(k);
+            }
+        }
+    }
+    sweep();
+}
+
+void motion() {
+    for (const auto& up : world().order) {
+        Instance& i = *up;
+        if (!alive(i)) continue;
+        if (i.friction != 0 && i.speed != 0) {
+            const double sp = i.speed;
+            i.speed = sp > 0 ? rt::max(0.0, sp - i.friction) : rt::min(0.0, sp + i.friction);
+        }
+        if (i.gravity != 0) i.motion_add(i.gravity_direction, i.gravity);
+        const double h = i.hspeed, v = i.vspeed;
+        if (h != 0) i.x += h;
+        if (v != 0) i.y += v;
+    }
+}
+
+void outside_room() {
+    stage([](Instance& i) {
+        InstanceState& s = st(i);
+        const bool was = s.inside_room;
+        s.inside_room = box_in_room(box_of(i));
+        if (was && !s.inside_room) i.on_outside_room();
+    });
+}
+
+// One pair of a collision: with a solid other, self is put back before the event and moved
+// again by its new speed after it, unless that lands it in a solid instance.
+void collide(Instance& self, Instance& other, const CollisionFn& fn) {
+    const bool solid = other.solid;
+    if (solid) {
+        self.x = self.xprevious;
+        self.y = self.yprevious;
+    }
+    fn(self, other);
+    if (solid && alive(self)) {
+        self.x = self.x + self.hspeed;
+        self.y = self.y + self.vspeed;
+        if (!self.place_free(self.x, self.y)) {
+            self.x = self.xprevious;
+            self.y = self.yprevious;
+        }
+    }
+}
+
+// For each instance, its handlers by ascending target; for each, the instances of the target
+// in creation order, each tested just before its event with the positions of that moment.
+// When an event moves, creates or activates anything, the instances still to visit are found
+// again from the index, so the index never hides an instance that came to overlap.
+void collisions() {
+    World& w = world();
+    {
+        Snapshot snap;
+        collect(all, snap.items);
+        Snapshot found;
+        for (Instance* p : snap.items) {
+            Instance* self = resolve(p);
+            if (!alive(*self) || object_collisions(st(*self).object).empty()) continue;
+            for (size_t h = 0; alive(*self); ++h) {
+                const auto& table = object_collisions(st(*self).object);
+                if (h >= table.size()) break;
+                const int target = table[h].target;
+                const CollisionFn fn = table[h].fn;
+                int last = 0;
+                bool again = true;
+                while (again && alive(*self)) {
+                    again = false;
+                    candidates(box_of(*self), target, self, last, found.items);
+                    const auto stamp = w.changes;
+                    for (Instance* o : found.items) {
+                        if (!alive(*self)) break;
+                        o = resolve(o);
+                        if (!alive(*o) || !boxes_meet(box_of(*self), box_of(*o))) continue;
+                        last = st(*o).id;
+                        collide(*self, *o, fn);
+                        if (w.changes != stamp) {
+                            again = true;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    sweep();
+}
+
+void animation() {
+    stage([](Instance& i) {
+        if (i.image_speed == 0) return;
+        const int n = i.image_number();
+        i.image_index += i.image_speed;
+        if (n <= 0) return;
+        if (ge(i.image_index, n)) {
+            i.image_index = rt::max(0.0, i.image_index - n);
+            i.on_animation_end();
+        } else if (i.image_index < 0) {
+            i.image_index += n;
+            i.on_animation_end();
+        }
+    });
+}
+
+// Depth order: highest first, equal depths in creation order.
+void by_depth(std::vector<Instance*>& v) {
+    auto key = [](const Instance* p) { return std::isnan(p->depth) ? 0.0 : p->depth; };
+    auto before = [&](const Instance* a, const Instance* b) {
+        const double da = key(a), db = key(b);
+        if (da != db) return da > db;
+        return st(*a).id < st(*b).id;
+    };
+    // The snapshot comes in creation order, often already right (one depth for all).
+    if (!std::is_sorted(v.begin(), v.end(), before)) std::sort(v.begin(), v.end(), before);
+}
+
+void draw_layers(bool foreground) {
+    for (int k = 0; k < background_count; ++k) {
+        if (background_visible[k] && background_foreground[k] == foreground &&
+            background_index[k] >= 0) {
+            draw_background_layer(background_index[k], background_x[k], background_y[k],
+                                  background_htiled[k], background_vtiled[k]);
+        }
+    }
+}
+
+template <class F>
+void draw_pass(F&& f) {
+    {
+        Snapshot snap;
+        collect(all, snap.items);
+        by_depth(snap.items);
+        for (Instance* p : snap.items) {
+            p = resolve(p);
+            if (alive(*p) && p->visible) f(*p);
+        }
+    }
+    sweep();
+}
+
+void draw() {
+    if (!draw_is_enabled()) return;
+    draw_begin_room(view_xview[0], view_yview[0]);
+    draw_clear(c_black);
+    draw_layers(false);
+    draw_pass([](Instance& i) { i.on_draw(); });
+    draw_layers(true);
+    draw_begin_gui();
+    draw_pass([](Instance& i) { i.on_draw_gui(); });
+    draw_end_frame();
+    for (int k = 0; k < background_count; ++k) {
+        background_x[k] += background_hspeed[k];
+        background_y[k] += background_vspeed[k];
+    }
+}
+
+}  // namespace
+
+void dispatch_networking(const NetworkEvent& e) {
+    Snapshot snap;
+    collect(all, snap.items);
+    for (Instance* p : snap.items) {
+        p = resolve(p);
+        if (alive(*p)) p->on_networking(e);
+    }
+}
+
+void world_step() {
+    World& w = world();
+    if (w.ended) return;
+    stage([](Instance& i) { i.on_begin_step(); });
+    if (w.network_stage) w.network_stage();
+    sweep();
+    alarms();
+    key_presses();
+    for (const auto& p : w.order) {
+        if (alive(*p)) {
+            p->xprevious = p->x;
+            p->yprevious = p->y;
+        }
+    }
+    stage([](Instance& i) { i.on_step(); });
+    motion();
+    outside_room();
+    collisions();
+    stage([](Instance& i) { i.on_end_step(); });
+    animation();
+    draw();
+    end_of_step();
+    ++w.steps;
+}
+
+}  // namespace rt

@@ -1,0 +1,187 @@
+// Collision events: which handlers run, in which order, the solid rule, and the index that
+// finds the pairs agreeing with a plain search over every instance.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "world_fixture.h"
+
+namespace world_test {
+namespace {
+
+enum {
+    obj_hero = 1,
+    obj_enemy_base = 2,
+    obj_enemy = 3,
+    obj_wall = 4,
+    obj_coin = 5,
+    obj_subhero = 6
+};
+
+struct Named : rt::Instance {
+    std::string name;
+};
+
+struct Hero : Named {
+    std::function<void(Hero&, rt::Instance&)> on_enemy;
+    void hit_enemy(Named& other) {
+        note(name + " hits " + other.name);
+        if (on_enemy) on_enemy(*this, other);
+    }
+    void hit_coin(Named& other) { note(name + " takes " + other.name); }
+    void hit_wall(rt::Instance&) {
+        note(name + " bumps at " + std::to_string(static_cast<int>(x)));
+        if (stop_at_wall) hspeed = 0;
+    }
+    bool stop_at_wall = true;
+};
+struct SubHero : Hero {
+    void hit_enemy_own(Named& other) { note(name + " dodges " + other.name); }
+};
+struct Enemy : Named {
+    void hit_hero(Named& other) { note(name + " bites " + other.name); }
+};
+struct Wall : rt::Instance {};
+
+class Collisions : public WorldTest {
+  protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        // Registered in this order on purpose: events go by ascending target, not by this.
+        rt::object_register<Hero>({.index = obj_hero, .name = "Hero", .sprite = spr_block16})
+            .collision(obj_coin, &Hero::hit_coin)
+            .collision(obj_wall, &Hero::hit_wall)
+            .collision(obj_enemy_base, &Hero::hit_enemy);
+        rt::object_register<SubHero>(
+            {.index = obj_subhero, .name = "SubHero", .parent = obj_hero, .sprite = spr_block16})
+            .collision(obj_enemy_base, &SubHero::hit_enemy_own);
+        rt::object_register<Named>(
+            {.index = obj_enemy_base, .name = "EnemyBase", .sprite = spr_block16});
+        rt::object_register<Enemy>(
+            {.index = obj_enemy, .name = "Enemy", .parent = obj_enemy_base, .sprite = spr_block16})
+            .collision(obj_hero, &Enemy::hit_hero);
+        rt::object_register<Named>({.index = obj_coin, .name = "Coin", .sprite = spr_ball8});
+        rt::object_register<Wall>(
+            {.index = obj_wall, .name = "Wall", .solid = true, .sprite = spr_block16});
+        enter_empty_room(480, 320);
+    }
+    template <class T = Named>
+    T* make(int obj, const std::string& name, double x, double y) {
+        auto* p = static_cast<T*>(rt::instance_get(rt::instance_create(x, y, obj)));
+        p->name = name;
+        return p;
+    }
+    std::vector<std::string> collision_log() {
+        log().clear();
+        step();
+        return log();
+    }
+};
+
+TEST_F(Collisions, BothSidesRunByTargetIndexThenOthersInCreationOrder) {
+    make<Hero>(obj_hero, "hero", 0, 0);
+    make(obj_coin, "coin", 4, 4);
+    make(obj_enemy, "e1", 8, 0);
+    make(obj_enemy_base, "plain", 0, 8);  // the parent object itself matches too
+    make(obj_enemy, "far", 100, 0);
+    EXPECT_EQ(collision_log(), (std::vector<std::string>{"hero hits e1", "hero hits plain",
+                                                         "hero takes coin", "e1 bites hero"}));
+}
+
+TEST_F(Collisions, AChildInheritsHandlersAndItsOwnReplacesTheParents) {
+    make<SubHero>(obj_subhero, "sub", 0, 0);
+    make(obj_coin, "coin", 4, 4);
+    make(obj_enemy, "e1", 8, 0);
+    EXPECT_EQ(collision_log(),
+              (std::vector<std::string>{"sub dodges e1", "sub takes coin", "e1 bites sub"}));
+}
+
+TEST_F(Collisions, EachPairIsTestedAtItsTurnAndSelfStopsWhenDestroyed) {
+    Hero* hero = make<Hero>(obj_hero, "hero", 0, 0);
+    make(obj_enemy, "e1", 8, 0);
+    Named* e2 = make(obj_enemy, "e2", 0, 8);
+    Named* late = make(obj_enemy, "late", 200, 200);  // moved in by the first event
+    hero->on_enemy = [&](Hero&, rt::Instance& other) {
+        if (static_cast<Named&>(other).name != "e1") return;
+        e2->x = 300;  // no longer meets: no event
+        late->x = 4;
+        late->y = 4;
+        make(obj_coin, "new coin", 2, 2);  // created in the stage: met by the coin handler
+    };
+    EXPECT_EQ(collision_log(),
+              (std::vector<std::string>{"hero hits e1", "hero hits late", "hero takes new coin",
+                                        "e1 bites hero", "late bites hero"}));
+
+    hero->on_enemy = [](Hero& self, rt::Instance&) { self.instance_destroy(); };
+    e2->x = 0;
+    EXPECT_EQ(collision_log(), std::vector<std::string>{"hero hits e1"});
+}
+
+TEST_F(Collisions, ASolidOtherPutsSelfBackAroundTheEvent) {
+    rt::instance_create(100, 0, obj_wall);
+    Hero* h = make<Hero>(obj_hero, "hero", 80, 0);
+    h->hspeed = 6;  // 86: meets the wall
+    EXPECT_EQ(collision_log(), std::vector<std::string>{"hero bumps at 80"});
+    EXPECT_EQ(h->x, 80);  // moved again by its new speed, 0
+    h->stop_at_wall = false;
+    h->hspeed = 6;
+    EXPECT_EQ(collision_log(), std::vector<std::string>{"hero bumps at 80"});
+    EXPECT_EQ(h->x, 80);  // moved again into the wall: put back once more
+    h->hspeed = 2;
+    EXPECT_TRUE(collision_log().empty());
+    EXPECT_EQ(h->x, 82);
+}
+
+// The grid must find exactly what a search over every instance finds.
+struct Prop : rt::Instance {};
+
+TEST_F(Collisions, TheIndexAgreesWithAPlainSearch) {
+    rt::object_register<Prop>({.index = 10, .name = "Prop", .sprite = spr_ball8});
+    std::uint32_t seed = 12345;
+    auto next = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    std::vector<int> ids;
+    for (int i = 0; i < 300; ++i) {
+        Prop* p = rt::create<Prop>(next(640) - 80, next(480) - 80);
+        if (next(4) == 0) p->image_xscale = 0.5 + next(40);  // long ones span many cells
+        if (next(5) == 0) p->image_angle = next(360);
+        if (next(6) == 0) p->sprite_index = -1;  // no mask: meets nothing
+        ids.push_back(p->id());
+    }
+    Prop* probe = rt::create<Prop>(0, 0);
+    auto plain = [&](double px, double py) {
+        probe->x = px;
+        probe->y = py;
+        for (int id : ids) {
+            rt::Instance* p = rt::instance_get(id);
+            if (!p || p->sprite_index < 0) continue;
+            if (p->bbox_left() <= probe->bbox_right() && probe->bbox_left() <= p->bbox_right() &&
+                p->bbox_top() <= probe->bbox_bottom() && probe->bbox_top() <= p->bbox_bottom()) {
+                return id;  // the oldest, as ids are in creation order
+            }
+        }
+        return static_cast<int>(rt::noone);
+    };
+    for (int round = 0; round < 4; ++round) {
+        for (int q = 0; q < 300; ++q) {
+            const double px = next(700) - 100 + 0.5 * next(2), py = next(520) - 100;
+            const int expected = plain(px, py);
+            ASSERT_EQ(probe->instance_place(px, py, 10), expected)
+                << "round " << round << " at " << px << "," << py;
+        }
+        for (int id : ids) {  // move, grow, destroy and deactivate some
+            rt::Instance* p = rt::instance_get(id);
+            if (!p) continue;
+            if (next(3) == 0) p->x = p->x + next(100) - 50;
+            if (next(7) == 0) p->image_yscale = 1 + next(5);
+            if (next(50) == 0) rt::instance_destroy(id);
+        }
+        if (round == 2) rt::instance_deactivate_object(ids[7]);
+        step();
+    }
+}
+
+}  // namespace
+}  // namespace world_test
