@@ -30,6 +30,20 @@ void pace(Clock::time_point& next) {
     }
 }
 
+// Writes the pictures asked for this step; a file that cannot be written is reported and
+// the run goes on, ending with a failure status.
+bool save_screenshots(const Options& options, long long step) {
+    bool ok = true;
+    for (const auto& [at, file] : options.screenshots) {
+        if (at != step) continue;
+        if (!rt::framebuffer_save_png(file)) {
+            std::fprintf(stderr, "firepit: cannot write the screenshot %s\n", file.c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 int run(const Options& options, rt::Backend& backend) {
@@ -39,6 +53,7 @@ int run(const Options& options, rt::Backend& backend) {
         return 1;
     }
     if (options.steps == 0) rt::world_end_now();
+    int status = 0;
     auto next = Clock::now();
     for (long long step = 0; !rt::world_ended(); ++step) {
         if (options.virtual_clock) rt::clock_step(rt::room_speed);
@@ -51,10 +66,11 @@ int run(const Options& options, rt::Backend& backend) {
         // The Draw stage has finished the frame (or left the last one while drawing is off).
         backend.present(rt::framebuffer_pixels(), rt::framebuffer_width(),
                         rt::framebuffer_height());
+        if (!save_screenshots(options, step)) status = 1;
         if (!options.unpaced && !rt::world_ended()) pace(next);
     }
     rt::world_reset();
-    return 0;
+    return status;
 }
 
 }  // namespace app

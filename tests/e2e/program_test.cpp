@@ -1,78 +1,12 @@
 // The whole program, run as a process: headless runs, the command line, input scripts.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
+#include "e2e/program_runner.h"
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string err;
-};
-
-// Runs the program with a fresh save folder and no display; collects standard error.
-Outcome run(const std::vector<std::string>& args, const std::string& home) {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipe_fds[1], 2);
-        close(pipe_fds[0]);
-        close(pipe_fds[1]);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, 1);
-        setenv("FIREPIT_HOME", home.c_str(), 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(FIREPIT_BINARY));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(FIREPIT_BINARY, argv.data());
-        _exit(127);
-    }
-    close(pipe_fds[1]);
-    Outcome out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(pipe_fds[0], buf, sizeof buf)) > 0)
-        out.err.append(buf, static_cast<size_t>(n));
-    close(pipe_fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return out;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class Program : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char dir[] = "/tmp/firepit-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        home = dir;
-    }
-    void TearDown() override { std::system(("rm -rf '" + home + "'").c_str()); }
-    std::string file(const std::string& name, const std::string& text) {
-        const std::string path = home + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    std::string home;
-};
+using e2e::Outcome;
+using e2e::read_file;
+using e2e::run;
+using Program = e2e::ProgramTest;
 
 TEST_F(Program, RunsAHundredHeadlessStepsWithoutADisplay) {
     const Outcome o = run({"--headless", "--steps", "100", "--unpaced"}, home);
@@ -121,6 +55,26 @@ TEST_F(Program, TheSameScriptGivesTheSameTrace) {
         ASSERT_EQ(o.status, 0) << o.err;
     }
     EXPECT_EQ(read_file(a), read_file(b));
+}
+
+TEST_F(Program, ScreenshotsAreSavedAtTheirSteps) {
+    const std::string a = home + "/a.png", b = home + "/b.png";
+    const Outcome o = run({"--headless", "--steps", "5", "--unpaced", "--screenshot", "1", a,
+                           "--screenshot", "3", b, "--screenshot", "9", home + "/never.png"},
+                          home);
+    ASSERT_EQ(o.status, 0) << o.err;
+    for (const std::string& png : {a, b}) {
+        EXPECT_EQ(read_file(png).substr(0, 8), "\x89PNG\r\n\x1a\n") << png;
+    }
+    EXPECT_EQ(read_file(home + "/never.png"), "");
+}
+
+TEST_F(Program, AScreenshotThatCannotBeWrittenFailsTheRun) {
+    const Outcome o = run({"--headless", "--steps", "2", "--unpaced", "--screenshot", "0",
+                           home + "/no/such/folder/a.png"},
+                          home);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("cannot write the screenshot"), std::string::npos) << o.err;
 }
 
 }  // namespace
