@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "runtime/audio.h"
 #include "runtime/clock.h"
 #include "runtime/devices.h"
 #include "runtime/draw.h"
@@ -63,6 +64,8 @@ int run(const Options& options, rt::Backend& backend) {
             rt::world_stop_after_step();
         }
         rt::world_step();
+        // Without a sound device nothing pulls the mixer: voices advance with the step's time.
+        rt::audio_advance_ms(1000.0 / (rt::room_speed > 0 ? rt::room_speed : 50));
         // The Draw stage has finished the frame (or left the last one while drawing is off).
         backend.present(rt::framebuffer_pixels(), rt::framebuffer_width(),
                         rt::framebuffer_height());

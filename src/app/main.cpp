@@ -38,7 +38,7 @@ std::unique_ptr<rt::Backend> make_backend(const app::Options& o, std::string& er
 #ifdef FIREPIT_HAVE_SDL
     auto backend = rt::make_sdl_backend(error);
     if (!backend) {
-        error = "cannot open the window: " + error + " (--headless runs without one)";
+        error = "cannot open the window: " + error;
         status = 1;
     }
     return backend;

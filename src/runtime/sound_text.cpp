@@ -86,7 +86,10 @@ bool parse_number(std::string_view s, double& out) {
 
 std::string complaint(std::string_view path, int line, std::string_view message) {
     std::string out(path);
-    if (line > 0) out += ":" + std::to_string(line);
+    if (line > 0) {
+        out += ':';
+        out += std::to_string(line);
+    }
     out += ": ";
     out += message;
     return out;

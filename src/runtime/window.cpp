@@ -85,7 +85,8 @@ double device_mouse_y_to_gui(int) {
 }
 
 AppRect picture_rect(int ww, int wh, int pw, int ph) {
-    if (pw <= 0 || ph <= 0) return {0, 0, 0, 0};
+    // A minimised window shows nothing: an empty rectangle, which the pointer conversions know.
+    if (pw <= 0 || ph <= 0 || ww <= 0 || wh <= 0) return {0, 0, 0, 0};
     const int scale = std::max(1, std::min(ww / pw, wh / ph));
     const int w = pw * scale, h = ph * scale;
     const int left = (ww - w) / 2, top = (wh - h) / 2;

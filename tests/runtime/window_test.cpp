@@ -87,6 +87,7 @@ TEST(PictureRect, WholeScalesCentred) {
         {1920, 1080, {240, 60, 1680, 1020}},   // scale 6 in full screen
         {959, 2000, {119, 760, 839, 1240}},    // the narrow side decides: 3
         {100, 100, {-70, -30, 170, 130}},      // never below 1: cropped
+        {0, 0, {0, 0, 0, 0}},                  // minimised: nothing shown
     };
     for (const Case& c : cases) {
         const AppRect r = picture_rect(c.ww, c.wh, 240, 160);
