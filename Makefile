@@ -47,7 +47,7 @@ FUZZ_SECONDS ?= 60
 fuzz: deps fuzz-deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DFIREPIT_TESTS=OFF -DFIREPIT_FUZZ=ON
-	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	cmake --build $(BUILD)/fuzz/fuzz -j $(JOBS)
 	@for t in $(BUILD)/fuzz/fuzz/fuzz_*; do \
 	  [ -x "$$t" ] || continue; echo "== $$t"; \
 	  "$$t" -max_total_time=$(FUZZ_SECONDS) -max_len=4096 || exit 1; done
