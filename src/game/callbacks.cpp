@@ -1,0 +1,138 @@
+#include "game/callbacks.h"
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "game/globals.h"
+#include "game/hooks.h"
+#include "game/multiplay.h"
+#include "game/object_ids.h"
+#include "game/setup_buffer.h"
+#include "input/scheme.h"
+#include "lockstep/flow.h"
+#include "lockstep/globals.h"
+#include "lockstep/player_query.h"
+#include "lockstep/queries.h"
+#include "lockstep/text.h"
+#include "runtime/room.h"
+#include "runtime/world.h"
+
+namespace {
+
+struct Departure {
+    int slot;
+    std::string alias;
+};
+// Departures waiting for the next played frame.
+std::vector<Departure> g_departures;
+
+// The scheme record of an index of the control-scheme tables; null (the default bindings)
+// for a negative index.
+std::shared_ptr<dp_scheme> scheme_at(double index) {
+    const dp_scheme_find_result r = dp_scheme_find(index, 1);
+    if (const auto* s = std::get_if<std::shared_ptr<dp_scheme>>(&r)) return *s;
+    return nullptr;
+}
+
+void depart(const Departure& d) {
+    multiplay_remove_players(d.slot);
+    game_chat_add(d.alias + " has left the game.");
+}
+
+void replace_menus() {
+    for (rt::Instance* found : rt::instances_of(obj_MultiMenu)) {
+        const int multi_id = found->id();
+        rt::Instance* multi = rt::instance_get(multi_id);
+        if (!multi) continue;
+        const int menu_id = rt::instance_create(multi->x, multi->y, obj_GameMenu);
+        if (rt::Instance* menu = rt::instance_get(menu_id)) {
+            game_menu_start(*menu, dp_get_delay() + 3, dp_get_is_online());
+            menu->alarm[1] = 1;  // sends this machine's setup message
+        }
+        rt::instance_destroy(obj_ModeMarker);
+        if (dp_get_players() > 1) rt::instance_create(0, 0, obj_CoopMode);
+        if (rt::Instance* m = rt::instance_get(multi_id)) m->instance_destroy();
+    }
+}
+
+}  // namespace
+
+dp_game_handlers game_handlers() {
+    dp_game_handlers h;
+    h.lobby_text = dp_handle_lobby_text;
+    h.lobby_error = dp_handle_lobby_error;
+    h.start = dp_handle_start;
+    h.step = dp_handle_step;
+    h.desync = dp_handle_desync;
+    h.departure = dp_handle_departure;
+    return h;
+}
+
+void dp_handle_start() {
+    g_departures.clear();
+    const int n = static_cast<int>(dp_get_players());
+    for (int i = 0; i < n; ++i) dp_skin.set(i, -1);
+
+    if (dp_get_players() == 1) {
+        dp_player_set_scheme(0, scheme_at(scheme_single));
+    } else {
+        // By slot number, not by the player's place among this machine's players.
+        for (int i = 0; i < n; ++i) {
+            if (dp_player_is_local(i)) dp_player_set_scheme(i, scheme_at(scheme_multi.get(i)));
+        }
+    }
+
+    replace_menus();
+
+    g_conf_startwep = 1;
+    g_conf_nextwep_other = 4;
+    g_conf_nextwep_self = 1;
+    g_conf_multimode = 0;
+    g_conf_respawn = 0;
+    bulhit = 10;
+
+    game_chat_clear();
+    rt::room_speed = g_dp_framerate * g_dp_frequency;
+}
+
+void dp_handle_step() {
+    const std::vector<Departure> gone = std::move(g_departures);
+    g_departures.clear();
+    for (const Departure& d : gone) depart(d);
+
+    const int n = static_cast<int>(dp_get_players());
+    for (int i = 0; i < n; ++i) {
+        const int count = static_cast<int>(dp_buffer_count(i));
+        for (int k = 0; k < count; ++k) setup_buffer_apply(i, k, n);
+        const std::string t = dp_text_get(i);
+        if (!t.empty()) game_chat_add(dp_player_get_alias(i) + ":" + t);
+    }
+}
+
+void dp_handle_desync() {
+    game_chat_add("Desync!");
+}
+
+void dp_handle_departure(int slot) {
+    Departure d{slot, dp_player_get_alias(slot)};
+    if (dp_get_is_playing()) {
+        g_departures.push_back(std::move(d));
+    } else {
+        depart(d);
+    }
+}
+
+std::string lobby_error_text(const std::string& key) {
+    if (key == "version_mismatch") return "Version missmatch.";
+    if (key == "connection_timeout") return "Connection timed out.";
+    if (key == "dropped_by_host") return "Disconnected by host.";
+    return key;
+}
+
+void dp_handle_lobby_error(const std::string& key, const std::string&, double) {
+    game_menu_error(lobby_error_text(key));
+}
+
+void dp_handle_lobby_text(const std::string&, double, double) {}

@@ -1,0 +1,116 @@
+#include "game/uber_cont.h"
+
+#include "game/hooks.h"
+#include "game/room_ids.h"
+#include "game/sound.h"
+#include "game/sound_ids.h"
+#include "game/trace.h"
+#include "game/window_scale.h"
+#include "input/queries.h"
+#include "lockstep/setup.h"
+#include "runtime/devices.h"
+#include "runtime/real.h"
+#include "runtime/room.h"
+#include "runtime/world.h"
+
+void UberCont::scrUberCreate() {
+    scale = 4;
+    fullscreen = 1;
+    sounds = 1;
+    music = 1;
+    music_ref.reset();
+    curmus = -4;
+    menuy = 0;
+
+    char_ = -1;
+    skin = 1;
+    newchar = 0;
+    lastwep = 0;
+    newwep = 0;
+
+    difficulty = 2;
+    ambush = 1;
+    lastlevel = 0;
+    lastdeath = 0;
+    challenge = 1;
+    tutorial = 1;
+    timer = 3000;
+
+    crates = 0;
+    kills = 0;
+    deaths = 0;
+    mins = 0;
+    kill = {0, 0, 0, 0, 0, 0, 0};
+    death = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+    levelmax = 0;
+    challengemax = 1;
+    modemax = {1, 1, 1};
+    plays = {0, 0, 0};
+    best = GrowArray();
+    for (int i = 0; i <= 14; ++i) best.set(i, 0);
+    bestS = {0, 0, 0};
+    bestA = {0, 0, 0};
+    // Weapons 1, 2, 3, 6 and 11 and characters 1, 2 and 5 are there from the start.
+    gotwep = GrowArray();
+    for (int w = 0; w <= 15; ++w)
+        gotwep.set(w, (w == 1 || w == 2 || w == 3 || w == 6 || w == 11) ? 1 : 0);
+    gotchar = GrowArray();
+    for (int c = 0; c <= 12; ++c) gotchar.set(c, (c == 1 || c == 2 || c == 5) ? 1 : 0);
+    official = 0;
+    unlocks = 8;
+    unlockmax = 31;
+    version = 102;
+}
+
+void UberCont::on_create() {
+    scrUberCreate();
+    curmus = -4;
+}
+
+void UberCont::on_game_start() {
+    curmus = -4;
+}
+
+void UberCont::on_step() {
+    // A minute every 3001 active steps: 3000 counted down, one to reload.
+    if (timer > 0) {
+        timer -= 1;
+    } else {
+        timer = 3000;
+        mins += 1;
+    }
+
+    ambush = rt::eq(difficulty, 4) ? 1 : 0;
+
+    // Back leaves any room but the menu and the data reset, whose pages handle it themselves.
+    // In a match this is slot 0's Back as played in the frame, so every peer leaves together.
+    if (dp_button_pressed(0, dp_button_back) > 0.5 && rt::room() != rm_data &&
+        rt::room() != rm_menu) {
+        scrMusic(snd_music_menu);
+        curmus = -4;
+        rt::room_goto(rm_menu);
+    }
+
+    if (rt::room() == rm_menu) rt::background_x[0] += 0.2;
+}
+
+void UberCont::on_alarm(int k) {
+    if (k == 0) scrPause();
+}
+
+void UberCont::on_key_press(int key) {
+    if (key == rt::vk_f4) {
+        if (rt::keyboard_check(rt::vk_alt)) {
+            rt::game_end();
+        } else {
+            scrFullscreen();
+        }
+    } else if (key == rt::vk_f11) {
+        scrFullscreen();
+    }
+}
+
+void UberCont::on_draw_gui() {
+    game_chat_draw(2, 158, 236);
+}

@@ -1,0 +1,64 @@
+#include "levels/hooks.h"
+
+#include "game/hooks.h"
+#include "game/uber_cont.h"
+#include "runtime/draw.h"
+#include "runtime/real.h"
+#include "runtime/strings.h"
+#include "runtime/world.h"
+
+void levels_draw_set_text(int font, int halign, int valign) {
+    game_draw_set_text(font, halign, valign);
+}
+
+void levels_draw_text_shadow(double x, double y, const std::string& text, double offset) {
+    game_draw_text_shadow(x, y, text, offset, 1);
+}
+
+void levels_draw_reset_text() {
+    if (g_levels_hooks.draw_reset_text) g_levels_hooks.draw_reset_text();
+}
+
+void levels_draw_set_color_alpha(int colour, double alpha) {
+    if (g_levels_hooks.draw_set_color_alpha) {
+        g_levels_hooks.draw_set_color_alpha(colour, alpha);
+        return;
+    }
+    rt::draw_set_colour(colour);
+    rt::draw_set_alpha(alpha);
+}
+
+double levels_level_score(double level, double difficulty) {
+    if (g_levels_hooks.scrLevelScore) return g_levels_hooks.scrLevelScore(level, difficulty);
+    const UberCont* uc = rt::first<UberCont>();
+    if (!uc) return 0;
+    const double d = static_cast<int>(difficulty);
+    if (d == 2) return uc->best.get(level);
+    if (d == 3) return uc->bestS.get(level);
+    if (d == 4) return uc->bestA.get(level);
+    return 0;
+}
+
+void levels_unlock_check() {
+    if (g_levels_hooks.scrUnlockCheck) g_levels_hooks.scrUnlockCheck();
+}
+
+void levels_submit() {
+    if (g_levels_hooks.scrSubmit) g_levels_hooks.scrSubmit();
+}
+
+void levels_submit_crates() {
+    if (g_levels_hooks.scrSubmitCrates) g_levels_hooks.scrSubmitCrates();
+}
+
+void levels_crate_win(double goal) {
+    if (g_levels_hooks.scrCrateWin) g_levels_hooks.scrCrateWin(goal);
+}
+
+void levels_challengewin_create(double x, double y, double level) {
+    if (g_levels_hooks.challengewin_create) g_levels_hooks.challengewin_create(x, y, level);
+}
+
+void levels_save_int(const std::string& section, const std::string& key, double value) {
+    game_profile_save_string(section, key, rt::string(rt::round(value)));
+}

@@ -1,0 +1,13 @@
+// The run record's full behaviour: `BackCont` (declared in the game, where players and weapons
+// add to its shake) with the view shake that follows the first `Player` vertically while a
+// `ScrollMarker` exists.
+#pragma once
+
+#include "game/backcont.h"
+
+class RunRecord : public BackCont {
+public:
+    void on_draw() override;
+};
+
+void run_record_register();

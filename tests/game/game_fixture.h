@@ -1,0 +1,153 @@
+// What the game tests share: a fresh save folder, a clean world with the game installed (the
+// game shell, the menus' and the profile's hooks), the game's room order in small test rooms,
+// captured debug lines, and a step runner on the virtual clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/install.h"
+#include "game/globals.h"
+#include "game/hooks.h"
+#include "game/install.h"
+#include "game/object_ids.h"
+#include "game/room_ids.h"
+#include "game/uber_cont.h"
+#include "lockstep/globals.h"
+#include "lockstep/match.h"
+#include "lockstep/net_hooks.h"
+#include "progress/install.h"
+#include "runtime/audio.h"
+#include "runtime/clock.h"
+#include "runtime/debug.h"
+#include "runtime/devices.h"
+#include "runtime/draw.h"
+#include "runtime/files.h"
+#include "runtime/object.h"
+#include "runtime/real.h"
+#include "runtime/room.h"
+#include "runtime/system.h"
+#include "runtime/window.h"
+#include "runtime/world.h"
+
+namespace gametest {
+
+// A level room for the placement tests: one Player at (120, 100).
+constexpr int rm_test_level = 9;
+
+class GameWorld : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "firepit-game-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        rt::save_folder_set(folder);
+        rt::debug_set_sink([this](std::string_view line) { lines.emplace_back(line); });
+        rt::clock_use_virtual(true);
+        rt::clock_reset();
+        rt::devices_reset();
+        rt::renderer_set_rasterize(false);
+        rt::draw_reset_state();
+        rt::draw_enable_drawevent(true);
+        rt::world_reset();
+        rt::objects_clear();
+        rt::rooms_clear();
+        rt::audio_reset();
+        rt::window_headless_reset();
+        rt::window_headless_display(1920, 1080);
+        rt::math_set_epsilon(1e-10);
+        rt::parameters_set({"firepit"});
+        g_game_hooks = game_hooks{};
+        g_dp_net_hooks = dp_net_hooks{};
+        game_globals_reset();
+        game_install();
+        frontend_install();
+        progress_install();
+        add_rooms();
+    }
+
+    void TearDown() override {
+        dp_reset();
+        rt::world_reset();
+        rt::debug_set_sink(nullptr);
+        rt::clock_use_virtual(false);
+        rt::save_folder_set("");
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    static void add_room(int index, const std::string& name, const std::string& code,
+                         std::vector<rt::RoomPlacement> instances = {}) {
+        rt::Room r;
+        r.index = index;
+        r.name = name;
+        r.code = code;
+        r.instances = std::move(instances);
+        rt::room_add(r);
+    }
+    static void add_rooms() {
+        add_room(rm_start, "romStart", "", {{"Scaler", 0, 0, ""}, {"objStart", 120, 80, ""}});
+        add_room(rm_startup, "romIntro", "startup_to_menu");
+        add_room(rm_menu, "romMenu", "music_menu");
+        add_room(rm_data, "romData", "music_menu");
+        add_room(rm_spare, "romSpare", "");
+        add_room(rm_tutorial, "romTutorial", "");
+        add_room(rm_level0, "level0", "music_level0");
+        add_room(rm_level1, "level1", "music_level1");
+        add_room(rm_level2, "level2", "music_level2");
+        add_room(rm_test_level, "rm_test_level", "", {{"Player", 120, 100, ""}});
+    }
+
+    // Program start: the first room is entered and the start-up runs.
+    void start() {
+        std::string error;
+        ASSERT_TRUE(rt::world_start(error)) << error;
+    }
+    // One room step as the program's loop runs it.
+    static void step(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            rt::clock_step(rt::room_speed);
+            rt::devices_latch();
+            rt::world_step();
+        }
+    }
+    // A key held down for one step and let go in the next.
+    static void tap(int key) {
+        rt::devices_key(key, true);
+        step();
+        rt::devices_key(key, false);
+        step();
+    }
+
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(folder + "/" + name, std::ios::binary) << text;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(folder + "/" + name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool exists(const std::string& name) const {
+        return std::filesystem::exists(folder + "/" + name);
+    }
+    bool saw(std::string_view part) const {
+        for (const std::string& l : lines) {
+            if (l.find(part) != std::string::npos) return true;
+        }
+        return false;
+    }
+    static UberCont* controller() { return rt::first<UberCont>(); }
+
+    std::string folder;
+    std::vector<std::string> lines;
+};
+
+}  // namespace gametest

@@ -1,0 +1,196 @@
+// A scripted player for whole-run tests: each step it chooses slot 0's buttons from what it
+// sees (the room's walls, the first Player and the crate), so the same seed always plays the
+// same game. It reads the room as a grid of 10-pixel cells, finds a route of walks, drops and
+// jumps from where it stands to the crate, and follows it; it fires every few steps and presses
+// Restart while message boxes are up.
+#pragma once
+
+#include <array>
+#include <cstdlib>
+#include <queue>
+#include <set>
+#include <vector>
+
+#include "game/object_ids.h"
+#include "game/player.h"
+#include "lockstep/setup.h"
+#include "runtime/real.h"
+#include "runtime/room.h"
+#include "runtime/world.h"
+
+namespace levelstest {
+
+class Bot {
+public:
+    std::set<int> buttons(long long step) {
+        std::set<int> held;
+        if (rt::instance_exists(obj_gameend)) {
+            if (step % 4 == 0) held.insert(dp_button_restart);
+            return held;
+        }
+        Player* p = rt::first<Player>();
+        if (!p) return held;
+        if (step % 8 == 0) held.insert(dp_button_shoot);
+        rt::Instance* crate = rt::instance_get(rt::instance_find(obj_Crate, 0));
+        if (!crate) crate = rt::instance_get(rt::instance_find(obj_WinCrate, 0));
+        if (!crate) return held;
+        if (grid_room_ != rt::room()) read_walls();
+
+        const double px = p->x, py = p->y;
+        const bool grounded = !p->place_free(px, py + 1);
+        if (grounded && jump_ == 0) plan(px, py, crate->x, crate->y);
+        steer(px, py, grounded, held);
+        return held;
+    }
+
+private:
+    static constexpr int cell = 10;
+    static constexpr int rise_max = 3;    // rows a full jump climbs (38.25 px)
+    static constexpr int reach_max = 3;   // columns it can cross at the top of that jump
+    static constexpr int foot = 7;        // the lowest row of the player's box, from y
+    struct Node {
+        int c, r;
+    };
+    enum Move { none, walk, drop, jump };
+
+    bool solid(int c, int r) const {
+        if (c < 0 || c >= cols_) return true;
+        if (r < 0) return false;
+        if (r >= rows_) return false;  // below the room: the pit
+        return walls_[static_cast<size_t>(r * cols_ + c)];
+    }
+    bool free2(int c, int r) const { return !solid(c, r) && !solid(c, r - 1); }
+    bool standing(int c, int r) const {
+        return r >= 0 && r + 1 < rows_ && free2(c, r) && solid(c, r + 1);
+    }
+    int at(Node n) const { return n.r * cols_ + n.c; }
+
+    void read_walls() {
+        grid_room_ = rt::room();
+        cols_ = (rt::room_width() + cell - 1) / cell;
+        rows_ = (rt::room_height() + cell - 1) / cell;
+        walls_.assign(static_cast<size_t>(cols_ * rows_), false);
+        for (int r = 0; r < rows_; ++r) {
+            for (int c = 0; c < cols_; ++c) {
+                walls_[static_cast<size_t>(r * cols_ + c)] =
+                    rt::collision_rectangle(c * cell, r * cell, c * cell + cell - 1,
+                                            r * cell + cell - 1, obj_SolidWall) != rt::noone;
+            }
+        }
+    }
+
+    // The moves out of a standing cell: walk a column along, drop off an edge, or jump up to
+    // three rows onto a ledge up to three columns away, rising through open cells first.
+    template <class F>
+    void moves(Node n, F&& each) const {
+        for (int d : {-1, 1}) {
+            const int c = n.c + d;
+            if (standing(c, n.r)) {
+                each(Node{c, n.r}, walk);
+            } else if (free2(c, n.r)) {
+                int r = n.r;
+                while (r < rows_ && !standing(c, r) && !solid(c, r + 1)) ++r;
+                if (standing(c, r)) each(Node{c, r}, drop);
+            }
+        }
+        for (int up = 1; up <= rise_max; ++up) {
+            const int top = n.r - up;
+            if (!free2(n.c, top)) break;
+            for (int d = -reach_max; d <= reach_max; ++d) {
+                const int c = n.c + d;
+                if (d == 0 || !standing(c, top)) continue;
+                bool open = true;
+                for (int k = n.c; k != c && open; k += (d > 0 ? 1 : -1)) open = free2(k, top);
+                if (open) each(Node{c, top}, jump);
+            }
+        }
+    }
+
+    // Breadth first from where the player stands to the standing cell nearest the crate; keeps
+    // the first move of the route.
+    void plan(double px, double py, double tx, double ty) {
+        move_ = none;
+        // The column under its middle, or under either side of its box at a ledge's edge.
+        const int r = static_cast<int>(py + foot) / cell;
+        Node from{-1, r};
+        for (double side : {0.0, -3.0, 2.0}) {
+            const int c = static_cast<int>(px + side) / cell;
+            if (from.c < 0 && standing(c, r)) from.c = c;
+        }
+        if (from.c < 0) return;
+        std::vector<int> first(walls_.size(), -1);
+        std::vector<Move> first_move(walls_.size(), none);
+        std::queue<Node> open;
+        first[static_cast<size_t>(at(from))] = at(from);
+        open.push(from);
+        Node best = from;
+        double best_d = 1e18;
+        while (!open.empty()) {
+            const Node n = open.front();
+            open.pop();
+            const double dx = n.c * cell + cell / 2.0 - tx, dy = n.r * cell + cell / 2.0 - ty;
+            if (dx * dx + dy * dy < best_d) {
+                best_d = dx * dx + dy * dy;
+                best = n;
+            }
+            moves(n, [&](Node m, Move how) {
+                int& seen = first[static_cast<size_t>(at(m))];
+                if (seen >= 0) return;
+                const bool start = at(n) == at(from);
+                seen = start ? at(m) : first[static_cast<size_t>(at(n))];
+                first_move[static_cast<size_t>(at(m))] =
+                    start ? how : first_move[static_cast<size_t>(at(n))];
+                open.push(m);
+            });
+        }
+        if (at(best) == at(from)) {
+            // Standing by the crate: walk onto it.
+            next_ = from;
+            target_x_ = tx;
+            move_ = walk;
+            return;
+        }
+        const int step_to = first[static_cast<size_t>(at(best))];
+        next_ = Node{step_to % cols_, step_to / cols_};
+        move_ = first_move[static_cast<size_t>(at(best))];
+        target_x_ = next_.c * cell + cell / 2.0;
+        launch_x_ = from.c * cell + cell / 2.0;
+    }
+
+    void steer(double px, double py, bool grounded, std::set<int>& held) {
+        int dir = 0;
+        if (move_ == jump) {
+            if (jump_ == 0 && grounded) {
+                // Line up under the open column, then take off.
+                if (std::abs(px - launch_x_) > 2) {
+                    dir = px < launch_x_ ? 1 : -1;
+                } else {
+                    jump_ = 24;
+                }
+            } else if (py + foot < (next_.r + 1) * cell) {
+                dir = direction_to(px, target_x_);  // above the ledge's top: over it
+            }
+        } else if (move_ != none) {
+            dir = direction_to(px, target_x_);
+        }
+        if (dir < 0) held.insert(dp_button_left);
+        if (dir > 0) held.insert(dp_button_right);
+        // Held for a full jump, then let go for two steps so the next one is a new press.
+        if (jump_ > 0) {
+            if (jump_ > 2) held.insert(dp_button_jump);
+            if (--jump_ == 0) move_ = none;
+        }
+    }
+
+    static int direction_to(double px, double tx) { return tx < px - 1 ? -1 : (tx > px + 1 ? 1 : 0); }
+
+    int grid_room_ = -1;
+    int cols_ = 0, rows_ = 0;
+    std::vector<bool> walls_;
+    Move move_ = none;
+    Node next_{0, 0};
+    double target_x_ = 0, launch_x_ = 0;
+    int jump_ = 0;
+};
+
+}  // namespace levelstest

@@ -1,0 +1,43 @@
+// Pictures of the level rooms as a player sees them, drawn headless: the view, the backdrops,
+// the walls, the fire pit, the player, a crate and the first enemies. Each is written as a
+// PNG (kept in $FIREPIT_SCREENSHOTS when that names a folder) and checked to be a full,
+// varied picture.
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "runtime/draw.h"
+#include "levels_fixture.h"
+
+namespace levelstest {
+namespace {
+
+class ScreenshotTest : public LevelWorld, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScreenshotTest, ShowsTheRoom) {
+    rt::renderer_set_rasterize(true);
+    enter(GetParam());
+    step(150);
+    const std::string name = "level" + std::to_string(GetParam() - rm_level0) + ".png";
+    const std::string path = folder + "/" + name;
+    ASSERT_TRUE(rt::framebuffer_save_png(path));
+    EXPECT_GT(std::filesystem::file_size(path), 1000u);
+    if (const char* keep = std::getenv("FIREPIT_SCREENSHOTS")) {
+        std::filesystem::copy_file(path, std::filesystem::path(keep) / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    // Opaque everywhere, and far from one colour: backdrops, walls, figures.
+    const std::uint32_t* px = rt::framebuffer_pixels();
+    std::set<std::uint32_t> colours;
+    for (int i = 0; i < rt::framebuffer_width() * rt::framebuffer_height(); ++i) {
+        EXPECT_EQ(px[i] >> 24, 0xFFu);
+        colours.insert(px[i]);
+    }
+    EXPECT_GT(colours.size(), 40u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ScreenshotTest,
+                         ::testing::Values(rm_level0, rm_level1, rm_level2, rm_boss, rm_tutorial));
+
+}  // namespace
+}  // namespace levelstest
