@@ -94,7 +94,8 @@ bool dp_buffer_send(int buffer, std::optional<double> slot = std::nullopt,
                     std::optional<double> size = std::nullopt);
 // The game buffers carried by the slot's current state; 0 for an empty slot.
 double dp_buffer_count(double slot);
-// The k-th of them (k from 0), valid this frame and the next; the game must not delete it.
+// The k-th of them (k from 0; of the buffers sent between two frames, the last sent comes
+// first), valid this frame and the next; the game must not delete it.
 std::optional<int> dp_buffer_id(double slot, double k);
 // Its size in bytes; 0 where dp_buffer_id has none.
 double dp_buffer_size(double slot, double k);

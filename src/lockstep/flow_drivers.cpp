@@ -19,7 +19,6 @@ void dp_debug_init() {
     g_dp_debug_state = 1;
     g_dp_debug_rel = 1;
     g_dp_debug_frames = 0;
-    g_dp_debug_rel_dumps = 0;
 }
 
 void dp_event_create(const rt::Instance* self) {

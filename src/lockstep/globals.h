@@ -56,7 +56,10 @@ inline const dp_type_desc* mt_type_class = nullptr;
 inline const dp_type_desc* mt_type_enum = nullptr;
 
 // --- Frame flow ---
-inline double g_dp_timeOffset = 0;  // clock value the library's relative time counts from
+// The clock value the library's relative time (dp_getTimer) counts from: 0 from start-up on.
+// Only dp_sleep moves it, to hide its wait; a flow start or pacing reset leaves it alone, so
+// the link layer's time stamps and time-outs mean the same before, during and after a match.
+inline double g_dp_timeOffset = 0;
 inline bool g_dp_flow_is_active = false;  // lock-step play runs
 inline double g_dp_flow_delay = 3;        // input delay in lock-step frames
 inline bool g_dp_flow_detect_desyncs = false;
@@ -149,7 +152,6 @@ inline double g_dp_debug_warnings = 1;
 inline double g_dp_debug_state = 1;
 inline double g_dp_debug_rel = 1;
 inline double g_dp_debug_frames = 0;
-inline double g_dp_debug_rel_dumps = 0;  // dumps of reliable packets; nothing reads it
 
 // Scratch buffer of dp_printBuffer.
 inline int g_dp_printBufferBuffer = -1;

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int msg_slot_alias = 204;
+
 using Kind = std::function<bool(const dp_player&)>;
 
 bool is_local(const dp_player& p) {
@@ -174,7 +176,7 @@ bool dp_player_set_alias(double slot, const std::string& alias) {
     p->alias = alias;
     if (g_dp_net_is_online && is_local(*p)) {
         rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
-        rt::buffer_write(g_dp_out, rt::buffer_u8, 204);
+        rt::buffer_write(g_dp_out, rt::buffer_u8, msg_slot_alias);
         rt::buffer_write(g_dp_out, rt::buffer_u8, std::trunc(slot));
         rt::buffer_write(g_dp_out, rt::buffer_string, alias);
         dp_hook_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));

@@ -1,6 +1,9 @@
 // Single play end to end: hosting without a socket, the start, and the room steps that follow,
 // with the game world frozen between lock-step frames.
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "flow_fixture.h"
 #include "input/queries.h"
@@ -109,6 +112,38 @@ TEST_F(FlowOffline, OneDrawPerFrameSoTwoRunsWithOneSeedMatch) {
     }
     // The value rides in the state the local player polled, and is played at once offline.
     EXPECT_NE(a[0], a[1]);
+}
+
+// The order of the frame's callbacks, and where the hash callback found its buffer.
+std::vector<std::string> g_calls;
+std::vector<int> g_hash_buffers;
+
+TEST_F(FlowOffline, AStateHashReplacesTheDrawAndTheInputCallbackPrecedesTheFrame) {
+    g_calls.clear();
+    g_hash_buffers.clear();
+    handlers().frame = [] { g_calls.push_back("frame"); };
+    start_offline();
+    g_dp_flow_on_input = [] { g_calls.push_back("input"); };
+    g_dp_flow_on_state_hash = [](int buffer) {
+        g_calls.push_back("hash");
+        g_hash_buffers.push_back(buffer);
+        EXPECT_EQ(rt::buffer_tell(buffer), 0);  // rewound for every frame
+        for (char c : std::string("abc")) rt::buffer_write(buffer, rt::buffer_u8, c);
+    };
+    ASSERT_FALSE(g_dp_flow_hashBuffer.has_value());
+    const std::uint64_t before = rt::random_draw_count();
+    steps(6);
+    EXPECT_EQ(rt::random_draw_count(), before) << "the library drew although the game hashes";
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"hash", "input", "frame", "hash", "input",
+                                                 "frame", "hash", "input", "frame"}));
+    // One buffer, made in the first frame and kept.
+    ASSERT_EQ(g_hash_buffers.size(), 3u);
+    EXPECT_EQ(g_hash_buffers[1], g_hash_buffers[0]);
+    EXPECT_EQ(g_hash_buffers[2], g_hash_buffers[0]);
+    EXPECT_EQ(g_dp_flow_hashBuffer, g_hash_buffers[0]);
+    // The check value is the checksum of the bytes written, and the frame plays it at once.
+    EXPECT_EQ(g_dp_flow_currentSeed, -347100478);
+    EXPECT_EQ(g_dp_player_list[0]->currentState->seed, -347100478);
 }
 
 TEST_F(FlowOffline, WithoutStartCallbackTheNextRoomFollows) {

@@ -105,5 +105,20 @@ TEST_F(FlowPacing, ResetRestartsTheCounters) {
     EXPECT_EQ(g_dp_flow_f_wait_time, dp_getTimer());
 }
 
+TEST_F(FlowPacing, NeitherResetNorStartMovesTheLibraryClock) {
+    // The link layer stamps and times out on this clock across the start and end of a match.
+    pace(13);
+    rt::wait_ms(7);
+    const double offset = g_dp_timeOffset;
+    const double clock = dp_getTimer();
+    EXPECT_EQ(clock, rt::current_time() - offset);
+    dp_flow_reset();
+    dp_flow_start();
+    dp_event_room_start();
+    dp_flow_closeInner();
+    EXPECT_EQ(g_dp_timeOffset, offset);
+    EXPECT_EQ(dp_getTimer(), clock);
+}
+
 }  // namespace
 }  // namespace flowtest

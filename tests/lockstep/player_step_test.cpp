@@ -108,6 +108,15 @@ TEST_F(Step, ChatTextsLeaveOnePerFrame) {
     EXPECT_EQ(dp_text_get(0), "");
 }
 
+TEST_F(Step, ALongChatTextLeavesCutToTheChatLine) {
+    start(0);
+    std::string long_text;
+    for (int i = 0; i < 150; ++i) long_text += static_cast<char>('a' + i % 26);
+    EXPECT_TRUE(dp_text_send(long_text));
+    frame(0);
+    EXPECT_EQ(dp_text_get(0), long_text.substr(0, 100));
+}
+
 TEST_F(Step, GameBuffersRideNewestFirstAndAreFreedOnce) {
     start(0);
     const int a = rt::buffer_create(3), b = rt::buffer_create(3), c = rt::buffer_create(3);
