@@ -117,8 +117,8 @@ double scrGenCharacterShared() {
 void scrCharSwitch(double& dar, const std::array<double, selectable_count>& char_order) {
     UberCont* uc = rt::first<UberCont>();
     if (!uc) return;
-    // The loop stands for the design's call of itself on a locked character: each skipped
-    // id passes through `UberCont.char` unsaved, and only the last one is stored.
+    // Locked characters are passed over one by one: each skipped id passes through
+    // `UberCont.char` unsaved, and only the one it stops at is stored.
     for (;;) {
         dar += 1;
         if (rt::gt(dar, 9)) {

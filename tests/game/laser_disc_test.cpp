@@ -114,6 +114,28 @@ TEST_F(Blades, AChargeWhoseMasterDiedFollowsTheDroppedRifle) {
                 1e-6);
 }
 
+TEST_F(Blades, AChargeWithNoMasterAndNoRifleFiresWhereItIs) {
+    Player* p = player(100, floor_y, 0, 14);
+    scrFire(*p, 0);
+    Laser* l = rt::first<Laser>();
+    const int id = l->id();
+    step(5);
+    p->wep = 2;  // swapped away from the rifle, then killed: no rifle lies in the room
+    p->instance_destroy();
+    ASSERT_EQ(count<ZCorpseLaser>(), 0);
+    const double x = l->x, y = l->y;
+    step(35);
+    EXPECT_EQ(l->charge, 0);
+    EXPECT_EQ(l->x, x);
+    EXPECT_EQ(l->y, y);
+    EXPECT_EQ(l->image_angle, 0);
+    step();
+    EXPECT_EQ(l->image_xscale, 100);  // the shot, where the charge stayed
+    while (rt::instance_exists(id)) step();
+    // A master that is gone drops nothing: no rifle among the debris of the step it ended in.
+    for (ZCorpse* c : all<ZCorpse>()) EXPECT_NE(c->sprite_index, spr_gun_laser);
+}
+
 TEST_F(Blades, ADiscBouncesOnceAndEndsAtTheSecondWall) {
     Player* p = player(40, 40, 0);  // up in the air, out of the way
     p->gravity = 0;
