@@ -70,8 +70,13 @@ void bind_control(const std::shared_ptr<dp_scheme>& s, int id, const std::string
                   const std::string& key, const std::string& text) {
     const std::string error = dp_input_node_set_expr(dp_input_node_create(), text);
     if (!error.empty()) {
-        trace("controls.ini: [" + section + "] " + key + "=\"" + text + "\" does not parse (" +
-              error + "); the default binding stays");
+        // The parser's message may quote the rest of the text: it is cut like the text.
+        constexpr int why_shown = 120;
+        const std::string why = rt::string_length(error) > why_shown
+                                    ? rt::string_copy(error, 1, why_shown) + "..."
+                                    : error;
+        trace("controls.ini: [" + section + "] " + key + "=" + trace_quote(text) +
+              " does not parse (" + why + "); the default binding stays");
         return;
     }
     dp_scheme_set_button(s, id, text);

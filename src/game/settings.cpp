@@ -18,8 +18,8 @@ constexpr int scheme_index_max = 127;  // the control-scheme file holds at most 
 
 void refuse(const std::string& section, const std::string& key, const std::string& text,
             const std::string& why, double def) {
-    trace("settings.ini: [" + section + "] " + key + "=\"" + text + "\" " + why + "; using " +
-          rt::string(def));
+    trace("settings.ini: [" + section + "] " + key + "=" + trace_quote(text) + " " + why +
+          "; using " + rt::string(def));
 }
 
 // A whole number (halves to even) within lo..hi, else the default. A missing key is the

@@ -3,9 +3,11 @@
 // lock-step library prints through it too; the game's thin forms of it live here.
 #pragma once
 
+#include <string>
 #include <type_traits>
 
 #include "input/trace.h"
+#include "runtime/strings.h"
 
 // trace with its first argument only.
 template <class A>
@@ -27,6 +29,14 @@ B tracecall(const A&, const B& second, const R&...) {
 template <class T, class U>
 std::common_type_t<T, U> tern(double condition, const T& a, const U& b) {
     return condition > 0.5 ? a : b;
+}
+
+// A text from a file a person edits, quoted for a trace line: in double quotes, cut to its first
+// 60 characters (marked by "...") so that one bad value cannot flood the output.
+inline std::string trace_quote(const std::string& text) {
+    constexpr int shown = 60;
+    if (rt::string_length(text) <= shown) return "\"" + text + "\"";
+    return "\"" + rt::string_copy(text, 1, shown) + "\"...";
 }
 
 // The controller's alarm 0 calls it; there is nothing to do.

@@ -83,16 +83,18 @@ void UberCont::on_step() {
 
     ambush = rt::eq(difficulty, 4) ? 1 : 0;
 
-    // Back leaves any room but the menu and the data reset, whose pages handle it themselves.
+    // Back leaves any room but the menu and the data reset, whose pages handle it themselves,
+    // and the name entry, which must not be skipped (its Escape ends the game instead).
     // In a match this is slot 0's Back as played in the frame, so every peer leaves together.
-    if (dp_button_pressed(0, dp_button_back) > 0.5 && rt::room() != rm_data &&
-        rt::room() != rm_menu) {
+    const int r = rt::room();
+    if (dp_button_pressed(0, dp_button_back) > 0.5 && r != rm_data && r != rm_menu &&
+        r != rm_start) {
         scrMusic(snd_music_menu);
         curmus = -4;
         rt::room_goto(rm_menu);
     }
 
-    if (rt::room() == rm_menu) rt::background_x[0] += 0.2;
+    if (r == rm_menu) rt::background_x[0] += 0.2;
 }
 
 void UberCont::on_alarm(int k) {

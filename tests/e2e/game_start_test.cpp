@@ -1,65 +1,24 @@
 // The real program from a clean save folder: a first run that asks a name, writes the control
 // schemes and the profile and reaches the main menu; a returning player; -profile.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "e2e/program_runner.h"
+
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string err;
-};
+using e2e::Outcome;
 
 // Runs the program headless on the virtual clock with a save folder of its own.
 Outcome run(std::vector<std::string> args, const std::string& home) {
     args.insert(args.begin(), {"--headless", "--unpaced", "--virtual-clock"});
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipe_fds[1], 2);
-        close(pipe_fds[0]);
-        close(pipe_fds[1]);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, 1);
-        setenv("FIREPIT_HOME", home.c_str(), 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(FIREPIT_BINARY));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(FIREPIT_BINARY, argv.data());
-        _exit(127);
-    }
-    close(pipe_fds[1]);
-    Outcome out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(pipe_fds[0], buf, sizeof buf)) > 0)
-        out.err.append(buf, static_cast<size_t>(n));
-    close(pipe_fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return out;
+    return e2e::run(args, home);
 }
 
 std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return e2e::read_file(path);
 }
 
 // The screenshots are PNGs of stored (uncompressed) blocks: enough of a reader for them.
@@ -114,54 +73,51 @@ int count_white(const Picture& p) {
     return n;
 }
 
-constexpr const char* default_controls_start = "[0]\r\nname=Default\r\nleft=Left|-gamepad1x\r\n";
-constexpr const char* default_controls_end = "confirm=gamepad2b1\r\nback=gamepad2b8";
+// The control schemes a first run writes, byte for byte.
+constexpr const char* default_controls =
+    "[0]\r\nname=Default\r\nleft=Left|-gamepad1x\r\nright=Right|+gamepad1x\r\nup=Up|-gamepad1y\r\n"
+    "down=Down|+gamepad1y\r\njump=Z|Y|W|Up|gamepad1b1\r\nshoot=X|gamepad1b3\r\n"
+    "restart=Enter|Z|gamepad1b1\r\nconfirm=Enter|gamepad1b1\r\nback=Escape|gamepad1b8\r\nchat=T\r\n"
+    "[1]\r\nname=Keyboard\r\nleft=Left\r\nright=Right\r\nup=Up\r\ndown=Down\r\njump=Z|Y|W|Up\r\n"
+    "shoot=X\r\nrestart=Enter|Z\r\nconfirm=Enter\r\nback=Escape\r\n"
+    "[2]\r\nname=Gamepad 1\r\nleft=-gamepad1x\r\nright=+gamepad1x\r\nup=-gamepad1y\r\n"
+    "down=+gamepad1y\r\njump=gamepad1b1\r\nshoot=gamepad1b3\r\nrestart=gamepad1b1\r\n"
+    "confirm=gamepad1b1\r\nback=gamepad1b8\r\n"
+    "[3]\r\nname=Gamepad 2\r\nleft=-gamepad2x\r\nright=+gamepad2x\r\nup=-gamepad2y\r\n"
+    "down=+gamepad2y\r\njump=gamepad2b1\r\nshoot=gamepad2b3\r\nrestart=gamepad2b1\r\n"
+    "confirm=gamepad2b1\r\nback=gamepad2b8";
 
-class GameStart : public ::testing::Test {
+class GameStart : public e2e::ProgramTest {
   protected:
-    void SetUp() override {
-        char dir[] = "/tmp/firepit-e2e-start-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        home = dir;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
-    }
-    std::string file(const std::string& name, const std::string& text) {
-        const std::string path = home + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
     bool exists(const std::string& name) const {
         return std::filesystem::exists(home + "/" + name);
     }
-    std::string home;
 };
 
 TEST_F(GameStart, AFirstRunAsksANameAndReachesTheMenu) {
-    // The name as typed, with a blank and punctuation the entry drops, then Enter; Alt+F4 ends
-    // the run on the menu.
+    // The name as typed, with a blank and punctuation the entry drops, then Enter; F11 leaves
+    // full screen on the menu and Alt+F4 ends the run there.
     const std::string script = file("in.txt",
                                     "2 text Te st!\n"
                                     "3 text er\n"
                                     "5 down enter\n"
                                     "6 up enter\n"
+                                    "20 down f11\n"
+                                    "21 up f11\n"
                                     "40 down alt\n"
                                     "41 down f4\n");
-    const Outcome o = run({"--input", script, "--steps", "500", "--screenshot", "4",
-                           home + "/name.png", "--screenshot", "30", home + "/menu.png"},
-                          home);
+    const Outcome o =
+        run({"--input", script, "--steps", "500", "--screenshot", "4", home + "/name.png",
+             "--screenshot", "30", home + "/menu.png", "--screenshot", "100", home + "/late.png"},
+            home);
     ASSERT_EQ(o.status, 0) << o.err;
+    // Alt+F4 ended the run long before its 500 steps.
+    EXPECT_FALSE(exists("late.png"));
 
-    const std::string controls = slurp(home + "/controls.ini");
-    EXPECT_EQ(controls.size(), 726u);
-    EXPECT_EQ(controls.rfind(default_controls_start, 0), 0u);
-    EXPECT_EQ(controls.substr(controls.size() - std::string(default_controls_end).size()),
-              default_controls_end);
+    EXPECT_EQ(slurp(home + "/controls.ini"), default_controls);
     EXPECT_EQ(slurp(home + "/profile.ini"), "[profile]\r\nname=\"Tester\"\r\n");
-    // Nothing was changed, so the settings are not written.
-    EXPECT_FALSE(exists("settings.ini"));
+    // The start-up wrote no settings; the toggle wrote its one key.
+    EXPECT_EQ(slurp(home + "/settings.ini"), "[graphics]\r\nfullscreen=\"false\"\r\n");
     for (const auto& e : std::filesystem::directory_iterator(home)) {
         EXPECT_EQ(e.path().extension() == ".tmp", false) << e.path();
     }

@@ -115,6 +115,19 @@ TEST_F(Callbacks, SeveralSlotsStartInCoopAndEachLocalSlotTakesItsOwnScheme) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(dp_skin[i], -1);
 }
 
+// With the default files, slot 3's entry (4) lies beyond the four schemes: a fresh scheme on
+// the controls' own defaults, not one of the table's.
+TEST_F(Callbacks, ASchemeIndexBeyondTheTableGivesAFreshDefaultScheme) {
+    ASSERT_TRUE(dp_host(-1));
+    for (int s = 1; s < 4; ++s) occupy(s, "P" + std::to_string(s));
+    dp_handle_start();
+    for (int s = 0; s < 3; ++s) EXPECT_EQ(dp_player_get_scheme(s), ::scheme.at(s + 1)) << s;
+    const auto fresh = dp_player_get_scheme(3);
+    ASSERT_NE(fresh, nullptr);
+    for (const auto& known : ::scheme) EXPECT_NE(fresh, known);
+    for (int id = 0; id <= 10; ++id) EXPECT_FALSE(dp_scheme_get_button(fresh, id)) << id;
+}
+
 TEST_F(Callbacks, OneMessageDressesEverySlotOfItsMachine) {
     rt::instance_create(0, 0, obj_MultiMenu);
     controller()->char_ = 7;

@@ -83,6 +83,9 @@ TEST_F(ControlsFile, HandEditedFiles) {
         {"[0]\r\n[1]\r\n[3]\r\n", 2, {"Scheme 0", "Scheme 1"}, "(default)", false},
         // An empty text overrides the default with nothing.
         {"[0]\r\nshoot=\r\n", 1, {"Scheme 0"}, "", false},
+        // However long the bad text, the line that says so stays short.
+        {"[0]\r\nshoot=" + std::string(5000, '(') + "X\r\n", 1, {"Scheme 0"}, "(default)", true},
+        {"[0]\r\nshoot=" + std::string(5000, 'q') + "\r\n", 1, {"Scheme 0"}, "(default)", true},
         // An expression that does not parse keeps the default, with a trace line.
         {"[0]\r\nname=Bad\r\nshoot=X|(\r\nleft=Left\r\n", 1, {"Bad"}, "(default)", true},
     };
@@ -95,6 +98,7 @@ TEST_F(ControlsFile, HandEditedFiles) {
         EXPECT_EQ(scheme_name, c.names);
         EXPECT_EQ(button(0, dp_button_shoot), c.shoot0);
         EXPECT_EQ(saw("controls.ini"), c.complains);
+        for (const std::string& l : lines) EXPECT_LT(l.size(), 400u);
     }
     EXPECT_EQ(button(0, dp_button_left), "Left");
 }

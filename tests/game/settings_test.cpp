@@ -13,8 +13,9 @@ using Settings = GameWorld;
 
 TEST_F(Settings, TableOfCases) {
     start();
+    const std::string huge_volume = "[audio]\r\nsounds=\"" + std::string(5000, '9') + "\"\r\n";
     const struct {
-        const char* text;
+        std::string text;
         double scale, fullscreen, music, sounds, single;
         double multi[4];
         bool complains;
@@ -35,6 +36,7 @@ TEST_F(Settings, TableOfCases) {
         {"[audio]\r\nmusic=\"abc\"\r\n", 4, 1, 1, 1, 0, {1, 2, 3, 4}, true},
         {"[audio]\r\nmusic=\"150\"\r\n", 4, 1, 1, 1, 0, {1, 2, 3, 4}, true},
         {"[audio]\r\nsounds=\"-20\"\r\n", 4, 1, 1, 1, 0, {1, 2, 3, 4}, true},
+        {huge_volume, 4, 1, 1, 1, 0, {1, 2, 3, 4}, true},
         {"[controls]\r\n0=\"-1\"\r\n3=\"x\"\r\n", 4, 1, 1, 1, 0, {1, 2, 3, 4}, true},
     };
     for (const auto& c : cases) {
@@ -51,6 +53,7 @@ TEST_F(Settings, TableOfCases) {
         EXPECT_EQ(scheme_single, c.single);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(scheme_multi[i], c.multi[i]) << i;
         EXPECT_EQ(saw("settings.ini: ["), c.complains);
+        for (const std::string& l : lines) EXPECT_LT(l.size(), 200u);  // a long value is cut
         EXPECT_EQ(rt::window_get_fullscreen(), c.fullscreen > 0.5);
     }
     // Reading never writes the file.

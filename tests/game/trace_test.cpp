@@ -32,4 +32,15 @@ TEST(TraceHelpers, TernAndTracecall) {
     static_assert(std::is_void_v<decltype(tracecall())>);
 }
 
+TEST(TraceHelpers, QuotedTextsAreCutAtSixtyCharacters) {
+    const std::string sixty(60, 'a');
+    EXPECT_EQ(trace_quote(""), "\"\"");
+    EXPECT_EQ(trace_quote(sixty), "\"" + sixty + "\"");
+    EXPECT_EQ(trace_quote(sixty + "b"), "\"" + sixty + "\"...");
+    // Characters, not bytes: a two-byte letter is never split.
+    std::string wide;
+    for (int i = 0; i < 61; ++i) wide += "\xC3\xA9";
+    EXPECT_EQ(trace_quote(wide), "\"" + wide.substr(0, 120) + "\"...");
+}
+
 }  // namespace

@@ -75,6 +75,20 @@ TEST_F(Controller, BackLeavesEveryRoomButTheMenuAndTheDataReset) {
     }
 }
 
+// The name entry handles Escape itself (it ends the game); a Back from elsewhere, here the
+// gamepad's, must not skip the name and reach the menu without one.
+TEST_F(Controller, BackOnTheNameEntryDoesNotSkipTheName) {
+    start();
+    step();
+    ASSERT_EQ(rt::room(), rm_start);
+    rt::devices_pad_connected(0, true);
+    rt::devices_pad_button(0, rt::gp_face4, true);  // "g1b4", the library's default Back
+    step(3);
+    EXPECT_EQ(rt::room(), rm_start);
+    EXPECT_FALSE(rt::world_ended());
+    EXPECT_FALSE(controller()->music_ref.has_value());
+}
+
 TEST_F(Controller, MusicFollowsTheRooms) {
     write("profile.ini", "[profile]\r\nname=\"Zed\"\r\n");
     write("settings.ini", "[audio]\r\nmusic=\"50\"\r\n");
@@ -99,6 +113,24 @@ TEST_F(Controller, MusicFollowsTheRooms) {
     rt::room_goto(rm_tutorial);
     step();
     EXPECT_TRUE(rt::audio_is_playing(snd_music_menu));
+}
+
+// Full music volume is a gain of 0.2; at 0 the track still plays, silently.
+TEST_F(Controller, TheMusicVolumeSetsTheTracksGain) {
+    start();
+    const struct { double volume, gain; } cases[] = {{1, 0.2}, {0.5, 0.1}, {0, 0}};
+    for (const auto& c : cases) {
+        controller()->music = c.volume;
+        scrMusic(snd_music_level0);
+        ASSERT_TRUE(controller()->music_ref.has_value());
+        EXPECT_TRUE(rt::audio_is_playing(snd_music_level0)) << c.volume;
+        EXPECT_DOUBLE_EQ(rt::audio_sound_get_gain(*controller()->music_ref), c.gain);
+        EXPECT_EQ(rt::audio_voice_count(), 1);  // the same track starts over
+    }
+    // A track that does not exist leaves no music playing.
+    scrMusic(999);
+    EXPECT_FALSE(controller()->music_ref.has_value());
+    EXPECT_EQ(rt::audio_voice_count(), 0);
 }
 
 TEST_F(Controller, TheMenuBackdropScrollsInTheMenuRoomOnly) {
