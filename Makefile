@@ -42,15 +42,22 @@ bench: deps
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	$(BUILD)/bench/bench/firepit_bench $(BENCH_ARGS)
 
-# FUZZ_SECONDS bounds each target's run.
+# FUZZ_SECONDS bounds each target's run. Undefined behaviour stops a run like a crash does: the
+# fuzz build lets the sanitizer recover, so without halt_on_error a report would scroll past.
+# A target's dictionary (fuzz/<name>.dict) is used when present; crashing inputs are kept in
+# $(BUILD)/fuzz/artifacts.
 FUZZ_SECONDS ?= 60
 fuzz: deps fuzz-deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DFIREPIT_TESTS=OFF -DFIREPIT_FUZZ=ON
 	cmake --build $(BUILD)/fuzz/fuzz -j $(JOBS)
+	@mkdir -p $(BUILD)/fuzz/artifacts
 	@for t in $(BUILD)/fuzz/fuzz/fuzz_*; do \
-	  [ -x "$$t" ] || continue; echo "== $$t"; \
-	  "$$t" -max_total_time=$(FUZZ_SECONDS) -max_len=4096 || exit 1; done
+	  [ -f "$$t" ] && [ -x "$$t" ] || continue; echo "== $$t"; \
+	  dict=fuzz/$${t##*/fuzz_}.dict; [ -f "$$dict" ] && dict="-dict=$$dict" || dict=""; \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  "$$t" $$dict -artifact_prefix=$(BUILD)/fuzz/artifacts/ \
+	    -max_total_time=$(FUZZ_SECONDS) -max_len=4096 || exit 1; done
 
 clean:
 	rm -rf $(BUILD)

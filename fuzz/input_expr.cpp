@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "input/input.h"
 #include "lockstep/globals.h"
+#include "lockstep/state.h"
 #include "runtime/debug.h"
 #include "runtime/devices.h"
 #include "runtime/real.h"
@@ -29,6 +31,7 @@ bool start() {
     // Input functions that hand back texts, nothing, or their argument.
     dp_input_define("ftext", [](double, double, const dp_value&) { return dp_value("ab"); });
     dp_input_define("fnone", [](double, double, const dp_value&) { return dp_value(); });
+    dp_input_define("fnan", [](double, double, const dp_value&) { return dp_value(NAN); });
     dp_input_define(
         "farg", [](double, double, const dp_value& a) { return a; }, dp_value("x"));
     return true;
@@ -78,16 +81,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         script[1] = static_cast<std::uint8_t>(script[1] * 7 + round);
         script_devices(script);
         const double prev = round == 0 ? 0 : (round == 1 ? 1 : -0.5);
-        dp_input_node_exec_expr(node, text, prev, round - 1);
+        // What a control reads is always a number.
+        if (std::isnan(dp_input_node_exec_expr(node, text, prev, round - 1))) std::abort();
         dp_input_node_execLeaf(node->tree, prev, round, 0);
     }
     dp_input_node_uses_mouse_pos(node);
-    dp_input_exec(text, 0.5);
+    if (std::isnan(dp_input_exec(text, 0.5))) std::abort();
 
-    // Through a scheme, as a player's binding is stored and evaluated.
+    // Through a scheme, as a player's bindings are stored and polled frame after frame: every
+    // value stays within its control's range.
     const auto s = dp_scheme_create();
     dp_scheme_set_button(s, 7, text);
-    dp_input_node_exec_expr(dp_scheme_get_button_node(s, 7), *dp_scheme_get_button(s, 7), 1, 0);
+    dp_scheme_set_axis(s, 0, text);
+    dp_scheme_set_pos(s, 0, text);
+    const dp_state_ref state = dp_state_create();
+    for (int frame = 0; frame < 2; ++frame) {
+        dp_state_poll(*state, s, 0);
+        for (double b : state->buttons) {
+            if (b != 0 && b != 1) std::abort();
+        }
+        if (!(state->axes[0] >= -1 && state->axes[0] <= 1)) std::abort();
+        if (!(state->positions[0] >= 0 && state->positions[0] <= 100)) std::abort();
+    }
 
     std::vector<std::string> words;
     dp_input_find_buttons(words);

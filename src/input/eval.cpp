@@ -150,6 +150,14 @@ dp_value binop(int op, const dp_value& a, const dp_value& b) {
     }
 }
 
+// The value as the callers use it. A text or undefined reads 0, and so does a real that is no
+// number (infinity minus infinity, or an input function's): a position adds each poll's result
+// to its previous value, so one such result would stick in the control for good.
+double result_real(const dp_value& v) {
+    const double x = dp_value_real(v);
+    return std::isnan(x) ? 0.0 : x;
+}
+
 }  // namespace
 
 int dp_input_compare(const dp_value& a, const dp_value& b) {
@@ -206,12 +214,12 @@ double dp_input_node_exec_expr(const std::shared_ptr<dp_input_node>& node, const
     if (text.empty()) return prev;
     if (!node) return 0;
     if (node->text != text) dp_input_node_set_expr(node, text);
-    return dp_value_real(dp_input_node_execLeaf(node->tree, prev, slot, 0));
+    return result_real(dp_input_node_execLeaf(node->tree, prev, slot, 0));
 }
 
 double dp_input_node_exec(const std::shared_ptr<dp_input_node>& node, double prev, double slot) {
     if (!node) return 0;
-    return dp_value_real(dp_input_node_execLeaf(node->tree, prev, slot, 0));
+    return result_real(dp_input_node_execLeaf(node->tree, prev, slot, 0));
 }
 
 bool dp_input_node_leafUsesMousePos(const dp_input_leaf& leaf) {

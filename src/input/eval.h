@@ -11,7 +11,7 @@
 
 // The value of text: prev for the empty text; otherwise the node is parsed again when its text
 // differs, and its tree evaluated (0 for a text that does not parse). A result that is not a
-// real reads 0.
+// real, or not a number, reads 0.
 double dp_input_node_exec_expr(const std::shared_ptr<dp_input_node>& node, const std::string& text,
                                double prev = 0, double slot = -1);
 // The node's tree, whatever its text.

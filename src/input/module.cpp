@@ -33,7 +33,7 @@ double dp_input_exec(const std::optional<std::string>& text, double prev) {
     if (!text || text->empty()) return prev;
     const auto node = dp_input_node_create();
     g_dp_input_error = dp_input_node_set_expr(node, *text);
-    return dp_value_real(dp_input_node_execLeaf(node->tree, prev, -1, 0));
+    return dp_input_node_exec(node, prev, -1);
 }
 
 void dp_input_find_buttons(std::vector<std::string>& list) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "input_fixture.h"
+#include "lockstep/state.h"
 
 namespace {
 
@@ -242,6 +243,40 @@ TEST_F(Evaluation, UsesMousePos) {
     for (const auto& [text, want] : cases) {
         EXPECT_EQ(dp_input_node_uses_mouse_pos(dp_input_node_create(text)), want) << text;
     }
+}
+
+// A number literal of hundreds of digits is infinite, and infinity minus infinity is no number
+// at all; neither may reach a control's value, where it would stick: a position adds each
+// poll's result to its previous value.
+TEST_F(Evaluation, AResultThatIsNoNumberReadsZero) {
+    const std::string huge(400, '9');
+    dp_input_define("nan", [](double, double, const dp_value&) { return dp_value(NAN); });
+    const std::pair<std::string, double> cases[] = {
+        {huge + "-" + huge, 0},
+        {huge + "*0", 0},
+        {"nan", 0},
+        {"-nan", 0},
+        {"nan|0.5", 0},
+        {"nan+1", 0},
+        {"1|" + huge, HUGE_VAL},
+        {"-" + huge, -HUGE_VAL},
+    };
+    for (const auto& [text, want] : cases) {
+        EXPECT_EQ(value(text, 0.25), want) << text;
+        EXPECT_EQ(dp_input_node_exec_expr(dp_input_node_create(), text, 0.25), want) << text;
+    }
+
+    dp_axis_define(0, "Steer", huge + "-" + huge);
+    dp_pos_define(0, 0, 10, "Aim", "nan");
+    dp_state_ref s = dp_state_create();
+    dp_state_poll(*s);
+    EXPECT_DOUBLE_EQ(s->axes[0], 0);
+    EXPECT_DOUBLE_EQ(s->positions[0], 0);
+    dp_axis_set_input(0, "0.75");
+    dp_pos_set_input(0, "3");
+    dp_state_poll(*s);
+    EXPECT_DOUBLE_EQ(s->axes[0], 0.75);
+    EXPECT_DOUBLE_EQ(s->positions[0], 3);
 }
 
 TEST_F(Evaluation, SwitchedOffDevicesReadZero) {
