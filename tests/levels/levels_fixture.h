@@ -47,6 +47,7 @@
 #include "runtime/draw.h"
 #include "runtime/files.h"
 #include "runtime/graphics_assets.h"
+#include "runtime/ini.h"
 #include "runtime/object.h"
 #include "runtime/random.h"
 #include "runtime/real.h"
@@ -61,8 +62,9 @@ constexpr int rm_test_start = 0;
 
 // A hash of the simulated state: every instance's object, id, position, motion, picture and
 // alarms, in creation order, the run's and the record's scores, and the shared generator's
-// draw count. Background offsets (drawing state) are left out.
-inline std::uint64_t state_hash() {
+// draw count. Background offsets (drawing state) are left out. Ids and the draw count are
+// taken from the given bases, so runs one after another in a process can be compared.
+inline std::uint64_t state_hash(int id_base = 0, std::uint64_t draw_base = 0) {
     std::uint64_t h = 1469598103934665603ull;
     const auto mix = [&h](double v) {
         std::uint64_t bits;
@@ -75,7 +77,7 @@ inline std::uint64_t state_hash() {
     };
     for (rt::Instance* i : rt::instances_of(rt::all)) {
         mix(i->object_index());
-        mix(i->id());
+        mix(i->id() - id_base);
         mix(i->x);
         mix(i->y);
         mix(i->hspeed);
@@ -94,7 +96,7 @@ inline std::uint64_t state_hash() {
         mix(u->crates);
         for (int k = 1; k <= 8; ++k) mix(u->death.get(k));
     }
-    mix(static_cast<double>(rt::random_draw_count()));
+    mix(static_cast<double>(rt::random_draw_count() - draw_base));
     mix(rt::view_xview[0]);
     mix(rt::view_yview[0]);
     return h;
@@ -242,6 +244,14 @@ protected:
         std::ostringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+
+    // A key of the profile as stored, "" when it is not there.
+    static std::string profile_read(const std::string& section, const std::string& key) {
+        rt::ini_open(g_game_save_ini);
+        std::string v = rt::ini_read_string(section, key, "");
+        rt::ini_close();
+        return v;
     }
 
     std::string folder;

@@ -18,7 +18,9 @@ TEST_P(ScreenshotTest, ShowsTheRoom) {
     rt::renderer_set_rasterize(true);
     enter(GetParam());
     step(150);
-    const std::string name = "level" + std::to_string(GetParam() - rm_level0) + ".png";
+    std::string name = "level" + std::to_string(GetParam() - rm_level0) + ".png";
+    if (GetParam() == rm_boss) name = "boss.png";
+    if (GetParam() == rm_tutorial) name = "tutorial.png";
     const std::string path = folder + "/" + name;
     ASSERT_TRUE(rt::framebuffer_save_png(path));
     EXPECT_GT(std::filesystem::file_size(path), 1000u);
