@@ -57,6 +57,9 @@ ClockState& state() {
     return s;
 }
 
+// The clock starts with the program, not at its first reading.
+[[maybe_unused]] const bool g_started = (state(), true);
+
 // A date value split into whole days and milliseconds of the day; false when the value is
 // not a date at all (NaN, infinite, or tens of thousands of years away).
 struct DateParts {

@@ -48,8 +48,12 @@ struct Pad {
 };
 
 struct State {
+    State() { keys[vk_nokey].held = true; }  // at rest no key is held
     std::array<Edges, kKeys> keys_raw{};
     std::array<Latched, kKeys> keys{};
+    // Shift, control and alt as reported on their own (a backend without sides), beside what
+    // the game reads of them, which also follows the left and right keys.
+    std::array<Latched, 3> both_own{};
     int lastkey = 0;
     std::string pending;    // text and backspaces in arrival order: '\b' marks a backspace
     std::string keyboard_string;
@@ -73,21 +77,23 @@ int pad_button_slot(int button) {
     return slot >= 0 && slot < kPadButtons ? slot : -1;
 }
 
-// The both-side codes and the two pseudo-keys follow from the single keys.
+// The both-side codes and the two pseudo-keys follow from the single keys. A both-side key is
+// one key for the game: pressed when it comes to be held, released when it stops, and both
+// when a side was tapped within the step; a second side joining presses nothing.
 void derive_keys() {
-    auto either = [](int both, int l, int r) {
+    auto either = [](int slot, int both, int l, int r) {
         Latched& b = g.keys[both];
+        const Latched& own = g.both_own[slot];
         const Latched& a = g.keys[l];
         const Latched& c = g.keys[r];
-        const bool own = g.keys_raw[both].down;
         const bool was = b.held;
-        b.held = own || a.held || c.held;
-        b.pressed = b.pressed || (b.held && !was) || a.pressed || c.pressed;
-        b.released = b.released || (!b.held && was);
+        const bool held = own.held || a.held || c.held;
+        const bool tapped = !was && !held && (own.pressed || a.pressed || c.pressed);
+        b = {held, (held && !was) || tapped, (!held && was) || tapped};
     };
-    either(vk_shift, vk_lshift, vk_rshift);
-    either(vk_control, vk_lcontrol, vk_rcontrol);
-    either(vk_alt, vk_lalt, vk_ralt);
+    either(0, vk_shift, vk_lshift, vk_rshift);
+    either(1, vk_control, vk_lcontrol, vk_rcontrol);
+    either(2, vk_alt, vk_lalt, vk_ralt);
 
     bool any = false, any_pressed = false, any_released = false;
     for (int k = 2; k < kKeys; ++k) {
@@ -143,6 +149,11 @@ double gamepad_axis_value(int pad, int axis) {
     return g.pads[pad].axis[a];
 }
 
+bool joystick_exists(int) { return false; }
+double joystick_xpos(int) { return 0; }
+double joystick_ypos(int) { return 0; }
+bool joystick_check_button(int, int) { return false; }
+
 AppRect application_get_position() { return g.app; }
 
 void devices_key(int key, bool down) {
@@ -180,8 +191,24 @@ void devices_pad_axis(int pad, int axis, double value) {
 }
 void devices_set_application_position(AppRect rect) { g.app = rect; }
 
+namespace {
+
+bool is_both_side(int k) { return k == vk_shift || k == vk_control || k == vk_alt; }
+// Keys whose state derive_keys() makes from the others; a latch of their own would lose what
+// they held in the last step.
+bool is_derived(int k) { return k == vk_nokey || k == vk_anykey || is_both_side(k); }
+
+void latch_keys() {
+    for (int k = 0; k < kKeys; ++k) {
+        if (!is_derived(k)) latch_one(g.keys_raw[k], g.keys[k]);
+    }
+    for (int i = 0; i < 3; ++i) latch_one(g.keys_raw[vk_shift + i], g.both_own[i]);
+}
+
+}  // namespace
+
 void devices_latch() {
-    for (int k = 0; k < kKeys; ++k) latch_one(g.keys_raw[k], g.keys[k]);
+    latch_keys();
     derive_keys();
     for (int b = 0; b < kButtons; ++b) latch_one(g.mouse_raw[b], g.mouse[b]);
     g.wheel_up = g.wheel_up_raw > 0;
@@ -206,6 +233,28 @@ void devices_reset() {
     const AppRect app = g.app;
     g = State{};
     g.app = app;
+}
+
+void devices_restart() {
+    auto settle = [](Edges& raw, Latched& now) {
+        raw.went_down = raw.went_up = false;
+        now = {raw.down, false, false};
+    };
+    for (int k = 0; k < kKeys; ++k) {
+        if (!is_derived(k)) settle(g.keys_raw[k], g.keys[k]);
+    }
+    for (int i = 0; i < 3; ++i) settle(g.keys_raw[vk_shift + i], g.both_own[i]);
+    derive_keys();
+    for (Latched& k : g.keys) k.pressed = k.released = false;
+    for (int b = 0; b < kButtons; ++b) settle(g.mouse_raw[b], g.mouse[b]);
+    g.wheel_up_raw = g.wheel_down_raw = 0;
+    g.wheel_up = g.wheel_down = false;
+    for (Pad& p : g.pads) {
+        for (int b = 0; b < kPadButtons; ++b) settle(p.raw[b], p.now[b]);
+    }
+    g.lastkey = 0;
+    g.pending.clear();
+    g.keyboard_string.clear();
 }
 
 }  // namespace rt

@@ -55,6 +55,12 @@ bool gamepad_button_check_pressed(int pad, int button);
 bool gamepad_button_check_released(int pad, int button);
 double gamepad_axis_value(int pad, int axis);  // -1 .. 1, vertical axes grow downward
 
+// The legacy joystick queries: there is no joystick on this platform (pads are gamepads).
+bool joystick_exists(int id);
+double joystick_xpos(int id);
+double joystick_ypos(int id);
+bool joystick_check_button(int id, int button);
+
 // The rectangle [left, top, right, bottom] of the drawn picture inside the window, in window
 // pixels. Headless: [0, 0, 240, 160].
 struct AppRect { double left = 0, top = 0, right = 240, bottom = 160; };
@@ -74,7 +80,11 @@ void devices_set_application_position(AppRect rect);
 
 // Start of a step: take every event since the last latch into this step's state.
 void devices_latch();
-// Everything released and forgotten (game restart, tests).
+// Everything released and forgotten (tests).
 void devices_reset();
+// Game restart: the typed text and this step's presses and releases are forgotten; what the
+// player still holds stays held and connected pads stay connected, since no new event will
+// tell of them.
+void devices_restart();
 
 }  // namespace rt

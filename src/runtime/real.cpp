@@ -97,6 +97,40 @@ double atan_unit_deg(double t) {
     const double rad = t + t * t2 * sum;
     return base + rad * kRadToDeg;
 }
+// ln 2 in two parts: the first has trailing zero bits, so k * kLn2Hi is exact for |k| < 2^11.
+constexpr double kLn2Hi = 6.93147180369123816490e-01;
+constexpr double kLn2Lo = 1.90821492927058770002e-10;
+
+// The natural logarithm of a positive finite x. frexp and ldexp are exact, and the series
+// uses only + - * /, so every machine gets the same bits.
+double log_own(double x) {
+    int e = 0;
+    double m = std::frexp(x, &e);  // x = m * 2^e, m in [0.5, 1)
+    if (m < 0.70710678118654752440) {
+        m *= 2;
+        --e;
+    }
+    // log(m) = 2 atanh(f) with f = (m - 1) / (m + 1), |f| < 0.172: 13 terms leave < 1e-19.
+    const double f = (m - 1) / (m + 1), f2 = f * f;
+    double sum = 0;
+    for (int k = 25; k >= 3; k -= 2) sum = 1.0 / k + f2 * sum;
+    const double log_m = 2 * f + 2 * f * f2 * sum;
+    return e * kLn2Hi + (e * kLn2Lo + log_m);
+}
+
+// e^y, by y = k ln 2 + r with |r| <= ln 2 / 2 and a Taylor series for e^r.
+double exp_own(double y) {
+    if (std::isnan(y)) return y;
+    if (y > 709.79) return HUGE_VAL;
+    if (y < -745.2) return 0.0;
+    const double k = std::nearbyint(y / (kLn2Hi + kLn2Lo));
+    const double r = (y - k * kLn2Hi) - k * kLn2Lo;
+    // |r| < 0.35: 18 terms leave < 1e-19.
+    double sum = 1;
+    for (int n = 18; n >= 1; --n) sum = 1 + r * sum / n;
+    return std::ldexp(sum, static_cast<int>(k));
+}
+
 }  // namespace
 
 void math_set_epsilon(double e) { g_epsilon = e; }
@@ -133,7 +167,20 @@ double power(double x, double n) {
         }
         return n < 0 ? 1.0 / r : r;
     }
-    return std::pow(x, n);
+    if (std::isnan(x) || std::isnan(n)) return std::nan("");
+    if (std::isinf(n)) {
+        const double ax = std::fabs(x);
+        if (ax == 1) return 1;
+        return (ax > 1) == (n > 0) ? HUGE_VAL : 0.0;
+    }
+    if (x < 0) {
+        if (n != std::trunc(n)) return std::nan("");  // a fractional power of a negative number
+        const double r = power(-x, n);                // a whole n too large to square by bits
+        return std::fmod(n, 2.0) != 0 ? -r : r;
+    }
+    if (x == 0) return n > 0 ? 0.0 : HUGE_VAL;
+    if (std::isinf(x)) return n > 0 ? HUGE_VAL : 0.0;
+    return exp_own(n * log_own(x));
 }
 
 double dsin(double deg) {

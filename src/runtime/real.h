@@ -33,7 +33,9 @@ double max(double a, double b);
 double fmod(double a, double b);  // the sign of the dividend
 double sqr(double x);
 double sqrt(double x);
-double power(double x, double n);  // whole exponents exactly by squaring; others through exp/log
+// Whole exponents exactly by squaring; others through the runtime's own exp and log (a negative
+// base then gives NaN).
+double power(double x, double n);
 
 // Degrees, counter-clockwise from the right, y growing downward.
 double dsin(double deg);

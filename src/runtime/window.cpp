@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/draw.h"
+
 namespace rt {
 
 namespace {
 
-constexpr double kGuiWidth = 240, kGuiHeight = 160;
 constexpr int kMaxSide = 16384;
 
 int clamp_side(int v) { return std::clamp(v, 1, kMaxSide); }
@@ -74,13 +75,17 @@ int display_get_height() { return sys().display_height(); }
 
 double device_mouse_x_to_gui(int) {
     const AppRect r = application_get_position();
-    if (r.right - r.left > 0) g_gui_x = (window_mouse_get_x() - r.left) / (r.right - r.left) * kGuiWidth;
+    if (r.right - r.left > 0) {
+        g_gui_x = (window_mouse_get_x() - r.left) / (r.right - r.left) * display_get_gui_width();
+    }
     return g_gui_x;
 }
 
 double device_mouse_y_to_gui(int) {
     const AppRect r = application_get_position();
-    if (r.bottom - r.top > 0) g_gui_y = (window_mouse_get_y() - r.top) / (r.bottom - r.top) * kGuiHeight;
+    if (r.bottom - r.top > 0) {
+        g_gui_y = (window_mouse_get_y() - r.top) / (r.bottom - r.top) * display_get_gui_height();
+    }
     return g_gui_y;
 }
 

@@ -26,9 +26,10 @@ std::string window_get_caption();
 int display_get_width();
 int display_get_height();
 
-// The pointer in the coordinates of the GUI layer (240 x 160): through the rectangle of the
-// drawn picture in the window (application_get_position). While that rectangle is empty (a
-// minimised window) the last value stands. Every device reads the one pointer.
+// The pointer in the coordinates of the GUI layer (display_set_gui_size; 240 x 160 unless
+// set): through the rectangle of the drawn picture in the window (application_get_position).
+// While that rectangle is empty (a minimised window) the last value stands. Every device reads
+// the one pointer.
 double device_mouse_x_to_gui(int device);
 double device_mouse_y_to_gui(int device);
 

@@ -109,8 +109,10 @@ void instance_deactivate_object(int id_or_obj);
 // At the end of the step: Game End to every instance, then the program ends.
 void game_end();
 // At the end of the step: every instance removed without events, every module reset through
-// its on_game_restart hook, buffers, runtime sprites and devices cleared, the first room
-// entered as at program start. A restart or an end overrides a room change of the same step.
+// its on_game_restart hook, buffers, surfaces and runtime sprites freed, the draw state reset,
+// every sound stopped, the typed text emptied (keys still held stay held, pads stay
+// connected), the first room entered as at program start. A restart or an end overrides a
+// room change of the same step.
 void game_restart();
 // Modules register what a restart must put back to its start (their globals, sockets, sounds).
 void on_game_restart(std::function<void()> reset);

@@ -94,7 +94,7 @@ void restart_now() {
     detail::remove_all(false);
     buffer_delete_all();
     sprite_delete_runtime();
-    devices_reset();
+    devices_restart();
     draw_reset_state();
     sound_stop_all();
     math_set_epsilon(1e-10);

@@ -126,7 +126,10 @@ void collisions() {
                 bool again = true;
                 while (again && alive(*self)) {
                     again = false;
-                    candidates(box_of(*self), target, self, last, found.items);
+                    // Without a sprite or mask an instance meets nothing, as place_meeting says.
+                    const Box& own = box_of(*self);
+                    if (!st(*self).has_mask) break;
+                    candidates(own, target, self, last, found.items);
                     const auto stamp = w.changes;
                     for (Instance* o : found.items) {
                         if (!alive(*self)) break;

@@ -57,6 +57,25 @@ TEST(Real, RoundingAndFriends) {
     EXPECT_EQ(rt::power(2, -2), 0.25);
 }
 
+TEST(Real, FractionalPowersMatchTheLibraryClosely) {
+    // Computed by the runtime's own code (the same bits on every machine); within a few units
+    // in the last place of the system's.
+    const double cases[][2] = {{2, 0.5},     {2, 1.0 / 12}, {10, -2.5},    {0.001, 0.3},
+                               {1e300, 1.01}, {7, 300.5},   {1.5, -700.2}, {123.456, 0.0001}};
+    for (const auto& c : cases) {
+        const double want = std::pow(c[0], c[1]);
+        EXPECT_NEAR(rt::power(c[0], c[1]), want, std::fabs(want) * 1e-13) << c[0] << "^" << c[1];
+    }
+    EXPECT_EQ(rt::power(4, 0.5), 2);
+    EXPECT_TRUE(std::isnan(rt::power(-8, 1.0 / 3)));
+    EXPECT_EQ(rt::power(-2, 1e20), HUGE_VAL);  // whole and even
+    EXPECT_EQ(rt::power(0, 0.5), 0);
+    EXPECT_EQ(rt::power(0, -0.5), HUGE_VAL);
+    EXPECT_EQ(rt::power(2, 2000.5), HUGE_VAL);
+    EXPECT_EQ(rt::power(2, -2000.5), 0);
+    EXPECT_EQ(rt::power(0.5, -HUGE_VAL), HUGE_VAL);
+}
+
 TEST(Real, RightAnglesAreExact) {
     for (int k = -8; k <= 8; ++k) {
         const double a = 90.0 * k;

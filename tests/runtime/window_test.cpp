@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/devices.h"
+#include "runtime/draw.h"
 #include "runtime/window.h"
 
 namespace rt {
@@ -15,6 +16,7 @@ protected:
         window_headless_display(1920, 1080);
         devices_reset();
         devices_set_application_position(AppRect{});
+        draw_reset_state();
     }
 };
 
@@ -113,6 +115,17 @@ TEST_F(Window, PointerToGuiCoordinates) {
     EXPECT_EQ(device_mouse_y_to_gui(0), 80);
     devices_set_application_position({0, 0, 0, 0});
     devices_mouse_move(10, 10);
+    EXPECT_EQ(device_mouse_x_to_gui(0), 120);
+    EXPECT_EQ(device_mouse_y_to_gui(0), 80);
+}
+
+TEST_F(Window, PointerFollowsTheGuiSize) {
+    devices_set_application_position({40, 10, 760, 490});
+    devices_mouse_move(400, 250);
+    display_set_gui_size(480, 320);
+    EXPECT_EQ(device_mouse_x_to_gui(0), 240);
+    EXPECT_EQ(device_mouse_y_to_gui(0), 160);
+    display_set_gui_size(0, 0);  // back to the framebuffer's size
     EXPECT_EQ(device_mouse_x_to_gui(0), 120);
     EXPECT_EQ(device_mouse_y_to_gui(0), 80);
 }

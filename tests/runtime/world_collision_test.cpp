@@ -135,6 +135,18 @@ TEST_F(Collisions, ASolidOtherPutsSelfBackAroundTheEvent) {
 // The grid must find exactly what a search over every instance finds.
 struct Prop : rt::Instance {};
 
+TEST_F(Collisions, AnInstanceWithoutASpriteOrMaskMeetsNothing) {
+    make(obj_enemy, "enemy", 0, 0);
+    make(obj_coin, "coin", 8, 8);
+    Hero* ghost = make<Hero>(obj_hero, "ghost", 4, 4);
+    ghost->sprite_index = -1;  // its point (4, 4) lies inside both
+    EXPECT_FALSE(ghost->place_meeting(4, 4, obj_enemy_base));
+    EXPECT_EQ(collision_log(), std::vector<std::string>{});
+    ghost->sprite_index = spr_block16;
+    EXPECT_EQ(collision_log(), (std::vector<std::string>{"enemy bites ghost", "ghost hits enemy",
+                                                         "ghost takes coin"}));
+}
+
 TEST_F(Collisions, TheIndexAgreesWithAPlainSearch) {
     rt::object_register<Prop>({.index = 10, .name = "Prop", .sprite = spr_ball8});
     std::uint32_t seed = 12345;

@@ -55,6 +55,25 @@ TEST(InputScript, KeyNamesAndCodes) {
     for (const auto& c : cases) EXPECT_EQ(rt::script_key_code(c.name), c.code) << c.name;
 }
 
+TEST(InputScript, TheWholeKeyNameTableIsKnown) {
+    const struct {
+        const char* name;
+        int code;
+    } cases[] = {
+        {"prtscr", 44},  {"sysrq", 44},       {"win", 91},        {"rightwindows", 92},
+        {"rsys", 92},    {"scrlck", 145},     {"colon", 186},     {";", 186},
+        {"=", 187},      {"less", 188},       {",", 188},         {"_", 189},
+        {"more", 190},   {">", 190},          {"?", 191},         {"`", 192},
+        {"~", 192},      {"{", 219},          {"|", 220},         {"\\", 220},
+        {"}", 221},      {"apostrophe", 222}, {"'", 222},         {"\"", 222},
+        {"d0", 48},      {"DIG7", 55},        {"digit9", 57},     {"div", 111},
+        {"nummul", 106}, {"*", 106},          {"plus", 107},      {"+", 107},
+        {"-", 109},      {"numsub", 109},     {"numperiod", 110}, {"d10", -1},
+        {"digit", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rt::script_key_code(c.name), c.code) << c.name;
+}
+
 TEST(InputScript, ABadLineIsRefusedWithItsNumber) {
     const struct {
         const char* text;

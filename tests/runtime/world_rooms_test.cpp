@@ -2,8 +2,10 @@
 // and restart, and the view and background state a room sets.
 #include <gtest/gtest.h>
 
+#include "runtime/audio.h"
 #include "runtime/buffer.h"
 #include "runtime/debug.h"
+#include "runtime/surface.h"
 #include "world_fixture.h"
 
 namespace world_test {
@@ -255,8 +257,10 @@ TEST_F(Rooms, ARequestMadeWhileTheRoomIsBuiltWaitsForTheNextStepsEnd) {
 TEST_F(Rooms, GameRestartClearsEverythingAndStartsAgain) {
     start();
     const int old_keeper = rt::instance_find(obj_keeper, 0);
-    int resets = 0;
-    rt::on_game_restart([&] { ++resets; });
+    // Static: the hook stays registered after this test.
+    static int resets;
+    resets = 0;
+    rt::on_game_restart([] { ++resets; });
     rt::room_goto(1);
     step();
     rt::buffer_create(16);
@@ -282,6 +286,41 @@ TEST_F(Rooms, GameRestartClearsEverythingAndStartsAgain) {
     EXPECT_EQ(std::count(log().begin(), log().end(), "game_start Keeper"), 1);
     EXPECT_EQ(rt::instance_number(rt::all), 3);
     EXPECT_GT(rt::instance_find(obj_keeper, 0), old_keeper);
+}
+
+TEST_F(Rooms, GameRestartResetsDrawingAndSoundButKeepsWhatThePlayerHolds) {
+    start();
+    rt::audio_register_samples(990, "test tone", std::vector<float>(44100, 0.25f));
+    const int voice = rt::audio_play_sound(990, 0, true);
+    const int surface = rt::surface_create(8, 8);
+    rt::draw_set_colour(rt::c_red);
+    rt::draw_set_alpha(0.5);
+    rt::draw_set_font(1);
+    rt::draw_set_halign(rt::fa_right);
+    rt::draw_set_blend_mode(rt::bm_add);
+    rt::display_set_gui_size(480, 320);
+    rt::draw_enable_drawevent(false);
+    rt::devices_pad_connected(2, true);
+    rt::devices_key('A', true);
+    step();
+    ASSERT_TRUE(rt::audio_is_playing(voice));
+    rt::game_restart();
+    step();
+    EXPECT_FALSE(rt::audio_is_playing(voice));
+    EXPECT_FALSE(rt::surface_exists(surface));
+    EXPECT_EQ(rt::draw_get_colour(), rt::c_black);
+    EXPECT_EQ(rt::draw_get_alpha(), 1);
+    EXPECT_EQ(rt::draw_get_font(), 0);
+    EXPECT_EQ(rt::draw_get_halign(), rt::fa_left);
+    EXPECT_EQ(rt::draw_get_blend_mode(), rt::bm_normal);
+    EXPECT_EQ(rt::display_get_gui_width(), 240);
+    EXPECT_TRUE(rt::draw_is_enabled());
+    step();
+    // No device announces itself again: a pad plugged in before stays, a key held stays held.
+    EXPECT_TRUE(rt::gamepad_is_connected(2));
+    EXPECT_TRUE(rt::keyboard_check('A'));
+    EXPECT_FALSE(rt::keyboard_check_pressed('A'));
+    rt::audio_stop_all();
 }
 
 TEST_F(Rooms, ARoomSetsTheViewAndTheBackgroundLayers) {
