@@ -3,8 +3,8 @@
 // their corpses, effects, the backdrop, the director's and the boxes' Draw events). Before each
 // timed step the scene is topped up again (enemies shot down, bullets spent), untimed.
 //
-// Reported: the time of one step, and `of_budget`, that time as a share of the 10 ms a step may
-// take at 100 steps per second (0.01 is 1%). "Drawn" also rasterises the frame, as a window
+// Reported: the time of one step, and `budget_percent`, that time as a share of the 10 ms a step
+// may take at 100 steps per second (the library prints this inverted rate with an "s"). "Drawn" also rasterises the frame, as a window
 // would show it.
 #include <benchmark/benchmark.h>
 
@@ -133,10 +133,12 @@ void top_up(Spots& spots) {
     }
 }
 
+// One step as the program runs it without a sound device: the voices age with the step's time.
 void one_step() {
     rt::clock_step(rt::room_speed);
     rt::devices_latch();
     rt::world_step();
+    rt::audio_advance_ms(1000.0 / rt::room_speed);
 }
 
 void busy_level(benchmark::State& state, bool drawn) {
@@ -156,9 +158,9 @@ void busy_level(benchmark::State& state, bool drawn) {
         state.ResumeTiming();
         one_step();
     }
-    state.counters["of_budget"] =
-        benchmark::Counter(step_budget_seconds, benchmark::Counter::kIsIterationInvariantRate |
-                                                    benchmark::Counter::kInvert);
+    state.counters["budget_percent"] =
+        benchmark::Counter(step_budget_seconds / 100, benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
     state.counters["instances"] = rt::instance_number(rt::all);
     dp_reset();
     rt::world_reset();
@@ -167,11 +169,14 @@ void busy_level(benchmark::State& state, bool drawn) {
 void BM_BusyLevelStep(benchmark::State& state) {
     busy_level(state, false);
 }
-BENCHMARK(BM_BusyLevelStep)->Unit(benchmark::kMicrosecond);
+// A fixed number of steps: corpses and smoke pile up as a run goes on, so every run of the
+// benchmark measures the same stretch of play.
+constexpr int timed_steps = 2000;
+BENCHMARK(BM_BusyLevelStep)->Unit(benchmark::kMicrosecond)->Iterations(timed_steps);
 
 void BM_BusyLevelStepDrawn(benchmark::State& state) {
     busy_level(state, true);
 }
-BENCHMARK(BM_BusyLevelStepDrawn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusyLevelStepDrawn)->Unit(benchmark::kMicrosecond)->Iterations(timed_steps);
 
 }  // namespace

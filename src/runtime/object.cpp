@@ -1,6 +1,7 @@
 #include "runtime/object.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "runtime/object_table.h"
 
@@ -10,6 +11,14 @@ namespace {
 
 std::vector<detail::ObjectInfo> g_objects;
 bool g_tables_stale = true;
+
+// Who descends from whom, as one row of bits per object: queries ask it for every candidate
+// instance, so it is worked out once per change of the table instead of by walking parents.
+std::vector<std::uint64_t> g_ancestry;
+size_t g_ancestry_words = 0;
+// Each object's family: itself and every object that descends from it, by index.
+std::vector<std::vector<int>> g_families;
+bool g_ancestry_stale = true;
 
 detail::ObjectInfo* info(int obj) {
     if (obj < 0 || static_cast<size_t>(obj) >= g_objects.size()) return nullptr;
@@ -48,6 +57,7 @@ void build_table(int obj, int depth) {
 
 void mark_stale() {
     g_tables_stale = true;
+    g_ancestry_stale = true;
     for (auto& o : g_objects) o.table_built = false;
 }
 
@@ -140,16 +150,50 @@ int object_find(const std::string& name) {
     return -1;
 }
 
-bool object_is_ancestor(int child, int parent) {
-    const detail::ObjectInfo* o = info(child);
-    // The depth bound keeps a mistaken loop of parents from hanging a query.
-    for (int depth = 0; o && depth < 64; ++depth) {
-        const int p = o->def.parent;
-        if (p < 0) return false;
-        if (p == parent) return true;
-        o = info(p);
+namespace {
+
+void build_ancestry() {
+    const size_t n = g_objects.size();
+    g_ancestry_words = (n + 63) / 64;
+    g_ancestry.assign(n * g_ancestry_words, 0);
+    for (size_t child = 0; child < n; ++child) {
+        const detail::ObjectInfo* o = info(static_cast<int>(child));
+        // The depth bound keeps a mistaken loop of parents from hanging the table.
+        for (int depth = 0; o && depth < 64; ++depth) {
+            const int p = o->def.parent;
+            if (p < 0 || static_cast<size_t>(p) >= n) break;
+            g_ancestry[child * g_ancestry_words + p / 64] |= std::uint64_t(1) << (p % 64);
+            o = info(p);
+        }
     }
-    return false;
+    g_families.assign(n, {});
+    for (size_t obj = 0; obj < n; ++obj) {
+        if (!info(static_cast<int>(obj))) continue;
+        g_families[obj].push_back(static_cast<int>(obj));
+        for (size_t child = 0; child < n; ++child) {
+            const std::uint64_t word = g_ancestry[child * g_ancestry_words + obj / 64];
+            if ((word >> (obj % 64)) & 1) g_families[obj].push_back(static_cast<int>(child));
+        }
+    }
+    g_ancestry_stale = false;
+}
+
+}  // namespace
+
+const std::vector<int>& detail::object_family(int obj) {
+    static const std::vector<int> none;
+    if (g_ancestry_stale) build_ancestry();
+    return obj >= 0 && static_cast<size_t>(obj) < g_families.size() ? g_families[obj] : none;
+}
+
+bool object_is_ancestor(int child, int parent) {
+    if (g_ancestry_stale) build_ancestry();
+    if (child < 0 || parent < 0 || static_cast<size_t>(child) >= g_objects.size() ||
+        static_cast<size_t>(parent) >= g_objects.size() || !info(child)) {
+        return false;
+    }
+    const std::uint64_t word = g_ancestry[child * g_ancestry_words + parent / 64];
+    return (word >> (parent % 64)) & 1;
 }
 
 bool object_is_a(int obj, int target) {

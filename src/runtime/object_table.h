@@ -24,5 +24,8 @@ struct ObjectInfo {
 const ObjectInfo* object_info(int obj);
 // The object's collision handlers, own and inherited, by ascending target index.
 const std::vector<CollisionEntry>& object_collisions(int obj);
+// The object and every object that descends from it, by ascending index; empty when obj is not
+// a registered object.
+const std::vector<int>& object_family(int obj);
 
 }  // namespace rt::detail

@@ -18,7 +18,7 @@ InstanceState& Grid::state_of(Instance* p) {
 
 void Grid::reset(int room_width, int room_height) {
     const long long w = std::max(1, room_width), h = std::max(1, room_height);
-    cell_size_ = 32;
+    cell_size_ = 16;
     while (((w + cell_size_ - 1) / cell_size_) * ((h + cell_size_ - 1) / cell_size_) > kMaxCells) {
         cell_size_ *= 2;
     }

@@ -40,6 +40,36 @@ Instance* find_by_id(int id) {
     return it->get();
 }
 
+namespace {
+
+std::vector<Instance*>& instances_of_object(int obj) {
+    auto& lists = world().by_object;
+    if (static_cast<size_t>(obj) >= lists.size()) lists.resize(static_cast<size_t>(obj) + 1);
+    return lists[static_cast<size_t>(obj)];
+}
+
+// Ids only grow, so a new instance joins the end of its list; instance_change may bring an
+// older one in, which takes its place by id.
+void index_add(Instance& inst) {
+    auto& list = instances_of_object(st(inst).object);
+    const int id = st(inst).id;
+    if (list.empty() || st(*list.back()).id < id) {
+        list.push_back(&inst);
+        return;
+    }
+    auto it = std::lower_bound(list.begin(), list.end(), id,
+                               [](const Instance* p, int v) { return st(*p).id < v; });
+    list.insert(it, &inst);
+}
+
+void index_remove(Instance& inst) {
+    auto& list = instances_of_object(st(inst).object);
+    auto it = std::find(list.begin(), list.end(), &inst);
+    if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
+
 void collect(int obj, std::vector<Instance*>& out) {
     out.clear();
     if (obj >= first_instance_id) {
@@ -48,16 +78,26 @@ void collect(int obj, std::vector<Instance*>& out) {
         return;
     }
     if (obj != all && obj < 0) return;
-    const auto& order = world().order;
-    out.reserve(order.size());
+    World& w = world();
     if (obj == all) {
-        for (const auto& p : order) {
+        out.reserve(w.order.size());
+        for (const auto& p : w.order) {
             if (alive(*p)) out.push_back(p.get());
         }
         return;
     }
-    for (const auto& p : order) {
-        if (alive(*p) && object_is_a(st(*p).object, obj)) out.push_back(p.get());
+    int lists = 0;
+    for (int member : object_family(obj)) {
+        if (static_cast<size_t>(member) >= w.by_object.size()) continue;
+        const auto& list = w.by_object[static_cast<size_t>(member)];
+        if (!list.empty()) ++lists;
+        for (Instance* p : list) {
+            if (alive(*p)) out.push_back(p);
+        }
+    }
+    if (lists > 1) {
+        std::sort(out.begin(), out.end(),
+                  [](const Instance* a, const Instance* b) { return st(*a).id < st(*b).id; });
     }
 }
 
@@ -67,10 +107,39 @@ Instance* first_of(int obj) {
         return p && alive(*p) ? p : nullptr;
     }
     if (obj != all && obj < 0) return nullptr;
-    for (const auto& p : world().order) {
-        if (alive(*p) && object_is_a(st(*p).object, obj)) return p.get();
+    World& w = world();
+    if (obj == all) {
+        for (const auto& p : w.order) {
+            if (alive(*p)) return p.get();
+        }
+        return nullptr;
     }
-    return nullptr;
+    Instance* oldest = nullptr;
+    for (int member : object_family(obj)) {
+        if (static_cast<size_t>(member) >= w.by_object.size()) continue;
+        for (Instance* p : w.by_object[static_cast<size_t>(member)]) {
+            if (oldest && st(*oldest).id < st(*p).id) break;
+            if (alive(*p)) {
+                oldest = p;
+                break;
+            }
+        }
+    }
+    return oldest;
+}
+
+int count_of(int obj) {
+    World& w = world();
+    int n = 0;
+    if (obj == all) {
+        for (const auto& p : w.order) n += alive(*p);
+        return n;
+    }
+    for (int member : object_family(obj)) {
+        if (static_cast<size_t>(member) >= w.by_object.size()) continue;
+        for (Instance* p : w.by_object[static_cast<size_t>(member)]) n += alive(*p);
+    }
+    return n;
 }
 
 // Takes the object's flags and sprite (creation and instance_change).
@@ -99,6 +168,7 @@ Instance* spawn(double x, double y, int obj) {
     inst.xstart = inst.xprevious = x;
     inst.ystart = inst.yprevious = y;
     w.order.push_back(std::move(made));
+    index_add(inst);
     touched(inst);
     s.inside_room = box_in_room(box_of(inst));
     return &inst;
@@ -124,6 +194,9 @@ void sweep() {
     World& w = world();
     flush();
     if (w.sweep_needed) {
+        for (auto& list : w.by_object) {
+            std::erase_if(list, [](const Instance* p) { return st(*p).marked; });
+        }
         std::erase_if(w.order, [](const std::unique_ptr<Instance>& p) { return st(*p).marked; });
         w.sweep_needed = false;
     }
@@ -183,11 +256,7 @@ bool instance_exists(int id_or_obj) {
 int instance_number(int obj) {
     if (obj >= first_instance_id) return instance_exists(obj) ? 1 : 0;
     if (obj != all && obj < 0) return 0;
-    int n = 0;
-    for (const auto& p : detail::world().order) {
-        if (alive(*p) && object_is_a(st(*p).object, obj)) ++n;
-    }
-    return n;
+    return detail::count_of(obj);
 }
 
 int instance_find(int obj, int n) {
@@ -333,6 +402,7 @@ void Instance::instance_change(int obj, bool perf) {
 
     flush();
     w.grid.remove(*this, rt_);
+    index_remove(*this);
     InstanceState& ns = st(n);
     ns = rt_;
     ns.in_grid = false;
@@ -340,6 +410,7 @@ void Instance::instance_change(int obj, bool perf) {
     ns.box_dirty = true;
     ns.replaced_by = nullptr;
     take_object(n, obj);
+    index_add(n);
     rt_.replaced_by = &n;
 
     auto it =

@@ -123,9 +123,8 @@ void candidates(const Box& box, int obj, const Instance* exclude, int after_id,
     flush();
     w.grid.query(box, [&](Instance* p) {
         const InstanceState& s = st(*p);
-        if (p == exclude || s.id <= after_id || !alive(*p)) return;
-        if (!object_is_a(s.object, obj)) return;
-        if (!boxes_meet(box, s.box)) return;
+        if (p == exclude || s.id <= after_id || !boxes_meet(box, s.box)) return;
+        if (!alive(*p) || !object_is_a(s.object, obj)) return;
         out.push_back(p);
     });
     if (out.size() > 1) {
@@ -141,11 +140,11 @@ Instance* first_meeting(const Box& box, int obj, const Instance* exclude, bool s
     Instance* best = nullptr;
     w.grid.query(box, [&](Instance* p) {
         const InstanceState& s = st(*p);
-        if (p == exclude || !alive(*p)) return;
+        if (p == exclude || !boxes_meet(box, s.box)) return;
         if (best && st(*best).id < s.id) return;
         if (solid_only && !p->solid) return;
+        if (!alive(*p)) return;
         if (obj >= first_instance_id ? s.id != obj : !object_is_a(s.object, obj)) return;
-        if (!boxes_meet(box, s.box)) return;
         best = p;
     });
     return best;

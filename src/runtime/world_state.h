@@ -20,6 +20,9 @@ struct World {
     // Objects that instance_change replaced; freed at the sweep, as a running event may still
     // be inside one.
     std::vector<std::unique_ptr<Instance>> replaced;
+    // The same instances by object index (not its ancestors), each list in creation order;
+    // queries by object read the lists of the object's family instead of the whole order.
+    std::vector<std::vector<Instance*>> by_object;
     int next_id = first_instance_id;
     bool sweep_needed = false;
 
@@ -55,6 +58,8 @@ class Snapshot {
 
 // The active, not destroyed instances of obj (all: every one), oldest first, into out.
 void collect(int obj, std::vector<Instance*>& out);
+// How many of them there are (first_of, in world_templates.h, gives the oldest).
+int count_of(int obj);
 // The instance an entry of a snapshot stands for now (instance_change may have replaced it).
 inline Instance* resolve(Instance* p) {
     while (p && st(*p).replaced_by) p = st(*p).replaced_by;

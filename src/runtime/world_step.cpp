@@ -117,10 +117,15 @@ void collisions() {
         for (Instance* p : snap.items) {
             Instance* self = resolve(p);
             if (!alive(*self) || object_collisions(st(*self).object).empty()) continue;
+            // Most instances meet nothing at their turn: one look at the index settles that for
+            // all their handlers at once.
+            const Box& start = box_of(*self);
+            if (!st(*self).has_mask || !first_meeting(start, all, self, false)) continue;
             for (size_t h = 0; alive(*self); ++h) {
                 const auto& table = object_collisions(st(*self).object);
                 if (h >= table.size()) break;
                 const int target = table[h].target;
+                // A copy: the event may change the object's table, and with it this entry.
                 const CollisionFn fn = table[h].fn;
                 int last = 0;
                 bool again = true;
@@ -165,16 +170,26 @@ void animation() {
     });
 }
 
-// Depth order: highest first, equal depths in creation order.
+// Depth order: highest first, equal depths in creation order. The snapshot comes in creation
+// order, so a stable sort on the depth alone gives it; the depths are read once, into a list
+// that sorts without touching the instances.
 void by_depth(std::vector<Instance*>& v) {
-    auto key = [](const Instance* p) { return std::isnan(p->depth) ? 0.0 : p->depth; };
-    auto before = [&](const Instance* a, const Instance* b) {
-        const double da = key(a), db = key(b);
-        if (da != db) return da > db;
-        return st(*a).id < st(*b).id;
+    struct Keyed {
+        double depth;
+        Instance* p;
     };
-    // The snapshot comes in creation order, often already right (one depth for all).
-    if (!std::is_sorted(v.begin(), v.end(), before)) std::sort(v.begin(), v.end(), before);
+    static std::vector<Keyed> keyed;
+    keyed.clear();
+    bool sorted = true;
+    for (Instance* p : v) {
+        const double d = std::isnan(p->depth) ? 0.0 : static_cast<double>(p->depth);
+        if (!keyed.empty() && d > keyed.back().depth) sorted = false;
+        keyed.push_back({d, p});
+    }
+    if (sorted) return;
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.depth > b.depth; });
+    for (size_t i = 0; i < v.size(); ++i) v[i] = keyed[i].p;
 }
 
 void draw_layers(bool foreground) {
