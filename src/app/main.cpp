@@ -3,14 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "app/install.h"
 #include "app/loop.h"
 #include "app/options.h"
-#include "frontend/install.h"
-#include "frontend/levels_link.h"
-#include "game/install.h"
-#include "levels/install.h"
-#include "progress/install.h"
-#include "progress/levels_link.h"
 #include "runtime/clock.h"
 #include "runtime/debug.h"
 #include "runtime/graphics_assets.h"
@@ -72,12 +67,7 @@ int main(int argc, char** argv) {
 
     // A picture that cannot be read is skipped with its message; the game goes on without it.
     for (const std::string& message : rt::assets_load_graphics()) rt::show_error(message, false);
-    game_install();
-    levels_install();
-    frontend_install();
-    progress_install();
-    frontend_levels_install();
-    progress_levels_install();
+    firepit_install();
     if (!rt::objects_check(error) || !rt::rooms_load_assets(error) || !rt::rooms_check(error)) {
         return refuse(error, 1);
     }

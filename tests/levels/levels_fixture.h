@@ -18,27 +18,22 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/install.h"
-#include "frontend/levels_link.h"
+#include "app/install.h"
 #include "frontend/text.h"
 #include "game/backcont.h"
 #include "game/globals.h"
 #include "game/hooks.h"
-#include "game/install.h"
 #include "game/object_ids.h"
 #include "game/player.h"
 #include "game/room_ids.h"
 #include "game/uber_cont.h"
 #include "input/globals.h"
 #include "levels/hooks.h"
-#include "levels/install.h"
 #include "lockstep/globals.h"
 #include "lockstep/match.h"
 #include "lockstep/net_hooks.h"
 #include "lockstep/setup.h"
 #include "lockstep/state.h"
-#include "progress/install.h"
-#include "progress/levels_link.h"
 #include "runtime/assets.h"
 #include "runtime/audio.h"
 #include "runtime/clock.h"
@@ -138,12 +133,7 @@ protected:
         g_levels_hooks = levels_hooks{};
         g_dp_net_hooks = dp_net_hooks{};
         game_globals_reset();
-        game_install();
-        levels_install();
-        frontend_install();
-        progress_install();
-        frontend_levels_install();
-        progress_levels_install();
+        firepit_install();
         draw_stack_reset();
         dp_setup();
         g_dp_net_is_online = false;

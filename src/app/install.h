@@ -1,0 +1,21 @@
+// The whole game, installed in the order its modules need: each module registers its objects,
+// rooms' code and sounds, then fills the hooks through which the modules built before it reach
+// the ones built after. The program calls it once at start-up; tests and benchmarks that run
+// whole levels call it too.
+#pragma once
+
+#include "frontend/install.h"
+#include "frontend/levels_link.h"
+#include "game/install.h"
+#include "levels/install.h"
+#include "progress/install.h"
+#include "progress/levels_link.h"
+
+inline void firepit_install() {
+    game_install();
+    levels_install();
+    frontend_install();
+    progress_install();
+    frontend_levels_install();
+    progress_levels_install();
+}
