@@ -14,11 +14,13 @@ void BackCont::on_create() {
 }
 
 void BackCont::on_draw() {
+    // Every record holds the same shake, so each lowers it alike; the last one's view stays.
     if (rt::gt(shake, 10)) shake = 10;
     const double dx = rt::random(shake);
     rt::view_xview[0] = rt::round(10 + dx - shake * 0.5);
+    const double top = view_top_at_rest();
     const double dy = rt::random(shake);
-    rt::view_yview[0] = rt::round(10 + dy - shake * 0.5);
+    rt::view_yview[0] = rt::round(top + dy - shake * 0.5);
     if (rt::gt(shake, 0)) {
         shake -= 0.5;
     } else {

@@ -15,6 +15,10 @@ class BackCont : public rt::Instance {
 
     void on_create() override;
     void on_draw() override;  // the view shake: two draws of the shared generator
+
+  protected:
+    // Where the view's top stands when nothing shakes it.
+    virtual double view_top_at_rest() const { return 10; }
 };
 
 // `BackCont.shake += amount`: the first record's shake plus the amount, written to every one;

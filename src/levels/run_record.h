@@ -6,8 +6,8 @@
 #include "game/backcont.h"
 
 class RunRecord : public BackCont {
-public:
-    void on_draw() override;
+  protected:
+    double view_top_at_rest() const override;
 };
 
 void run_record_register();
