@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fresh_world.h"
 #include "frontend/install.h"
 #include "game/globals.h"
 #include "game/hooks.h"
@@ -41,29 +42,14 @@ namespace gametest {
 // A level room for the placement tests: one Player at (120, 100).
 constexpr int rm_test_level = 9;
 
-class GameWorld : public ::testing::Test {
+class GameWorld : public FreshWorld {
   protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "firepit-game-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        rt::save_folder_set(folder);
-        rt::debug_set_sink([this](std::string_view line) { lines.emplace_back(line); });
-        rt::clock_use_virtual(true);
-        rt::clock_reset();
-        rt::devices_reset();
-        rt::renderer_set_rasterize(false);
-        rt::draw_reset_state();
-        rt::draw_enable_drawevent(true);
-        rt::world_reset();
-        rt::objects_clear();
-        rt::rooms_clear();
-        rt::audio_reset();
+        FreshWorld::SetUp();
+        if (HasFatalFailure()) return;
         rt::window_headless_reset();
         rt::window_headless_display(1920, 1080);
         rt::math_set_epsilon(1e-10);
-        rt::parameters_set({"firepit"});
         g_game_hooks = game_hooks{};
         g_dp_net_hooks = dp_net_hooks{};
         game_globals_reset();
@@ -75,12 +61,7 @@ class GameWorld : public ::testing::Test {
 
     void TearDown() override {
         dp_reset();
-        rt::world_reset();
-        rt::debug_set_sink(nullptr);
-        rt::clock_use_virtual(false);
-        rt::save_folder_set("");
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        FreshWorld::TearDown();
     }
 
     static void add_room(int index, const std::string& name, const std::string& code,
@@ -145,9 +126,6 @@ class GameWorld : public ::testing::Test {
         return false;
     }
     static UberCont* controller() { return rt::first<UberCont>(); }
-
-    std::string folder;
-    std::vector<std::string> lines;
 };
 
 }  // namespace gametest

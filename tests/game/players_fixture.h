@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fresh_world.h"
 #include "game/backcont.h"
 #include "game/characters.h"
 #include "game/enemy.h"
@@ -106,17 +107,11 @@ inline rt::Room grid_room(int index, const std::string& name, const std::vector<
     return r;
 }
 
-class PlayerWorld : public ::testing::Test {
+class PlayerWorld : public FreshWorld {
   protected:
     void SetUp() override {
-        rt::debug_set_sink([this](std::string_view line) { lines.emplace_back(line); });
-        rt::world_reset();
-        rt::objects_clear();
-        rt::rooms_clear();
-        rt::devices_reset();
-        rt::draw_reset_state();
-        rt::renderer_set_rasterize(false);
-        rt::audio_reset();
+        FreshWorld::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(rt::assets_load_graphics().empty());
         dp_setup();  // the game's controls, the epsilon, 50 frames per second
         g_dp_net_is_online = false;
@@ -131,9 +126,8 @@ class PlayerWorld : public ::testing::Test {
     }
     void TearDown() override {
         dp_reset();
-        rt::world_reset();
         g_dp_net_is_online = false;
-        rt::debug_set_sink(nullptr);
+        FreshWorld::TearDown();
     }
 
     // Enters the room of the grid with the game record first and then the placements.
@@ -190,8 +184,6 @@ class PlayerWorld : public ::testing::Test {
     }
 
     static void make_marker(int obj) { rt::instance_create(0, 0, obj); }
-
-    std::vector<std::string> lines;
 
   private:
     std::set<int> held_;

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fresh_world.h"
 #include "app/install.h"
 #include "frontend/text.h"
 #include "game/backcont.h"
@@ -108,27 +109,12 @@ inline rt::Room shipped_room(int index) {
     return {};
 }
 
-class LevelWorld : public ::testing::Test {
+class LevelWorld : public FreshWorld {
 protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "firepit-levels-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        rt::save_folder_set(folder);
-        rt::debug_set_sink([this](std::string_view line) { lines.emplace_back(line); });
-        rt::clock_use_virtual(true);
-        rt::clock_reset();
-        rt::devices_reset();
-        rt::renderer_set_rasterize(false);
-        rt::draw_reset_state();
-        rt::draw_enable_drawevent(true);
-        rt::world_reset();
-        rt::objects_clear();
-        rt::rooms_clear();
-        rt::audio_reset();
+        FreshWorld::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(rt::assets_load_graphics().empty());
-        rt::parameters_set({"firepit"});
         g_game_hooks = game_hooks{};
         g_levels_hooks = levels_hooks{};
         g_dp_net_hooks = dp_net_hooks{};
@@ -145,14 +131,9 @@ protected:
 
     void TearDown() override {
         dp_reset();
-        rt::world_reset();
         g_dp_net_is_online = false;
         g_levels_hooks = levels_hooks{};
-        rt::debug_set_sink(nullptr);
-        rt::clock_use_virtual(false);
-        rt::save_folder_set("");
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        FreshWorld::TearDown();
     }
 
     // Enters a room: a start room makes the game record (set up by `setup`) and leads on, then
@@ -243,9 +224,6 @@ protected:
         rt::ini_close();
         return v;
     }
-
-    std::string folder;
-    std::vector<std::string> lines;
 
 private:
     std::set<int> held_;
