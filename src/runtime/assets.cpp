@@ -5,10 +5,7 @@ namespace rt {
 std::vector<AssetFile> asset_files_of_kind(std::string_view extension) {
     std::vector<AssetFile> out;
     for (const AssetFile& f : asset_files()) {
-        if (f.path.size() >= extension.size() &&
-            f.path.substr(f.path.size() - extension.size()) == extension) {
-            out.push_back(f);
-        }
+        if (f.path.ends_with(extension)) out.push_back(f);
     }
     return out;
 }

@@ -94,10 +94,13 @@ const std::vector<float>& samples_of(Resource& r) {
 
 bool is_voice(int id) { return id >= audio_first_voice; }
 
+// Whether id names the voice: its handle, or the index of the sound it plays.
+bool names(int id, const Voice& v) { return is_voice(id) ? v.handle == id : v.sound == id; }
+
 template <typename F>
 void each_voice_of(Mixer& m, int id, F f) {
     for (Voice& v : m.voices) {
-        if (is_voice(id) ? v.handle == id : v.sound == id) f(v);
+        if (names(id, v)) f(v);
     }
 }
 
@@ -126,17 +129,14 @@ std::vector<std::string> audio_load_file(std::string_view path, std::string_view
     Resource r;
     r.source = std::string(path);
     int index = -1;
-    auto ends_with = [&](std::string_view ext) {
-        return path.size() >= ext.size() && path.substr(path.size() - ext.size()) == ext;
-    };
-    if (ends_with(".sound")) {
+    if (path.ends_with(".sound")) {
         auto sound = sound_file_parse(path, text, errors);
         if (!sound) return errors;
         index = sound->index;
         r.name = sound->name;
         r.frames = tone_frames(sound->tone);
         r.make = [tone = sound->tone] { return tone_render(tone); };
-    } else if (ends_with(".music")) {
+    } else if (path.ends_with(".music")) {
         auto music = music_file_parse(path, text, errors);
         if (!music) return errors;
         index = music->index;
@@ -250,7 +250,7 @@ int audio_play_sound(int sound, double priority, bool loop) {
 void audio_stop_sound(int id) {
     Mixer& m = mixer();
     std::lock_guard lock(m.mutex);
-    std::erase_if(m.voices, [id](const Voice& v) { return is_voice(id) ? v.handle == id : v.sound == id; });
+    std::erase_if(m.voices, [id](const Voice& v) { return names(id, v); });
 }
 
 void audio_sound_gain(int id, double gain, double ms) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/debug.h"
+#include "runtime/handles.h"
 
 namespace rt {
 
@@ -26,8 +27,7 @@ std::vector<std::unique_ptr<Buffer>> g_buffers;
 int g_live = 0;
 
 Buffer* lookup(int buf) {
-    if (buf < 0 || buf >= static_cast<int>(g_buffers.size())) return nullptr;
-    return g_buffers[static_cast<std::size_t>(buf)].get();
+    return handle_get(g_buffers, buf);
 }
 
 Buffer* find(int buf, const char* what) {
@@ -192,21 +192,13 @@ int buffer_create(int size, int kind, int alignment) {
     b->bytes.assign(static_cast<std::size_t>(size < 1 ? 1 : size), 0);
     b->kind = kind == buffer_fast ? buffer_fixed : kind;
     ++g_live;
-    for (std::size_t i = 0; i < g_buffers.size(); ++i) {
-        if (!g_buffers[i]) {
-            g_buffers[i] = std::move(b);
-            return static_cast<int>(i);
-        }
-    }
-    g_buffers.push_back(std::move(b));
-    return static_cast<int>(g_buffers.size() - 1);
+    return handle_take(g_buffers, std::move(b));
 }
 
 void buffer_delete(int buf) {
     if (!find(buf, "buffer_delete")) return;
-    g_buffers[static_cast<std::size_t>(buf)].reset();
+    handle_free(g_buffers, buf);
     --g_live;
-    while (!g_buffers.empty() && !g_buffers.back()) g_buffers.pop_back();
 }
 
 bool buffer_exists(int buf) { return lookup(buf) != nullptr; }

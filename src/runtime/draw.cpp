@@ -124,8 +124,7 @@ const Target* current_target() {
 }
 
 raster::Paint state_paint() {
-    const double a = std::clamp(g_state.alpha, 0.0, 1.0);
-    return {0xFFFFFF, static_cast<int>(std::lround(a * 255)), state_blend()};
+    return {0xFFFFFF, alpha_byte(g_state.alpha), state_blend()};
 }
 
 std::uint32_t state_colour() {
@@ -275,8 +274,7 @@ void draw_clear_alpha(int colour, double alpha) {
     const Target* t = draw_internal::current_target();
     if (!t) return;
     raster::Canvas c = t->canvas;
-    const std::uint32_t a =
-        c.opaque ? 255 : static_cast<std::uint32_t>(std::lround(rt::clamp(alpha, 0, 1) * 255));
+    const std::uint32_t a = c.opaque ? 255 : draw_internal::alpha_byte(alpha);
     raster::clear(c, (static_cast<std::uint32_t>(colour) & 0xFFFFFF) | (a << 24));
 }
 

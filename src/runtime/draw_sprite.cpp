@@ -2,7 +2,6 @@
 
 #include "runtime/draw.h"
 #include "runtime/draw_target.h"
-#include "runtime/real.h"
 #include "runtime/sprite.h"
 
 namespace rt {
@@ -27,9 +26,8 @@ void draw_sprite_ext(int sprite, double subimg, double x, double y, double xscal
     if (!t) return;
     const std::vector<Pixel>& frame =
         s->frames[frame_of(subimg, static_cast<int>(s->frames.size()))];
-    const double a = std::isnan(alpha) ? 0 : rt::clamp(alpha, 0, 1);
     const raster::Paint paint{static_cast<std::uint32_t>(colour) & 0xFFFFFF,
-                              static_cast<int>(std::lround(a * 255)), draw_internal::state_blend()};
+                              draw_internal::alpha_byte(alpha), draw_internal::state_blend()};
     raster::Canvas c = t->canvas;
     raster::blit(c, {frame.data(), s->width, s->height}, t->tx(x), t->ty(y), s->xorigin, s->yorigin,
                  xscale * t->sx, yscale * t->sy, angle, paint);

@@ -2,6 +2,8 @@
 // the shape, sprite, text, surface and background code; not for the game.
 #pragma once
 
+#include <cmath>
+
 #include "runtime/raster.h"
 
 namespace rt::draw_internal {
@@ -21,6 +23,12 @@ const Target* current_target();
 raster::Canvas* surface_canvas_for_target();
 // Drops every surface target (a new frame starts on the screen).
 void surface_targets_clear();
+
+// An alpha of 0..1 as the raster engine's 0..255: clamped, NaN as 0.
+inline int alpha_byte(double alpha) {
+    if (!(alpha > 0)) return 0;
+    return alpha >= 1 ? 255 : static_cast<int>(std::lround(alpha * 255));
+}
 
 // The draw state as the raster engine wants it.
 raster::Paint state_paint();   // draw alpha (clamped) and blend mode, no tint

@@ -40,13 +40,6 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-Section* find_section(const std::string& name) {
-    for (Section& s : g_ini.sections) {
-        if (s.name == name) return &s;
-    }
-    return nullptr;
-}
-
 Key* find_key(Section* s, const std::string& name) {
     if (!s) return nullptr;
     for (Key& k : s->keys) {
@@ -64,10 +57,17 @@ std::size_t index_of(const std::string& name) {
     return kNone;
 }
 
-Section& section_for_writing(const std::string& name) {
-    if (Section* s = find_section(name)) return *s;
+Section* find_section(const std::string& name) {
+    const std::size_t i = index_of(name);
+    return i == kNone ? nullptr : &g_ini.sections[i];
+}
+
+// The section's index, made at the end when there is none.
+std::size_t section_for_writing(const std::string& name) {
+    const std::size_t i = index_of(name);
+    if (i != kNone) return i;
     g_ini.sections.push_back(Section{name, {}});
-    return g_ini.sections.back();
+    return g_ini.sections.size() - 1;
 }
 
 // Reads line by line; a line that does not make sense is skipped, and a NUL byte (the tail of a
@@ -103,8 +103,7 @@ void parse(std::string_view text) {
                 current = kNone;  // its keys belong to no section we know
                 continue;
             }
-            section_for_writing(std::string(name));
-            current = index_of(std::string(name));
+            current = section_for_writing(std::string(name));
             continue;
         }
         const std::size_t eq = line.find('=');
@@ -229,7 +228,7 @@ void ini_write_string(const std::string& section, const std::string& key, const 
         return;
     }
     const std::string v = strip_breaks(value);
-    Section& sec = section_for_writing(s);
+    Section& sec = g_ini.sections[section_for_writing(s)];
     if (Key* existing = find_key(&sec, k)) {
         if (existing->value == v) return;
         existing->value = v;
@@ -266,13 +265,10 @@ void ini_key_delete(const std::string& section, const std::string& key) {
 
 void ini_section_delete(const std::string& section) {
     if (!check_open("ini_section_delete")) return;
-    for (auto it = g_ini.sections.begin(); it != g_ini.sections.end(); ++it) {
-        if (it->name == section) {
-            g_ini.sections.erase(it);
-            g_ini.changed = true;
-            return;
-        }
-    }
+    const std::size_t i = index_of(section);
+    if (i == kNone) return;
+    g_ini.sections.erase(g_ini.sections.begin() + static_cast<std::ptrdiff_t>(i));
+    g_ini.changed = true;
 }
 
 }  // namespace rt

@@ -58,11 +58,16 @@ int to_index(double v) {
     return static_cast<int>(v);
 }
 
-bool blocked(Instance& self, double px, double py, bool solid_only) {
+// The oldest instance of obj (solid ones only, when asked) that self would meet at (px, py);
+// null for an instance without a mask, which meets nothing.
+Instance* meeting_at(Instance& self, double px, double py, int obj, bool solid_only) {
     bool has_mask = false;
     const Box b = detail::box_at(self, px, py, has_mask);
-    if (!has_mask) return false;
-    return detail::first_meeting(b, all, &self, solid_only) != nullptr;
+    return has_mask ? detail::first_meeting(b, obj, &self, solid_only) : nullptr;
+}
+
+bool blocked(Instance& self, double px, double py, bool solid_only) {
+    return meeting_at(self, px, py, all, solid_only) != nullptr;
 }
 
 int step_count(double maxdist) {
@@ -214,10 +219,7 @@ bool Instance::place_meeting(double px, double py, int obj) {
 }
 
 int Instance::instance_place(double px, double py, int obj) {
-    bool has_mask = false;
-    const Box b = detail::box_at(*this, px, py, has_mask);
-    if (!has_mask) return noone;
-    Instance* o = detail::first_meeting(b, obj, this, false);
+    const Instance* o = meeting_at(*this, px, py, obj, false);
     return o ? o->id() : noone;
 }
 

@@ -1,10 +1,10 @@
 #include "runtime/png.h"
 
 #include <array>
-#include <cstdio>
-#include <fstream>
+#include <filesystem>
 
 #include "runtime/draw.h"
+#include "runtime/files.h"
 
 namespace rt {
 
@@ -101,24 +101,13 @@ std::string png_encode(const std::uint32_t* pixels, int width, int height, bool 
 }
 
 bool framebuffer_save_png(const std::string& path) {
-    const std::string data =
-        png_encode(framebuffer_pixels(), framebuffer_width(), framebuffer_height(), true);
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
-        f.write(data.data(), static_cast<std::streamsize>(data.size()));
-        if (!f.good()) {
-            f.close();
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    // Absolute, so that a relative path stays relative to the working folder rather than the
+    // save folder.
+    std::error_code ec;
+    const std::filesystem::path where = std::filesystem::absolute(path, ec);
+    if (ec) return false;
+    return file_write_all(where.string(), png_encode(framebuffer_pixels(), framebuffer_width(),
+                                                     framebuffer_height(), true));
 }
 
 }  // namespace rt

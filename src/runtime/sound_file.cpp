@@ -10,31 +10,27 @@ namespace {
 
 using namespace sound_text;
 
-struct Range {
-    double lo, hi;
-    bool whole = false;
-};
-
 // The parameters that take one number, with the span each accepts.
 struct NumberKey {
     std::string_view key;
-    Range range;
+    double lo, hi;
     double Tone::*field;
 };
 constexpr NumberKey kNumbers[] = {
-    {"freq", {1, 44100}, &Tone::freq},
-    {"freq_end", {1, 44100}, &Tone::freq_end},
-    {"duration", {1, 60000}, &Tone::duration},
-    {"attack", {0, 60000}, &Tone::attack},
-    {"decay", {0, 60000}, &Tone::decay},
-    {"volume", {0, 1}, &Tone::volume},
-    {"duty", {0.01, 0.99}, &Tone::duty},
-    {"vibrato_depth", {0, 24}, &Tone::vibrato_depth},
-    {"vibrato_rate", {0, 100}, &Tone::vibrato_rate},
-    {"arpeggio_step", {1, 10000}, &Tone::arpeggio_step},
+    {"freq", 1, 44100, &Tone::freq},
+    {"freq_end", 1, 44100, &Tone::freq_end},
+    {"duration", 1, 60000, &Tone::duration},
+    {"attack", 0, 60000, &Tone::attack},
+    {"decay", 0, 60000, &Tone::decay},
+    {"volume", 0, 1, &Tone::volume},
+    {"duty", 0.01, 0.99, &Tone::duty},
+    {"vibrato_depth", 0, 24, &Tone::vibrato_depth},
+    {"vibrato_rate", 0, 100, &Tone::vibrato_rate},
+    {"arpeggio_step", 1, 10000, &Tone::arpeggio_step},
 };
 
 }  // namespace
+
 std::optional<SoundFile> sound_file_parse(std::string_view path, std::string_view text,
                                           std::vector<std::string>& errors) {
     SoundFile out;
@@ -77,7 +73,7 @@ std::optional<SoundFile> sound_file_parse(std::string_view path, std::string_vie
                 errors.push_back(complaint(path, l.number, "unknown key \"" + std::string(key) + "\""));
                 continue;
             }
-            if (read_number(path, l.number, key, value, nk->range.lo, nk->range.hi, false, out.tone.*(nk->field), errors)) {
+            if (read_number(path, l.number, key, value, nk->lo, nk->hi, false, out.tone.*(nk->field), errors)) {
                 have_freq = have_freq || key == "freq";
                 have_freq_end = have_freq_end || key == "freq_end";
                 have_duration = have_duration || key == "duration";

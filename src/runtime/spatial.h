@@ -26,9 +26,6 @@ class Grid {
     template <class F>
     void query(const Box& box, F&& f);
 
-    // The stamp that query() leaves on the instances it visits.
-    std::uint32_t next_stamp() { return ++stamp_; }
-
   private:
     struct Cell {
         std::vector<Instance*> items;
@@ -48,7 +45,9 @@ void Grid::query(const Box& box, F&& f) {
     if (box.empty()) return;
     int x0, y0, x1, y1;
     range(box, x0, y0, x1, y1);
-    const std::uint32_t stamp = next_stamp();
+    // The stamp this query leaves on the instances it visits, so that one spanning several
+    // cells reaches each once.
+    const std::uint32_t stamp = ++stamp_;
     const bool one = x0 == x1 && y0 == y1;
     for (int cy = y0; cy <= y1; ++cy) {
         for (int cx = x0; cx <= x1; ++cx) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/draw_target.h"
+#include "runtime/handles.h"
 #include "runtime/sprite.h"
 
 namespace rt {
@@ -22,8 +23,7 @@ std::vector<int> g_targets;  // the nested targets, innermost last
 raster::Canvas g_target_canvas;
 
 Surface* get(int id) {
-    if (id < 0 || static_cast<std::size_t>(id) >= g_surfaces.size()) return nullptr;
-    return g_surfaces[id].get();
+    return handle_get(g_surfaces, id);
 }
 
 }  // namespace
@@ -34,20 +34,13 @@ int surface_create(int width, int height) {
     s->w = width;
     s->h = height;
     s->px.assign(static_cast<std::size_t>(width) * height, 0);
-    for (std::size_t i = 0; i < g_surfaces.size(); ++i) {
-        if (!g_surfaces[i]) {
-            g_surfaces[i] = std::move(s);
-            return static_cast<int>(i);
-        }
-    }
-    g_surfaces.push_back(std::move(s));
-    return static_cast<int>(g_surfaces.size() - 1);
+    return handle_take(g_surfaces, std::move(s));
 }
 
 void surface_free(int surface) {
     if (!get(surface)) return;
     g_targets.erase(std::remove(g_targets.begin(), g_targets.end(), surface), g_targets.end());
-    g_surfaces[surface].reset();
+    handle_free(g_surfaces, surface);
 }
 
 bool surface_exists(int surface) {

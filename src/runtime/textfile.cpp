@@ -7,6 +7,7 @@
 
 #include "runtime/debug.h"
 #include "runtime/files.h"
+#include "runtime/handles.h"
 #include "runtime/strings.h"
 
 namespace rt {
@@ -25,20 +26,11 @@ int g_open = 0;
 
 int add(std::unique_ptr<TextFile> f) {
     ++g_open;
-    for (std::size_t i = 0; i < g_files.size(); ++i) {
-        if (!g_files[i]) {
-            g_files[i] = std::move(f);
-            return static_cast<int>(i);
-        }
-    }
-    g_files.push_back(std::move(f));
-    return static_cast<int>(g_files.size() - 1);
+    return handle_take(g_files, std::move(f));
 }
 
 TextFile* find(int file, bool writing, const char* what) {
-    TextFile* f = file >= 0 && file < static_cast<int>(g_files.size())
-                      ? g_files[static_cast<std::size_t>(file)].get()
-                      : nullptr;
+    TextFile* f = handle_get(g_files, file);
     if (!f) {
         show_debug_message(std::string(what) + ": text file " + std::to_string(file) + " is not open");
         return nullptr;
@@ -83,17 +75,14 @@ int file_text_open_write(const std::string& name) { return open_for_writing(name
 int file_text_open_append(const std::string& name) { return open_for_writing(name, true); }
 
 void file_text_close(int file) {
-    TextFile* f = file >= 0 && file < static_cast<int>(g_files.size())
-                      ? g_files[static_cast<std::size_t>(file)].get()
-                      : nullptr;
+    TextFile* f = handle_get(g_files, file);
     if (!f) {
         show_debug_message("file_text_close: text file " + std::to_string(file) + " is not open");
         return;
     }
     if (f->writing) file_write_all(f->path, f->text);  // reports its own failure
-    g_files[static_cast<std::size_t>(file)].reset();
+    handle_free(g_files, file);
     --g_open;
-    while (!g_files.empty() && !g_files.back()) g_files.pop_back();
 }
 
 void file_text_write_string(int file, const std::string& text) {
@@ -147,9 +136,7 @@ void file_text_readln(int file) {
 }
 
 bool file_text_eof(int file) {
-    const TextFile* f = file >= 0 && file < static_cast<int>(g_files.size())
-                            ? g_files[static_cast<std::size_t>(file)].get()
-                            : nullptr;
+    const TextFile* f = handle_get(g_files, file);
     if (!f || f->writing) return true;
     return f->pos >= f->text.size();
 }

@@ -68,6 +68,14 @@ void index_remove(Instance& inst) {
     if (it != list.end()) list.erase(it);
 }
 
+// The instances of one object (not its children), in creation order; none for an object that
+// never had one.
+const std::vector<Instance*>& listed(const World& w, int obj) {
+    static const std::vector<Instance*> none;
+    return static_cast<size_t>(obj) < w.by_object.size() ? w.by_object[static_cast<size_t>(obj)]
+                                                         : none;
+}
+
 }  // namespace
 
 void collect(int obj, std::vector<Instance*>& out) {
@@ -88,8 +96,7 @@ void collect(int obj, std::vector<Instance*>& out) {
     }
     int lists = 0;
     for (int member : object_family(obj)) {
-        if (static_cast<size_t>(member) >= w.by_object.size()) continue;
-        const auto& list = w.by_object[static_cast<size_t>(member)];
+        const auto& list = listed(w, member);
         if (!list.empty()) ++lists;
         for (Instance* p : list) {
             if (alive(*p)) out.push_back(p);
@@ -116,8 +123,7 @@ Instance* first_of(int obj) {
     }
     Instance* oldest = nullptr;
     for (int member : object_family(obj)) {
-        if (static_cast<size_t>(member) >= w.by_object.size()) continue;
-        for (Instance* p : w.by_object[static_cast<size_t>(member)]) {
+        for (Instance* p : listed(w, member)) {
             if (oldest && st(*oldest).id < st(*p).id) break;
             if (alive(*p)) {
                 oldest = p;
@@ -136,8 +142,7 @@ int count_of(int obj) {
         return n;
     }
     for (int member : object_family(obj)) {
-        if (static_cast<size_t>(member) >= w.by_object.size()) continue;
-        for (Instance* p : w.by_object[static_cast<size_t>(member)]) n += alive(*p);
+        for (Instance* p : listed(w, member)) n += alive(*p);
     }
     return n;
 }
@@ -289,12 +294,6 @@ int instance_furthest(double x, double y, int obj) {
     return nearest_or_furthest(x, y, obj, true);
 }
 
-static detail::Box pixel_box(double x, double y) {
-    const int px = static_cast<int>(rt::clamp(rt::floor(x), -1e9, 1e9));
-    const int py = static_cast<int>(rt::clamp(rt::floor(y), -1e9, 1e9));
-    return {px, py, px, py};
-}
-
 int instance_position(double x, double y, int obj) {
     return collision_point(x, y, obj, nullptr);
 }
@@ -304,14 +303,14 @@ bool position_meeting(double x, double y, int obj) {
 }
 
 int collision_point(double x, double y, int obj, const Instance* exclude) {
-    Instance* p = detail::first_meeting(pixel_box(x, y), obj, exclude, false);
+    Instance* p = detail::first_meeting(detail::point_box(x, y), obj, exclude, false);
     return p ? p->id() : noone;
 }
 
 int collision_rectangle(double x1, double y1, double x2, double y2, int obj,
                         const Instance* exclude) {
-    const detail::Box a = pixel_box(rt::min(x1, x2), rt::min(y1, y2));
-    const detail::Box b = pixel_box(rt::max(x1, x2), rt::max(y1, y2));
+    const detail::Box a = detail::point_box(rt::min(x1, x2), rt::min(y1, y2));
+    const detail::Box b = detail::point_box(rt::max(x1, x2), rt::max(y1, y2));
     Instance* p = detail::first_meeting({a.left, a.top, b.right, b.bottom}, obj, exclude, false);
     return p ? p->id() : noone;
 }

@@ -1,5 +1,5 @@
 // The world: the instances of the running game, the queries over them and the step that moves
-// them. The order of one step (runtime.md, "One step"):
+// them. The order of one step:
 //   devices latched (by the loop) - Begin Step - networking - alarms - key presses - Step -
 //   motion - Outside Room - collisions - End Step - animation - Draw, Draw GUI - room change,
 //   restart or end.

@@ -33,13 +33,15 @@ const Sprite* mask_of(const Instance& inst) {
 
 }  // namespace
 
+Box point_box(double x, double y) {
+    const int px = pixel(rt::floor(x)), py = pixel(rt::floor(y));
+    return {px, py, px, py};
+}
+
 Box box_at(const Instance& inst, double x, double y, bool& has_mask) {
     const Sprite* s = mask_of(inst);
     has_mask = s != nullptr;
-    if (!s) {
-        const int px = pixel(rt::floor(x)), py = pixel(rt::floor(y));
-        return {px, py, px, py};
-    }
+    if (!s) return point_box(x, y);
     const double sx = inst.image_xscale, sy = inst.image_yscale, angle = inst.image_angle;
     // The mask's edges around the origin, scaled.
     const double l = (s->bbox_left - s->xorigin) * sx, r = (s->bbox_right + 1 - s->xorigin) * sx;

@@ -65,26 +65,15 @@ void set_room_state(const Room& r) {
     }
 }
 
-// Runs an event for every instance of a snapshot taken now, in creation order.
-template <class F>
-void each(F&& f) {
-    detail::Snapshot snap;
-    detail::collect(all, snap.items);
-    for (Instance* p : snap.items) {
-        p = detail::resolve(p);
-        if (detail::alive(*p)) f(*p);
-    }
-}
-
 void change_room(int r) {
-    each([](Instance& i) { i.on_room_end(); });
+    detail::each_alive([](Instance& i) { i.on_room_end(); });
     detail::sweep();
     detail::remove_all(true);
     detail::enter_room(r, false);
 }
 
 void end_game_now() {
-    each([](Instance& i) { i.on_game_end(); });
+    detail::each_alive([](Instance& i) { i.on_game_end(); });
     detail::sweep();
     detail::world().ended = true;
 }
@@ -138,7 +127,7 @@ void enter_room(int r, bool game_start) {
             code->second();
         }
     }
-    if (game_start) each([](Instance& i) { i.on_game_start(); });
+    if (game_start) each_alive([](Instance& i) { i.on_game_start(); });
     // Room Start reaches the instances created while it is being dispatched, too: they join
     // the end of the order.
     auto& order = world().order;
@@ -164,12 +153,7 @@ void end_of_step() {
 }
 
 void room_state_reset() {
-    g_room = -1;
-    g_width = 240;
-    g_height = 160;
-    room_speed = 50;
     set_room_state(Room{});
-    g_room = -1;
 }
 
 }  // namespace detail

@@ -71,6 +71,18 @@ inline bool alive(const Instance& p) {
 }
 Instance* find_by_id(int id);  // destroyed or not, active or not; null when gone
 
+// Runs f for every instance of a snapshot of all taken now, in creation order, skipping those
+// destroyed or deactivated before their turn.
+template <class F>
+void each_alive(F&& f) {
+    Snapshot snap;
+    collect(all, snap.items);
+    for (Instance* p : snap.items) {
+        p = resolve(p);
+        if (alive(*p)) f(*p);
+    }
+}
+
 // Creates without running Create: the state is the object's, the box indexed.
 Instance* spawn(double x, double y, int obj);
 void destroy(Instance& inst);
@@ -85,6 +97,8 @@ void touched(Instance& inst);  // the box may have changed
 const Box& box_of(Instance& inst);
 // The box the instance would have at (x, y).
 Box box_at(const Instance& inst, double x, double y, bool& has_mask);
+// The one pixel that holds (x, y), bounded far outside any room.
+Box point_box(double x, double y);
 void flush();  // brings the grid up to date
 void grid_reset(int room_width, int room_height);
 inline bool boxes_meet(const Box& a, const Box& b) {

@@ -21,14 +21,7 @@ namespace {
 // removes the instances destroyed during the stage.
 template <class F>
 void stage(F&& f) {
-    {
-        Snapshot snap;
-        collect(all, snap.items);
-        for (Instance* p : snap.items) {
-            p = resolve(p);
-            if (alive(*p)) f(*p);
-        }
-    }
+    each_alive(f);
     sweep();
 }
 
@@ -182,7 +175,7 @@ void by_depth(std::vector<Instance*>& v) {
     keyed.clear();
     bool sorted = true;
     for (Instance* p : v) {
-        const double d = std::isnan(p->depth) ? 0.0 : static_cast<double>(p->depth);
+        const double d = std::isnan(p->depth) ? 0.0 : p->depth;
         if (!keyed.empty() && d > keyed.back().depth) sorted = false;
         keyed.push_back({d, p});
     }
@@ -235,12 +228,7 @@ void draw() {
 }  // namespace
 
 void dispatch_networking(const NetworkEvent& e) {
-    Snapshot snap;
-    collect(all, snap.items);
-    for (Instance* p : snap.items) {
-        p = resolve(p);
-        if (alive(*p)) p->on_networking(e);
-    }
+    each_alive([&e](Instance& i) { i.on_networking(e); });
 }
 
 void world_step() {

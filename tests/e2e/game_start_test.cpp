@@ -10,15 +10,12 @@
 namespace {
 
 using e2e::Outcome;
+using e2e::read_file;
 
 // Runs the program headless on the virtual clock with a save folder of its own.
 Outcome run(std::vector<std::string> args, const std::string& home) {
     args.insert(args.begin(), {"--headless", "--unpaced", "--virtual-clock"});
     return e2e::run(args, home);
-}
-
-std::string slurp(const std::string& path) {
-    return e2e::read_file(path);
 }
 
 // The screenshots are PNGs of stored (uncompressed) blocks: enough of a reader for them.
@@ -33,7 +30,7 @@ std::uint32_t be32(const std::string& s, size_t at) {
            (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint32_t(std::uint8_t(s[at + 3]));
 }
 Picture load_png(const std::string& path) {
-    const std::string png = slurp(path);
+    const std::string png = read_file(path);
     Picture p;
     std::string idat;
     for (size_t pos = 8; pos + 12 <= png.size();) {
@@ -114,12 +111,13 @@ TEST_F(GameStart, AFirstRunAsksANameAndReachesTheMenu) {
     // Alt+F4 ended the run long before its 500 steps.
     EXPECT_FALSE(exists("late.png"));
 
-    EXPECT_EQ(slurp(home + "/controls.ini"), default_controls);
-    EXPECT_EQ(slurp(home + "/profile.ini"), "[profile]\r\nname=\"Tester\"\r\n");
+    EXPECT_EQ(read_file(home + "/controls.ini"), default_controls);
+    EXPECT_EQ(read_file(home + "/profile.ini"), "[profile]\r\nname=\"Tester\"\r\n");
     // The start-up wrote no settings; the toggle wrote its one key.
-    EXPECT_EQ(slurp(home + "/settings.ini"), "[graphics]\r\nfullscreen=\"false\"\r\n");
+    EXPECT_EQ(read_file(home + "/settings.ini"), "[graphics]\r\nfullscreen=\"false\"\r\n");
+    // Every file was written whole: no temporary name is left behind.
     for (const auto& e : std::filesystem::directory_iterator(home)) {
-        EXPECT_EQ(e.path().extension() == ".tmp", false) << e.path();
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
     }
 
     // The name entry shows its white text; the menu shows its backdrop, not the prompt.
@@ -139,8 +137,8 @@ TEST_F(GameStart, AReturningPlayerGoesStraightToTheMenu) {
     const Outcome o = run({"--steps", "10", "--screenshot", "2", home + "/menu.png"}, home);
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(count_white(load_png(home + "/menu.png")), 0);
-    EXPECT_EQ(slurp(home + "/controls.ini"), "[0]\r\nname=Mine\r\n");
-    EXPECT_EQ(slurp(home + "/profile.ini"), "[profile]\r\nname=\"Zed\"\r\n");
+    EXPECT_EQ(read_file(home + "/controls.ini"), "[0]\r\nname=Mine\r\n");
+    EXPECT_EQ(read_file(home + "/profile.ini"), "[profile]\r\nname=\"Zed\"\r\n");
 }
 
 TEST_F(GameStart, TheLastProfileArgumentChoosesTheFile) {
@@ -148,7 +146,7 @@ TEST_F(GameStart, TheLastProfileArgumentChoosesTheFile) {
     const Outcome o =
         run({"-profile", "a.ini", "--input", script, "-profile", "b.ini", "--steps", "20"}, home);
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(slurp(home + "/b.ini"), "[profile]\r\nname=\"Bo\"\r\n");
+    EXPECT_EQ(read_file(home + "/b.ini"), "[profile]\r\nname=\"Bo\"\r\n");
     EXPECT_FALSE(exists("a.ini"));
     EXPECT_FALSE(exists("profile.ini"));
 }

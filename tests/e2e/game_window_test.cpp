@@ -34,16 +34,9 @@ std::string geometry() {
 class GameWindow : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        server_ = new Xvfb;
-        if (!server_->start(1920, 1080)) {
-            delete server_;
-            server_ = nullptr;
-        }
+        server_ = Xvfb::started(1920, 1080);
     }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
+    static void TearDownTestSuite() { server_.reset(); }
     void SetUp() override {
         if (!server_) GTEST_SKIP() << "Xvfb is not available";
         if (std::system("command -v xwininfo > /dev/null") != 0) GTEST_SKIP() << "no xwininfo";
@@ -83,7 +76,7 @@ class GameWindow : public ::testing::Test {
         return g;
     }
 
-    static inline Xvfb* server_ = nullptr;
+    static inline std::unique_ptr<Xvfb> server_;
     std::string home;
     pid_t pid = -1;
 };

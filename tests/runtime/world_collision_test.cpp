@@ -132,9 +132,6 @@ TEST_F(Collisions, ASolidOtherPutsSelfBackAroundTheEvent) {
     EXPECT_EQ(h->x, 82);
 }
 
-// The grid must find exactly what a search over every instance finds.
-struct Prop : rt::Instance {};
-
 TEST_F(Collisions, AnInstanceWithoutASpriteOrMaskMeetsNothing) {
     make(obj_enemy, "enemy", 0, 0);
     make(obj_coin, "coin", 8, 8);
@@ -146,6 +143,9 @@ TEST_F(Collisions, AnInstanceWithoutASpriteOrMaskMeetsNothing) {
     EXPECT_EQ(collision_log(), (std::vector<std::string>{"enemy bites ghost", "ghost hits enemy",
                                                          "ghost takes coin"}));
 }
+
+// The grid must find exactly what a search over every instance finds.
+struct Prop : rt::Instance {};
 
 TEST_F(Collisions, TheIndexAgreesWithAPlainSearch) {
     rt::object_register<Prop>({.index = 10, .name = "Prop", .sprite = spr_ball8});

@@ -51,15 +51,7 @@ TEST(InputScript, KeyNamesAndCodes) {
         {"lalt", 164},   {"ralt", 165},   {"f1", 112},       {"F11", 122},   {"f12", 123},
         {"num5", 101},   {"numpad0", 96}, {"f13", -1},       {"256", -1},    {"page_up", -1},
         {"", -1},        {"k", 75},       {"-3", -1},
-    };
-    for (const auto& c : cases) EXPECT_EQ(rt::script_key_code(c.name), c.code) << c.name;
-}
-
-TEST(InputScript, TheWholeKeyNameTableIsKnown) {
-    const struct {
-        const char* name;
-        int code;
-    } cases[] = {
+        // The rest of the key-name table.
         {"prtscr", 44},  {"sysrq", 44},       {"win", 91},        {"rightwindows", 92},
         {"rsys", 92},    {"scrlck", 145},     {"colon", 186},     {";", 186},
         {"=", 187},      {"less", 188},       {",", 188},         {"_", 189},

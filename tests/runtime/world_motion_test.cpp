@@ -2,6 +2,8 @@
 // bounce moves, landing on a solid floor, Outside Room, wrapping and animation.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "world_fixture.h"
 
 namespace world_test {
@@ -155,6 +157,9 @@ TEST_F(Motion, PlaceQueriesSeeSolidsAndSharedPixelsOnly) {
     EXPECT_EQ(b->collision_rectangle(0, 0, 31, 31, rt::all, false, false), b->id());
     b->image_xscale = 0;  // an empty box meets nothing
     EXPECT_TRUE(b->place_empty(40, 40));
+    // A point that is not a number lies in no room and meets nothing.
+    EXPECT_EQ(rt::collision_point(std::nan(""), 40, rt::all), rt::noone);
+    EXPECT_EQ(rt::collision_rectangle(std::nan(""), 0, 40, std::nan(""), rt::all), rt::noone);
 }
 
 TEST_F(Motion, ContactMovesStopBeforeTheFirstBlockedSpot) {

@@ -51,16 +51,9 @@ protected:
         // little of every texture in its own code, which the leak checker would blame on us.
         setenv("SDL_RENDER_DRIVER", "software", 1);
         setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-        server_ = new Xvfb;
-        if (!server_->start(kScreenW, kScreenH)) {
-            delete server_;
-            server_ = nullptr;
-        }
+        server_ = Xvfb::started(kScreenW, kScreenH);
     }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
+    static void TearDownTestSuite() { server_.reset(); }
     void SetUp() override {
         if (!server_) GTEST_SKIP() << "Xvfb is not available";
         devices_reset();
@@ -90,11 +83,9 @@ protected:
         return got;
     }
 
-    static Xvfb* server_;
+    static inline std::unique_ptr<Xvfb> server_;
     std::unique_ptr<Backend> backend_;
 };
-
-Xvfb* SdlWindow::server_ = nullptr;
 
 // The picture scaled by 3 with nearest sampling, placed at (left, top) in a black window.
 std::vector<std::uint32_t> expected(const std::vector<std::uint32_t>& pic, int w, int h, int left, int top) {

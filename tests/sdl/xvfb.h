@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace firepit_test {
@@ -20,6 +21,13 @@ public:
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
     ~Xvfb() { stop(); }
+
+    // A server already started, or null when Xvfb is missing or fails.
+    static std::unique_ptr<Xvfb> started(int width, int height) {
+        auto server = std::make_unique<Xvfb>();
+        if (!server->start(width, height)) return nullptr;
+        return server;
+    }
 
     // True once the server runs and DISPLAY names it; false when Xvfb is missing or fails.
     bool start(int width, int height) {

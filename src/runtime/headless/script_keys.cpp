@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runtime/headless/script.h"
+#include "runtime/strings.h"
 
 namespace rt {
 
@@ -45,14 +46,6 @@ constexpr Named kNames[] = {
     {"'", 222},           {"\"", 222},
 };
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 int code_of_number(std::string_view s) {
     int v = -1;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -63,7 +56,7 @@ int code_of_number(std::string_view s) {
 }  // namespace
 
 int script_key_code(std::string_view name) {
-    const std::string n = lower(name);
+    const std::string n = string_lower(name);
     if (n.empty()) return -1;
     if (n.size() == 1) {
         const char c = n[0];
