@@ -3,19 +3,15 @@
 #include <benchmark/benchmark.h>
 
 #include "input/input.h"
+#include "lockstep/setup.h"
 #include "runtime/devices.h"
-#include "runtime/real.h"
 
 namespace {
 
+// The library as the game sets it up, with its buttons, on scripted devices: the first pad's
+// left stick pushed left and Up held.
 void start_input() {
-    dp_input_defaults();
-    dp_input_init();
-    rt::math_set_epsilon(0.00001);
-    const char* inputs[] = {"left|-g1x", "right|g1x", "up|-g1y", "down|g1y", "x|g1b3",
-                            "z|up|g1b1|-g1y", "enter|z|g1b1", "enter|g1b1", "escape|g1b4", "T"};
-    const double ids[] = {0, 1, 2, 3, 4, 7, 5, 8, 9, 10};
-    for (int i = 0; i < 10; ++i) dp_button_define(ids[i], "", inputs[i]);
+    dp_setup();
     rt::devices_reset();
     rt::devices_pad_connected(0, true);
     rt::devices_pad_axis(0, rt::gp_axislh, -0.8);

@@ -10,22 +10,16 @@
 
 #include "input/input.h"
 #include "lockstep/globals.h"
+#include "lockstep/setup.h"
 #include "lockstep/state.h"
 #include "runtime/debug.h"
 #include "runtime/devices.h"
-#include "runtime/real.h"
 
 namespace {
 
 bool start() {
     rt::debug_set_trace_file("/dev/null");  // deep trees warn at every evaluation
-    dp_input_defaults();
-    dp_input_init();
-    rt::math_set_epsilon(0.00001);
-    const char* inputs[] = {"left|-g1x",      "right|g1x",    "up|-g1y",    "down|g1y",    "x|g1b3",
-                            "z|up|g1b1|-g1y", "enter|z|g1b1", "enter|g1b1", "escape|g1b4", "T"};
-    const double ids[] = {0, 1, 2, 3, 4, 7, 5, 8, 9, 10};
-    for (int i = 0; i < 10; ++i) dp_button_define(ids[i], "", inputs[i]);
+    dp_setup();                             // the game's buttons
     dp_axis_define(0, "Steer", "g1alx");
     dp_pos_define(0, 0, 100, "Aim", "mx");
     // Input functions that hand back texts, nothing, or their argument.

@@ -31,6 +31,10 @@ double held(bool b) {
     return b ? 1 : 0;
 }
 
+double mouse_held(int button) {
+    return on(g_dp_mouse_is_enabled) ? held(rt::mouse_check_button(button)) : 0;
+}
+
 }  // namespace
 
 double dp_keyboard_check(double key) {
@@ -40,15 +44,15 @@ double dp_keyboard_check(double key) {
 }
 
 double dp_mouse_get_btLeft() {
-    return on(g_dp_mouse_is_enabled) ? held(rt::mouse_check_button(rt::mb_left)) : 0;
+    return mouse_held(rt::mb_left);
 }
 
 double dp_mouse_get_btMiddle() {
-    return on(g_dp_mouse_is_enabled) ? held(rt::mouse_check_button(rt::mb_middle)) : 0;
+    return mouse_held(rt::mb_middle);
 }
 
 double dp_mouse_get_btRight() {
-    return on(g_dp_mouse_is_enabled) ? held(rt::mouse_check_button(rt::mb_right)) : 0;
+    return mouse_held(rt::mb_right);
 }
 
 double dp_gamepad_button(double pad, double button) {

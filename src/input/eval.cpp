@@ -214,7 +214,7 @@ double dp_input_node_exec_expr(const std::shared_ptr<dp_input_node>& node, const
     if (text.empty()) return prev;
     if (!node) return 0;
     if (node->text != text) dp_input_node_set_expr(node, text);
-    return result_real(dp_input_node_execLeaf(node->tree, prev, slot, 0));
+    return dp_input_node_exec(node, prev, slot);
 }
 
 double dp_input_node_exec(const std::shared_ptr<dp_input_node>& node, double prev, double slot) {

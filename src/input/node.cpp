@@ -10,12 +10,6 @@ std::shared_ptr<dp_input_node> dp_input_node_create(const std::optional<std::str
 }
 
 void dp_input_node_new(const std::shared_ptr<dp_input_node>& node, const std::string& text) {
-    if (!node) return;
-    node->tree = g_dp_input_node_zeroLeaf;
-    if (text.empty()) {
-        node->text = "";
-        return;
-    }
     dp_input_node_set_expr(node, text);
 }
 

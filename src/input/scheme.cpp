@@ -14,39 +14,38 @@ void size_family(std::vector<std::optional<std::string>>& texts,
     for (auto& node : nodes) node = dp_input_node_create();
 }
 
-// The scheme's entry for id, or -1 (with the warning when asked) for an id the family lacks
-// or a control defined after the scheme was made.
-int entry(const std::shared_ptr<dp_scheme>& s, const dp_control_family& f, std::size_t size,
-          double id, bool warn) {
+using Texts = std::vector<std::optional<std::string>> dp_scheme::*;
+using Nodes = std::vector<std::shared_ptr<dp_input_node>> dp_scheme::*;
+
+// The scheme's entry for id in one of its tables, or null (with the warning when asked) for an
+// id the family lacks or a control defined after the scheme was made.
+template <class T>
+T* entry(const std::shared_ptr<dp_scheme>& s, const dp_control_family& f,
+         std::vector<T> dp_scheme::*table, double id, bool warn) {
     const int i = dp_control_index(f, id);
     if (i < 0) {
         if (warn) dp_control_warn_unknown(f, id);
-        return -1;
+        return nullptr;
     }
-    return s && static_cast<std::size_t>(i) < size ? i : -1;
+    if (!s || static_cast<std::size_t>(i) >= ((*s).*table).size()) return nullptr;
+    return &((*s).*table)[static_cast<std::size_t>(i)];
 }
 
 std::optional<std::string> get_text(const std::shared_ptr<dp_scheme>& s, const dp_control_family& f,
-                                    std::vector<std::optional<std::string>> dp_scheme::*texts,
-                                    double id) {
-    const int i = entry(s, f, s ? ((*s).*texts).size() : 0, id, true);
-    if (i < 0) return std::nullopt;
-    return ((*s).*texts)[static_cast<std::size_t>(i)];
+                                    Texts texts, double id) {
+    const std::optional<std::string>* t = entry(s, f, texts, id, true);
+    return t ? *t : std::nullopt;
 }
 
-void set_text(const std::shared_ptr<dp_scheme>& s, const dp_control_family& f,
-              std::vector<std::optional<std::string>> dp_scheme::*texts, double id,
-              const std::optional<std::string>& input) {
-    const int i = entry(s, f, s ? ((*s).*texts).size() : 0, id, true);
-    if (i >= 0) ((*s).*texts)[static_cast<std::size_t>(i)] = input;
+void set_text(const std::shared_ptr<dp_scheme>& s, const dp_control_family& f, Texts texts,
+              double id, const std::optional<std::string>& input) {
+    if (std::optional<std::string>* t = entry(s, f, texts, id, true)) *t = input;
 }
 
-std::shared_ptr<dp_input_node> get_node(
-    const std::shared_ptr<dp_scheme>& s, const dp_control_family& f,
-    std::vector<std::shared_ptr<dp_input_node>> dp_scheme::*nodes, double id) {
-    const int i = entry(s, f, s ? ((*s).*nodes).size() : 0, id, false);
-    if (i < 0) return nullptr;
-    return ((*s).*nodes)[static_cast<std::size_t>(i)];
+std::shared_ptr<dp_input_node> get_node(const std::shared_ptr<dp_scheme>& s,
+                                        const dp_control_family& f, Nodes nodes, double id) {
+    const std::shared_ptr<dp_input_node>* n = entry(s, f, nodes, id, false);
+    return n ? *n : nullptr;
 }
 
 }  // namespace

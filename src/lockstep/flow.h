@@ -45,6 +45,9 @@ void dp_flow_reset();
 // Plays one lock-step frame: check value, every player's input step, desync check, the local
 // states sent, the counters, the un-freeze and the game's frame callback.
 void dp_flow_next();
+// The frame counter one further, and the library's time with it: floor(1000 / frame rate x
+// frame). Outside a match it counts room steps.
+void dp_flow_count_frame();
 
 // --- Flow start and end ---
 // Starts lock-step play on this machine: every occupied slot gets a clean start and the input

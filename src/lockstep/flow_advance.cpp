@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int msg_state = 42;
-
 // The frame's check value: the game's own hash of its state when it gives one, else one draw
 // of the shared generator, taken in every frame so every peer consumes it alike.
 void compute_check_value() {
@@ -105,10 +103,7 @@ void send_local_states(size_t n) {
         const dp_player_ref p = dp_player_at(slot);
         // The online start keeps the delay at 1 or more, so the new state is still queued.
         if (p->stateQueue.empty()) continue;
-        rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
-        rt::buffer_write(g_dp_out, rt::buffer_u8, msg_state);
-        rt::buffer_write(g_dp_out, rt::buffer_u8, slot);
-        dp_state_write(*p->stateQueue.back(), g_dp_out);
+        dp_net_packet__state_write(g_dp_out, static_cast<int>(i), *p->stateQueue.back());
         const int count = dp_hook_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
         if (rt::truthy(g_dp_debug_frames)) {
             trace("Sent state for f" + rt::string(g_dp_current_frame + g_dp_flow_delay) + " to " +
@@ -134,10 +129,14 @@ void dp_flow_next() {
     if (dp_funcValid(g_dp_flow_on_input)) g_dp_flow_on_input();
     if (g_dp_net_is_online) send_local_states(n);
 
-    g_dp_current_frame += 1;
-    g_dp_current_time = std::floor((1000 / g_dp_framerate) * g_dp_current_frame);
+    dp_flow_count_frame();
     if (rt::truthy(g_dp_debug_frames)) trace("Frame " + rt::string(g_dp_current_frame));
 
     dp_flow_activateGame();
     if (dp_funcValid(g_dp_flow_on_frame)) g_dp_flow_on_frame();
+}
+
+void dp_flow_count_frame() {
+    g_dp_current_frame += 1;
+    g_dp_current_time = std::floor((1000 / g_dp_framerate) * g_dp_current_frame);
 }

@@ -1,8 +1,6 @@
 // The library has no loop, timer or thread of its own: the host object forwards its events
 // here, and everything the library does per room step, per room and per datagram starts in
 // one of these.
-#include <cmath>
-
 #include "input/devices.h"
 #include "input/queries.h"
 #include "lockstep/flow.h"
@@ -39,8 +37,7 @@ void dp_event_begin_step() {
     // last as long as frames; the lobby sees the count before this step's.
     dp_hook_lobby_update();
     dp_input_next();
-    g_dp_current_frame += 1;
-    g_dp_current_time = std::floor((1000 / g_dp_framerate) * g_dp_current_frame);
+    dp_flow_count_frame();
 }
 
 void dp_event_room_start() {

@@ -1,7 +1,7 @@
 // Freezing the game between lock-step frames. The host object is spared: the library steps
 // inside its events, and it must go on stepping (and receiving) while the game stands still.
-#include <algorithm>
-
+// The runtime has no physics world, so the pause-physics switch (g_dp_flow_pausePhysics) has
+// nothing to pause.
 #include "lockstep/flow.h"
 #include "lockstep/flow_globals.h"
 #include "lockstep/globals.h"
@@ -18,10 +18,6 @@ bool mode_freezes() {
     return mode_is(1) || mode_is(2);
 }
 
-// The runtime has no physics world, so there is nothing to pause; the switch is kept so a game
-// that sets it sees the same flow.
-void physics_pause_enable(bool) {}
-
 }  // namespace
 
 void dp_flow_deactivateGame() {
@@ -29,20 +25,14 @@ void dp_flow_deactivateGame() {
     if (mode_freezes()) {
         const rt::Instance* host = rt::instance_get(g_dp_flow_host);
         if (mode_is(2)) {
-            // Mode 2 remembers who was awake, so the un-freeze keeps the game's own
-            // deactivations.
+            // Mode 2 remembers who was awake (the host aside), so the un-freeze keeps the
+            // game's own deactivations.
             g_dp_flow_deactivationList.clear();
             for (const rt::Instance* inst : rt::instances_of(rt::all)) {
-                g_dp_flow_deactivationList.push_back(inst->id());
-            }
-            if (host) {
-                auto& list = g_dp_flow_deactivationList;
-                const auto it = std::find(list.begin(), list.end(), host->id());
-                if (it != list.end()) list.erase(it);
+                if (inst != host) g_dp_flow_deactivationList.push_back(inst->id());
             }
         }
         rt::instance_deactivate_all(host);
-        if (g_dp_flow_pausePhysics) physics_pause_enable(true);
         rt::draw_enable_drawevent(false);
     }
     g_dp_flow_gameIsActivated = false;
@@ -58,10 +48,7 @@ void dp_flow_activateGame() {
             rt::instance_activate_object(static_cast<int>(g_dp_flow_deactivationList[k]));
         }
     }
-    if (mode_freezes()) {
-        if (g_dp_flow_pausePhysics) physics_pause_enable(false);
-        rt::draw_enable_drawevent(true);
-    }
+    if (mode_freezes()) rt::draw_enable_drawevent(true);
     g_dp_flow_gameIsActivated = true;
 }
 

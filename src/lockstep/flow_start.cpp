@@ -65,8 +65,7 @@ void dp_flow_start() {
 bool dp_flow_close() {
     if (!g_dp_flow_is_active) return false;
     if (!dp_get_is_server()) return false;
-    rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
-    rt::buffer_write(g_dp_out, rt::buffer_u8, msg_flow_end);
+    dp_message_begin(g_dp_out, msg_flow_end);
     dp_hook_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
     dp_flow_closeInner();
     return true;

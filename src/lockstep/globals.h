@@ -153,5 +153,6 @@ inline double g_dp_debug_state = 1;
 inline double g_dp_debug_rel = 1;
 inline double g_dp_debug_frames = 0;
 
-// Scratch buffer of dp_printBuffer.
+// The library's second shared buffer, made at start-up after g_dp_out. dp_printBuffer builds
+// its text as a string and needs no scratch buffer, so nothing writes this one.
 inline int g_dp_printBufferBuffer = -1;

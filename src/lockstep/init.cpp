@@ -14,17 +14,26 @@
 
 namespace {
 
+// A descriptor for every row of the type table, each held by its marker global.
 void make_descriptors() {
     const dp_type_desc** markers[] = {
-        &mt_array,          &mt_dp_net_adapter,
-        &mt_dp_net_platformadapter, &mt_dp_hub_link,
-        &mt_dp_player,      &mt_dp__Player_ActivePlayerIterator,
-        &mt_dp_input_InLeaf, &mt_dp_input_node,
-        &mt_dp_input_adapter, &mt_dp_scheme,
-        &mt_dp_state,       &mt_dp_link,
-        &mt_dp_link_relpacket, &mt_type_class,
+        &mt_array,
+        &mt_dp_net_adapter,
+        &mt_dp_net_platformadapter,
+        &mt_dp_hub_link,
+        &mt_dp_player,
+        &mt_dp__Player_ActivePlayerIterator,
+        &mt_dp_input_InLeaf,
+        &mt_dp_input_node,
+        &mt_dp_input_adapter,
+        &mt_dp_scheme,
+        &mt_dp_state,
+        &mt_dp_link,
+        &mt_dp_link_relpacket,
+        &mt_type_class,
         &mt_type_enum,
     };
+    static_assert(sizeof(markers) / sizeof(markers[0]) == dp_type_table.size());
     for (size_t i = 0; i < dp_type_table.size(); ++i) {
         const dp_type_desc& d = dp_type_table[i];
         *markers[i] = d.kind == dp_kind_enum ? type_enum_create(d.id, d.name)

@@ -59,8 +59,7 @@ bool dp_start() {
     if (remote) {
         if (!g_dp_net_is_server) return false;
         g_dp_net_server_start_offset = rt::current_time() - g_dp_timeOffset;
-        rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
-        rt::buffer_write(g_dp_out, rt::buffer_u8, msg_start_request);
+        dp_message_begin(g_dp_out, msg_start_request);
         dp_hook_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
         if (rt::truthy(g_dp_debug_state)) trace("Sent start-packets.");
         dp_hook_hub_close();
@@ -83,8 +82,7 @@ void dp_reset() {
     dp_hook_hub_reset();
     g_dp_flow_delay = 0;
     if (g_dp_flow_is_active) {
-        if (!g_dp_flow_gameIsActivated) dp_flow_activateGame();
-        g_dp_flow_gameIsActivated = true;
+        dp_flow_activateGame();  // a frozen game wakes; an awake one is left as it is
         g_dp_flow_is_active = false;
     }
 }

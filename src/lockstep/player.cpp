@@ -47,11 +47,8 @@ void dp_player_destroy(dp_player& p) {
         dp_state_destroy(*p.polled);
         p.polled = nullptr;
     }
+    // The queues, the played states and the waiting buffers and texts.
     dp_player_destroyStates(p);
-    p.stateQueue.clear();
-    p.textQueue.clear();
-    for (int b : p.bufferQueue) rt::buffer_delete(b);
-    p.bufferQueue.clear();
 }
 
 void dp_player_destroyStates(dp_player& p) {

@@ -27,15 +27,13 @@ bool dp_player_drop(double slot) {
     if (!rt::eq(uid, g_dp_local_uid) && rt::eq(dp_player_count_uid(uid), 1)) {
         if (const std::shared_ptr<dp_link> link = dp_hook_link_find_uid(uid)) {
             if (dp_funcValid(g_dp_lobby_on_departure)) g_dp_lobby_on_departure(uid);
-            rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
-            rt::buffer_write(g_dp_out, rt::buffer_u8, msg_error);
+            dp_message_begin(g_dp_out, msg_error);
             rt::buffer_write(g_dp_out, rt::buffer_u8, error_dropped_by_host);
             dp_hook_link_send(link, g_dp_out, rt::buffer_tell(g_dp_out));
             dp_hook_link_destroy(link, false);
             dp_hook_link_list_remove(link);
         }
-        rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
-        rt::buffer_write(g_dp_out, rt::buffer_u8, msg_player_left);
+        dp_message_begin(g_dp_out, msg_player_left);
         rt::buffer_write(g_dp_out, rt::buffer_s32, uid);
         dp_hook_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
     }

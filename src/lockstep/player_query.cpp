@@ -1,19 +1,17 @@
 #include "lockstep/player_query.h"
 
 #include <cmath>
-#include <functional>
 
 #include "lockstep/flow.h"
 #include "lockstep/globals.h"
 #include "lockstep/net_hooks.h"
+#include "lockstep/queries.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
 
 namespace {
 
 constexpr int msg_slot_alias = 204;
-
-using Kind = std::function<bool(const dp_player&)>;
 
 bool is_local(const dp_player& p) {
     return rt::eq(p.uid, g_dp_local_uid);
@@ -28,7 +26,9 @@ bool viewed(const dp_player& p) {
     return p.viewed;
 }
 
-double count(const Kind& kind) {
+// Counts and finds take the kind of player they look for as a test of one player.
+template <class Kind>
+double count(Kind kind) {
     double n = 0;
     for (const dp_player_ref& p : g_dp_player_list) {
         if (p && kind(*p)) n += 1;
@@ -36,7 +36,8 @@ double count(const Kind& kind) {
     return n;
 }
 
-double find(double k, const Kind& kind) {
+template <class Kind>
+double find(double k, Kind kind) {
     if (rt::lt(k, 0)) return -1;
     const size_t n = g_dp_player_list.size();
     for (size_t i = 0; i < n; ++i) {
@@ -175,8 +176,7 @@ bool dp_player_set_alias(double slot, const std::string& alias) {
     if (!p || p->alias == alias) return false;
     p->alias = alias;
     if (g_dp_net_is_online && is_local(*p)) {
-        rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
-        rt::buffer_write(g_dp_out, rt::buffer_u8, msg_slot_alias);
+        dp_message_begin(g_dp_out, msg_slot_alias);
         rt::buffer_write(g_dp_out, rt::buffer_u8, std::trunc(slot));
         rt::buffer_write(g_dp_out, rt::buffer_string, alias);
         dp_hook_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));

@@ -62,6 +62,11 @@ void dp_freeBuffer(int buffer) {
     rt::buffer_delete(buffer);
 }
 
+void dp_message_begin(int buffer, int kind) {
+    rt::buffer_seek(buffer, rt::buffer_seek_start, 0);
+    rt::buffer_write(buffer, rt::buffer_u8, kind);
+}
+
 std::string dp_printBuffer(int buffer, std::optional<double> count, double offset) {
     const int p = rt::buffer_tell(buffer);
     if (!count) count = p;

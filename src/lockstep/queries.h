@@ -19,6 +19,9 @@ void dp_set_pause_physics(bool value);
 
 int dp_makeBuffer(int size);  // growing, alignment 1
 void dp_freeBuffer(int buffer);
+// Starts a message as every message writer does: rewinds the buffer (mostly the shared
+// g_dp_out) and writes the message's kind byte; the message's fields follow.
+void dp_message_begin(int buffer, int kind);
 
 // "[count]" and then every byte as two upper-case hex digits and a blank. Without a count,
 // the bytes written so far (the buffer's position) from the offset. The position is kept.

@@ -53,12 +53,10 @@ dp_state_ref dp_state_clone(const dp_state& src, bool fromWire) {
 void dp_state_setTo(dp_state& dst, const dp_state& src, bool fromWire) {
     // Both states were made after every control was defined, so their sizes agree; a
     // mismatch copies what both hold instead of running past either.
-    for (size_t i = std::min(dst.buttons.size(), src.buttons.size()); i-- > 0;) {
-        dst.buttons[i] = src.buttons[i];
-    }
     auto copy = [](dp_type_vector& to, const dp_type_vector& from) {
         for (size_t i = std::min(to.size(), from.size()); i-- > 0;) to[i] = from[i];
     };
+    copy(dst.buttons, src.buttons);
     if (fromWire) {
         copy(dst.netAxes, src.netAxes);
         copy(dst.netPositions, src.netPositions);

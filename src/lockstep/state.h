@@ -63,6 +63,10 @@ std::string dp_state_text_cut(const std::string& text);
 // is checked against the bytes left before anything is read or made.
 void dp_state_write(const dp_state& state, int buffer);
 bool dp_state_read(dp_state& state, int buffer, int end = -1);
+// The state message (kind 42) by which a frame sends a local player's new state to every
+// peer: the buffer rewound, then the kind, the slot as one byte and the state's wire form.
+// The link layer reads it (dp_net_packet__state_read).
+void dp_net_packet__state_write(int buffer, int slot, const dp_state& state);
 
 // One line for debug output: every control's name and value, the text and the buffers.
 std::string dp_state_print(const dp_state& state);

@@ -13,8 +13,11 @@
 
 namespace {
 
+// A control's expression. Its text is read in place, and only before any input function runs
+// (to compare and parse it); its node is held, since an input function may change the table
+// the node came from while its tree is evaluated.
 struct Expr {
-    std::optional<std::string> text;
+    const std::string* text = nullptr;  // none: the control keeps its value
     std::shared_ptr<dp_input_node> node;
 };
 
@@ -23,14 +26,13 @@ Expr expression(size_t i, const std::vector<std::optional<std::string>>* texts,
                 const std::vector<std::string>& default_texts,
                 const std::vector<std::shared_ptr<dp_input_node>>& default_nodes) {
     Expr e;
-    if (texts && i < texts->size()) {
-        e.text = (*texts)[i];
+    if (texts && i < texts->size() && (*texts)[i]) {
+        e.text = &*(*texts)[i];
         if (nodes && i < nodes->size()) e.node = (*nodes)[i];
+        return e;
     }
-    if (!e.text) {
-        if (i < default_texts.size()) e.text = default_texts[i];
-        e.node = i < default_nodes.size() ? default_nodes[i] : nullptr;
-    }
+    if (i < default_texts.size()) e.text = &default_texts[i];
+    if (i < default_nodes.size()) e.node = default_nodes[i];
     return e;
 }
 

@@ -12,6 +12,7 @@
 
 #include "input/globals.h"
 #include "lockstep/globals.h"
+#include "lockstep/queries.h"
 #include "lockstep/state.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+constexpr int msg_state = 42;
 constexpr int flag_text = 1;
 constexpr int flag_buffers = 2;
 
@@ -186,4 +188,10 @@ bool dp_state_read(dp_state& s, int buf, int end) {
     s.seed = seed;
     dp_state_netRead(s);
     return true;
+}
+
+void dp_net_packet__state_write(int buffer, int slot, const dp_state& state) {
+    dp_message_begin(buffer, msg_state);
+    rt::buffer_write(buffer, rt::buffer_u8, slot);
+    dp_state_write(state, buffer);
 }

@@ -6,6 +6,7 @@
 #include "lockstep/net_hooks.h"
 #include "lockstep/player.h"
 #include "lockstep/player_query.h"
+#include "lockstep/queries.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
 
@@ -23,8 +24,7 @@ bool dp_text_send(const std::string& text, std::optional<double> slot) {
     // cut what they read.
     const std::string t = dp_state_text_cut(text);
     if (g_dp_text_use_async) {
-        rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
-        rt::buffer_write(g_dp_out, rt::buffer_u8, msg_chat);
+        dp_message_begin(g_dp_out, msg_chat);
         rt::buffer_write(g_dp_out, rt::buffer_u8, std::trunc(s));
         rt::buffer_write(g_dp_out, rt::buffer_string, t);
         dp_hook_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));

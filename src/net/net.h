@@ -52,10 +52,9 @@ void dp_link_list_remove(std::vector<dp_link_ref>& list, const dp_link_ref& link
 bool dp_link_send(const dp_link_ref& link, int buffer, int size);
 void dp_link_destroy(const dp_link_ref& link, bool notify = false);
 
-// The state message (kind 42): the writer rewinds the buffer and writes the kind, the slot
-// and the state; the reader takes the slot byte and, when that slot holds a player of the
-// link's machine, appends the state that follows to the player's queue. A state that does not
-// fit the message is refused with a trace line and nothing is queued. The message ends at
-// `end` (the buffer's size when negative). True when a state was queued.
-void dp_net_packet__state_write(int buffer, int slot, const dp_state& state);
+// The state message (kind 42, written by the core's dp_net_packet__state_write): the reader
+// takes the slot byte and, when that slot holds a player of the link's machine, appends the
+// state that follows to the player's queue. A state that does not fit the message is refused
+// with a trace line and nothing is queued. The message ends at `end` (the buffer's size when
+// negative). True when a state was queued.
 bool dp_net_packet__state_read(const dp_link& link, int buffer, int end = -1);

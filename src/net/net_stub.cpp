@@ -12,6 +12,7 @@
 #include "lockstep/globals.h"
 #include "lockstep/net_hooks.h"
 #include "lockstep/player.h"
+#include "lockstep/queries.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
@@ -20,12 +21,17 @@
 
 namespace {
 
-constexpr int msg_state = 42;
 constexpr int msg_slot_release = 201;
 
 void close_server_socket() {
     if (g_dp_net_server_socket) close(*g_dp_net_server_socket);
     g_dp_net_server_socket.reset();
+}
+
+// Message 201 in the shared output buffer: the slot released.
+void write_slot_release(double slot) {
+    dp_message_begin(g_dp_out, msg_slot_release);
+    rt::buffer_write(g_dp_out, rt::buffer_u8, std::trunc(slot));
 }
 
 }  // namespace
@@ -86,9 +92,7 @@ double dp_lobby_slot_release(double slot) {
     const bool client = g_dp_net_is_online && !g_dp_net_is_server;
     if (client) {
         if (g_dp_net_server_link) {
-            rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
-            rt::buffer_write(g_dp_out, rt::buffer_u8, msg_slot_release);
-            rt::buffer_write(g_dp_out, rt::buffer_u8, std::trunc(slot));
+            write_slot_release(slot);
             dp_link_send(g_dp_net_server_link, g_dp_out, rt::buffer_tell(g_dp_out));
         }
         return 0;
@@ -97,9 +101,7 @@ double dp_lobby_slot_release(double slot) {
     dp_player_destroy(*p);
     g_dp_player_list[static_cast<size_t>(std::trunc(slot))] = nullptr;
     if (g_dp_net_is_server) {
-        rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
-        rt::buffer_write(g_dp_out, rt::buffer_u8, msg_slot_release);
-        rt::buffer_write(g_dp_out, rt::buffer_u8, std::trunc(slot));
+        write_slot_release(slot);
         dp_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
     }
     return 0;
@@ -167,13 +169,6 @@ bool dp_link_send(const dp_link_ref& link, int, int) {
 
 void dp_link_destroy(const dp_link_ref& link, bool) {
     if (link) link->destroyed = true;
-}
-
-void dp_net_packet__state_write(int buffer, int slot, const dp_state& state) {
-    rt::buffer_seek(buffer, rt::buffer_seek_start, 0);
-    rt::buffer_write(buffer, rt::buffer_u8, msg_state);
-    rt::buffer_write(buffer, rt::buffer_u8, slot);
-    dp_state_write(state, buffer);
 }
 
 bool dp_net_packet__state_read(const dp_link& link, int buffer, int end) {

@@ -1,5 +1,5 @@
 // Input words: the map of every key, mouse and gamepad word, and the resolution of the long
-// forms a person writes, with the failures that resolution documents.
+// forms a person writes, with the forms it cannot resolve.
 #include "input_fixture.h"
 
 namespace {
@@ -59,7 +59,7 @@ TEST_F(InputWords, LongFormsResolveToTheirCanonicalWord) {
     }
 }
 
-TEST_F(InputWords, DocumentedFailuresKeepTheWordAsWritten) {
+TEST_F(InputWords, UnresolvedFormsKeepTheWordAsWritten) {
     // After the first lookup misses, "tr" becomes "t" and spoils "triangle"; "_a" is no face
     // button without its "b"; there is no pad 0 or 5.
     for (const char* word : {"g1_triangle", "gamepad1triangle", "g1_b_triangle", "g1_str", "g5b1",

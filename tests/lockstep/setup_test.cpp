@@ -1,6 +1,7 @@
 #include "lockstep/setup.h"
 
 #include "input/globals.h"
+#include "input/input_fixture.h"
 #include "lockstep/records.h"
 #include "lockstep_fixture.h"
 #include "runtime/buffer.h"
@@ -98,18 +99,7 @@ TEST_F(LibrarySetup, GameConfiguration) {
 
 TEST_F(LibrarySetup, ControlOrderIsTheWireOrder) {
     dp_setup();
-    struct Control {
-        double id;
-        const char* name;
-        const char* input;
-    };
-    const Control want[] = {
-        {0, "Left", "left|-g1x"},       {1, "Right", "right|g1x"},
-        {2, "Up", "up|-g1y"},           {3, "Down", "down|g1y"},
-        {4, "Shoot", "x|g1b3"},         {7, "Jump", "z|up|g1b1|-g1y"},
-        {5, "Restart", "enter|z|g1b1"}, {8, "Confirm", "enter|g1b1"},
-        {9, "Back", "escape|g1b4"},     {10, "Chat", "T"},
-    };
+    const GameButton* want = kGameButtons;
     ASSERT_EQ(g_dp_button_count, 10);
     for (int i = 0; i < 10; ++i) {
         EXPECT_DOUBLE_EQ(g_dp_button_ids[i], want[i].id) << i;

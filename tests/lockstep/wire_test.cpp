@@ -19,10 +19,15 @@ Bytes encode(const dp_state& s) {
     return out;
 }
 
-// A fresh state read from the bytes; null when the reader refused them.
-dp_state_ref decode(const Bytes& bytes, int* end_pos = nullptr) {
+int buffer_of(const Bytes& bytes) {
     const int b = rt::buffer_create(static_cast<int>(bytes.size()), rt::buffer_grow, 1);
     rt::buffer_write_bytes(b, bytes.data(), static_cast<int>(bytes.size()));
+    return b;
+}
+
+// A fresh state read from the bytes; null when the reader refused them.
+dp_state_ref decode(const Bytes& bytes, int* end_pos = nullptr) {
+    const int b = buffer_of(bytes);
     rt::buffer_seek(b, rt::buffer_seek_start, 0);
     dp_state_ref s = dp_state_create();
     const bool ok = dp_state_read(*s, b, static_cast<int>(bytes.size()));
@@ -33,12 +38,6 @@ dp_state_ref decode(const Bytes& bytes, int* end_pos = nullptr) {
     EXPECT_EQ(s->text, "");
     dp_state_destroy(*s);
     return nullptr;
-}
-
-int buffer_of(const Bytes& bytes) {
-    const int b = rt::buffer_create(static_cast<int>(bytes.size()), rt::buffer_grow, 1);
-    rt::buffer_write_bytes(b, bytes.data(), static_cast<int>(bytes.size()));
-    return b;
 }
 
 Bytes contents(int b) {
