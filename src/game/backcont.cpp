@@ -30,7 +30,6 @@ void BackCont::on_draw() {
 }
 
 void backcont_add_shake(double amount) {
-    if (!rt::first<BackCont>()) return;
     rt::field_set<BackCont>(&BackCont::shake, rt::field<BackCont>(&BackCont::shake) + amount);
 }
 

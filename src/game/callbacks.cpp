@@ -86,12 +86,7 @@ void dp_handle_start() {
 
     replace_menus();
 
-    g_conf_startwep = 1;
-    g_conf_nextwep_other = 4;
-    g_conf_nextwep_self = 1;
-    g_conf_multimode = 0;
-    g_conf_respawn = 0;
-    bulhit = 10;
+    match_rules_reset();
 
     game_chat_clear();
     rt::room_speed = g_dp_framerate * g_dp_frequency;

@@ -1,8 +1,8 @@
 #include "game/characters.h"
 
+#include "game/draw_choice.h"
 #include "game/hooks.h"
 #include "game/uber_cont.h"
-#include "runtime/random.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
 #include "runtime/world.h"
@@ -42,35 +42,18 @@ constexpr CharacterRow kCharacters[character_ids] = {
 
 constexpr double kSelectable[selectable_count] = {1, 2, 5, 7, 6, 4, 9, 3, 12, 11};
 
-bool excluded(double c, const double* ex, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        if (rt::eq(c, ex[i])) return true;
-    }
-    return false;
-}
-
 // `unlocked` false: every character of the order counts as unlocked.
-double gen_character(const double* ex, std::size_t n_ex, bool unlocked) {
+double gen_character(std::span<const double> exclude, bool unlocked) {
     const UberCont* uc = rt::first<UberCont>();
     // The order's length is taken once; positions past the table count as nothing.
     const double n = g_char_indexes;
-    auto eligible = [&](int pos) {
-        const double c = g_char_index[pos];
+    std::size_t len = 0;
+    while (len < selectable_count && rt::lt(static_cast<double>(len), n)) ++len;
+    auto eligible = [&](double c) {
         if (unlocked && !(uc && uc->gotchar.get(c) > 0.5)) return false;
-        return !excluded(c, ex, n_ex);
+        return !draw_choice_excluded(c, exclude);
     };
-    auto in_order = [&](int pos) { return pos < selectable_count && rt::lt(pos, n); };
-    double m = 0;
-    for (int pos = 0; in_order(pos); ++pos) {
-        if (eligible(pos)) m += 1;
-    }
-    double k = m - rt::floor(rt::random(m));
-    for (int pos = 0; in_order(pos); ++pos) {
-        if (!eligible(pos)) continue;
-        k -= 1;
-        if (rt::le(k, 0)) return g_char_index[pos];
-    }
-    return 1;
+    return draw_choice(std::span<const double>(g_char_index.data(), len), eligible, 1);
 }
 
 }  // namespace
@@ -103,15 +86,15 @@ bool character_valid(double c) {
 }
 
 double scrGenCharacter(std::initializer_list<double> exclude) {
-    return gen_character(exclude.begin(), exclude.size(), true);
+    return gen_character({exclude.begin(), exclude.size()}, true);
 }
 
 double scrGenCharacter(const std::vector<double>& exclude) {
-    return gen_character(exclude.data(), exclude.size(), true);
+    return gen_character(exclude, true);
 }
 
 double scrGenCharacterShared() {
-    return gen_character(nullptr, 0, false);
+    return gen_character({}, false);
 }
 
 void scrCharSwitch(double& dar, const std::array<double, selectable_count>& char_order) {

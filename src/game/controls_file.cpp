@@ -1,5 +1,6 @@
 #include "game/controls_file.h"
 
+#include <iterator>
 #include <memory>
 
 #include "game/trace.h"
@@ -17,20 +18,10 @@ constexpr int scheme_max = 128;
 constexpr int control_id_last = 10;
 
 std::string make_default_text() {
-    struct Scheme {
-        const char* name;
-        const char* left;
-        const char* right;
-        const char* up;
-        const char* down;
-        const char* jump;
-        const char* shoot;
-        const char* restart;
-        const char* confirm;
-        const char* back;
-        const char* chat;  // null: no chat key
-    };
-    static const Scheme schemes[] = {
+    // Each scheme's keys in this order; a null value (only chat) leaves its line out.
+    static const char* const keys[] = {"name",  "left",    "right",   "up",   "down", "jump",
+                                       "shoot", "restart", "confirm", "back", "chat"};
+    static const char* const schemes[][std::size(keys)] = {
         {"Default", "Left|-gamepad1x", "Right|+gamepad1x", "Up|-gamepad1y", "Down|+gamepad1y",
          "Z|Y|W|Up|gamepad1b1", "X|gamepad1b3", "Enter|Z|gamepad1b1", "Enter|gamepad1b1",
          "Escape|gamepad1b8", "T"},
@@ -46,20 +37,11 @@ std::string make_default_text() {
         if (!text.empty()) text += "\r\n";
         text += s;
     };
-    for (int i = 0; i < 4; ++i) {
-        const Scheme& s = schemes[i];
+    for (std::size_t i = 0; i < std::size(schemes); ++i) {
         line("[" + std::to_string(i) + "]");
-        line(std::string("name=") + s.name);
-        line(std::string("left=") + s.left);
-        line(std::string("right=") + s.right);
-        line(std::string("up=") + s.up);
-        line(std::string("down=") + s.down);
-        line(std::string("jump=") + s.jump);
-        line(std::string("shoot=") + s.shoot);
-        line(std::string("restart=") + s.restart);
-        line(std::string("confirm=") + s.confirm);
-        line(std::string("back=") + s.back);
-        if (s.chat) line(std::string("chat=") + s.chat);
+        for (std::size_t k = 0; k < std::size(keys); ++k) {
+            if (schemes[i][k]) line(std::string(keys[k]) + "=" + schemes[i][k]);
+        }
     }
     return text;
 }

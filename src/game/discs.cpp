@@ -8,7 +8,6 @@
 #include "game/sound.h"
 #include "game/sound_ids.h"
 #include "game/sprite_ids.h"
-#include "game/uber_cont.h"
 #include "game/walls.h"
 #include "runtime/object.h"
 #include "runtime/random.h"
@@ -50,10 +49,7 @@ void Disc::collide_player(Player& other) {
     if (rt::truthy(safe)) return;
     if (rt::instance_exists(obj_CoopMode) && !rt::eq(other.id(), master)) return;
     other.instance_destroy();
-    if (UberCont* uc = rt::first<UberCont>()) {
-        uc->death.add(7, 1);
-        uc->lastdeath = 7;
-    }
+    count_death_cause(7);
     kill_stripe();
 }
 
@@ -63,8 +59,7 @@ void Disc::collide_enemy(enemy& other) {
         other.my_health -= 10;
         if (!rt::gt(other.my_health, 0.5)) kill_stripe();
     }
-    other.mycol = 255;
-    other.alarm[1] = 4;
+    enemy_flash(other);
 }
 
 void Disc::collide_explo(Explo&) {
@@ -92,9 +87,7 @@ void Slash::on_step() {
 void Slash::collide_enemy(enemy& other) {
     if (enemy_flashing(other)) return;
     rt::create<SlashStripe>(other.x, other.y);
-    other.my_health -= damage;
-    other.mycol = 255;
-    other.alarm[1] = delay;
+    enemy_hit(other, damage, delay);
     other.right = image_xscale;
 }
 

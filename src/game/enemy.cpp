@@ -9,10 +9,14 @@ void enemy::on_alarm(int k) {
     if (k == 1) mycol = 16777215;
 }
 
-void enemy_hit(enemy& e, double damage, double steps) {
-    e.my_health -= damage;
+void enemy_flash(enemy& e, double steps) {
     e.mycol = 255;
     e.alarm[1] = steps;
+}
+
+void enemy_hit(enemy& e, double damage, double steps) {
+    e.my_health -= damage;
+    enemy_flash(e, steps);
 }
 
 bool enemy_flashing(const enemy& e) {
@@ -21,7 +25,8 @@ bool enemy_flashing(const enemy& e) {
 
 void enemy_register() {
     rt::object_register<enemy>({.index = obj_enemy, .name = "enemy"});
-    // Until the boss comes with its own picture, its shot looks like a big bullet.
+    // The levels module registers the shot again with its own picture; until then it looks
+    // like a big bullet.
     rt::object_register<Boss1Attack>(
         {.index = obj_Boss1Attack, .name = "Boss1Attack", .sprite = spr_bigbullet});
 }

@@ -1,6 +1,6 @@
 // What players and projectiles know of the enemies: the parent object `enemy`, whose
 // children (`Zombie`, `Flyer`, `Fattie`) the levels module makes, and the boss's shot. Both
-// stand here until the levels module takes them over.
+// stand here, below the players that need them; the levels module builds on them.
 #pragma once
 
 #include "runtime/instance.h"
@@ -20,7 +20,9 @@ class enemy : public rt::Instance {
 // The boss's projectile: a `Player` touching it dies.
 class Boss1Attack : public rt::Instance {};
 
-// The hit flash: the enemy loses `damage`, shows red and stays red for `steps` steps.
+// The hit flash: the enemy shows red and stays red for `steps` steps.
+void enemy_flash(enemy& e, double steps = 4);
+// A hit: the enemy loses `damage`, then flashes.
 void enemy_hit(enemy& e, double damage, double steps = 4);
 // True while the enemy shows a hit flash (a blade or a disc leaves it alone then).
 bool enemy_flashing(const enemy& e);

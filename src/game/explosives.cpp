@@ -235,8 +235,7 @@ void NapNade::collide_wall(SolidWall&) {
 }
 
 void NapNade::collide_enemy(enemy& other) {
-    other.mycol = 255;
-    other.alarm[1] = 4;
+    enemy_flash(other);
     instance_destroy();
 }
 

@@ -16,8 +16,8 @@ struct WeaponRule {
     double cooldown;  // steps; 0 for none
 };
 
-// By weapon id 1..15 (entry 0 fires nothing).
-constexpr WeaponRule kRules[16] = {
+// By weapon id; entry 0 fires nothing.
+constexpr WeaponRule kRules[weapon_ids] = {
     {false, 0},   // 0 no weapon
     {true, 0},    // 1 pistol
     {false, 3},   // 2 machine gun
@@ -50,15 +50,6 @@ void spread(rt::Instance* b, double a, double c) {
 
 }  // namespace
 
-int scrCreateBullet(Player& self, double x, double y, int object, std::optional<double> speed) {
-    const int id = rt::instance_create(rt::round(x), rt::round(y), object);
-    rt::Instance* b = rt::instance_get(id);
-    if (!b) return id;
-    if (speed) b->hspeed = *speed * self.right;
-    if (auto* p = dynamic_cast<Projectile*>(b)) p->master = self.id();
-    return id;
-}
-
 bool scrFireCD(Player& self, double steps) {
     if (!(self.can_shoot > 0.5)) return false;
     self.can_shoot = 0;
@@ -83,11 +74,11 @@ void scrFire(Player& self, double held) {
     const double x = self.x, y = self.y;
     switch (w) {
         case 1:  // pistol
-            create_bullet<Bullet>(self, x + 5 * r, y, 5);
+            scrCreateBullet<Bullet>(self, x + 5 * r, y, 5);
             shake = 1.5;
             break;
         case 2: {  // machine gun
-            Bullet* b = create_bullet<Bullet>(self, x + 5 * r, y, 5);
+            Bullet* b = scrCreateBullet<Bullet>(self, x + 5 * r, y, 5);
             spread(b, -5, 5);
             scrFireKB(self, 1);
             shake = 1.2;
@@ -97,35 +88,35 @@ void scrFire(Player& self, double held) {
             scrSound(snd_shotgun);
             for (int i = 0; i < 6; ++i) {
                 const double spd = rt::random_range(4, 9);
-                ShotBullet* b = create_bullet<ShotBullet>(self, x + 5 * r, y + 1, spd);
+                ShotBullet* b = scrCreateBullet<ShotBullet>(self, x + 5 * r, y + 1, spd);
                 spread(b, -15, 15);
             }
             scrFireKB(self, 2);
             shake = 3;
             break;
         case 4:  // revolver
-            create_bullet<BigBullet>(self, x + 5 * r, y - 1, 10);
+            scrCreateBullet<BigBullet>(self, x + 5 * r, y - 1, 10);
             shake = 4;
             break;
         case 5: {  // katana
             self.gunimg = 9;
-            if (Slash* s = create_bullet<Slash>(self, x, y, 10)) s->image_xscale = r;
+            if (Slash* s = scrCreateBullet<Slash>(self, x, y, 10)) s->image_xscale = r;
             shake = 2;
             break;
         }
         case 6:  // bazooka
-            if (Rocket* b = create_bullet<Rocket>(self, x, y, 1)) b->image_xscale = r;
+            if (Rocket* b = scrCreateBullet<Rocket>(self, x, y, 1)) b->image_xscale = r;
             shake = 2;
             break;
         case 7:  // mines
-            create_bullet<Mine>(self, x, y);
+            scrCreateBullet<Mine>(self, x, y);
             break;
         case 8:  // flamethrower
-            create_bullet<Flame>(self, x + 5 * r, y, 4);
+            scrCreateBullet<Flame>(self, x + 5 * r, y, 4);
             break;
         case 9: {  // disc gun
             self.gunimg = 9;
-            if (Disc* d = create_bullet<Disc>(self, x + 10 * r, y, 4)) {
+            if (Disc* d = scrCreateBullet<Disc>(self, x + 10 * r, y, 4)) {
                 d->image_xscale = r;
                 d->safe = rt::gt(self.safediscs, 0) ? 1 : 0;
             }
@@ -134,22 +125,22 @@ void scrFire(Player& self, double held) {
         }
         case 10:  // grenade launcher
         case 15:  // napalm launcher: the same grenade
-            if (Nade* n = create_bullet<Nade>(self, x, y, 3)) n->vspeed = -2;
+            if (Nade* n = scrCreateBullet<Nade>(self, x, y, 3)) n->vspeed = -2;
             break;
         case 11:  // dual pistols: the second shot flies backwards from behind
-            create_bullet<Bullet>(self, x + 5 * r, y, 5);
-            create_bullet<Bullet>(self, x - 5 * r, y, -5);
+            scrCreateBullet<Bullet>(self, x + 5 * r, y, 5);
+            scrCreateBullet<Bullet>(self, x - 5 * r, y, -5);
             shake = 1.5;
             break;
         case 12:  // chainsaw
-            if (Slash* s = create_bullet<Slash>(self, x + 4 * r, y + 2, 4)) {
+            if (Slash* s = scrCreateBullet<Slash>(self, x + 4 * r, y + 2, 4)) {
                 s->image_xscale = r;
                 s->damage = 2;
                 s->delay = 3;
             }
             break;
         case 13: {  // minigun
-            Bullet* b = create_bullet<Bullet>(self, x + 5 * r, y, 5);
+            Bullet* b = scrCreateBullet<Bullet>(self, x + 5 * r, y, 5);
             spread(b, -20, 20);
             scrFireKB(self, 2);
             self.vspeed = 0;
@@ -157,7 +148,7 @@ void scrFire(Player& self, double held) {
             break;
         }
         case 14:  // laser rifle
-            create_bullet<Laser>(self, x, y);
+            scrCreateBullet<Laser>(self, x, y);
             shake = 1.5;
             break;
         default:

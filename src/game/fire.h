@@ -14,15 +14,10 @@
 #include "runtime/real.h"
 #include "runtime/world.h"
 
-// Creates one `object` at the rounded point (its Create runs inside), gives it hspeed =
-// speed x the shooter's facing when a speed is given, and the shooter as its master. Returns
-// the new instance's id.
-int scrCreateBullet(Player& self, double x, double y, int object,
-                    std::optional<double> speed = std::nullopt);
-
-// The same for a projectile class, handing back the new projectile.
+// Creates one projectile of class T at the rounded point (its Create runs inside), gives it
+// hspeed = speed x the shooter's facing when a speed is given, and the shooter as its master.
 template <class T>
-T* create_bullet(Player& self, double x, double y, std::optional<double> speed = std::nullopt) {
+T* scrCreateBullet(Player& self, double x, double y, std::optional<double> speed = std::nullopt) {
     T* b = rt::create<T>(rt::round(x), rt::round(y));
     if (!b) return nullptr;
     if (speed) b->hspeed = *speed * self.right;

@@ -1,7 +1,7 @@
 // The game's globals that several of its parts share: the profile file, the control-scheme
 // choices of the settings file, the characters of the current match and the match rules.
-// game_globals_reset() gives each its start value; the start-up runs it, so a restarted game
-// starts clean.
+// game_globals_reset() gives each its start value; a game restart runs it (install.cpp), so a
+// restarted game starts clean.
 #pragma once
 
 #include <string>
@@ -30,4 +30,7 @@ inline double g_conf_respawn = 0;
 // The step countdown that limits the pellet-hit and explosion sounds.
 inline double bulhit = 10;
 
+// The match rules and `bulhit` back to their start values (every match start does this).
+void match_rules_reset();
+// Every global above back to its start value.
 void game_globals_reset();

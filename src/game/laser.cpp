@@ -10,7 +10,6 @@
 #include "game/sprite_ids.h"
 #include "runtime/draw.h"
 #include "runtime/object.h"
-#include "runtime/random.h"
 #include "runtime/real.h"
 #include "runtime/world.h"
 
@@ -67,17 +66,9 @@ void Laser::on_draw() {
 }
 
 void Laser::on_destroy() {
-    Player* m = rt::instance_get_as<Player>(static_cast<int>(master));
+    const Player* m = rt::instance_get_as<Player>(static_cast<int>(master));
     if (!m || rt::eq(m->wep, 14)) return;
-    ZCorpse* c = rt::create<ZCorpse>(m->x, m->y);
-    if (!c) return;
-    c->sprite_index = static_cast<int>(m->wepspr[14]);
-    c->image_index = m->image_index;
-    c->image_xscale = m->right;
-    const double dir = rt::random(360);
-    const double spd = rt::random(1) + 0.5;
-    c->motion_add(dir, spd);
-    c->vspeed -= 2;
+    player_throw_gun(*m, rt::create<ZCorpse>(m->x, m->y), 14);
 }
 
 void laser_register() {

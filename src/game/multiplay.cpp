@@ -11,11 +11,6 @@
 #include "runtime/strings.h"
 #include "runtime/world.h"
 
-void MULTIPLAY::on_create() {
-    persistent = true;
-    depth = -2;
-}
-
 void MULTIPLAY::on_room_start() {
     Player* p = rt::first<Player>();
     if (!p) return;  // a room without players (the menus)
@@ -32,20 +27,31 @@ void MULTIPLAY::on_room_start() {
     rt::with<Player>([](Player& q) { q.alarm[7] = 1; });
 }
 
+namespace {
+
+// The counter the markers select, the later one winning; null with none.
+double Player::*counter_field() {
+    double Player::*field = nullptr;
+    if (rt::instance_exists(obj_CoopMode)) field = &Player::mycrates;
+    if (rt::instance_exists(obj_VersusMode)) field = &Player::mykills;
+    if (rt::instance_exists(obj_KatanaMode)) field = &Player::mydeaths;
+    return field;
+}
+
+}  // namespace
+
 std::string multiplay_counter_text(const Player& q) {
-    std::string text;
-    if (rt::instance_exists(obj_CoopMode)) text = rt::string(q.mycrates);
-    if (rt::instance_exists(obj_VersusMode)) text = rt::string(q.mykills);
-    if (rt::instance_exists(obj_KatanaMode)) text = rt::string(q.mydeaths);
-    return text;
+    const auto field = counter_field();
+    return field ? rt::string(q.*field) : "";
 }
 
 void MULTIPLAY::on_draw() {
     rt::draw_set_font(fnt_small);
+    const auto field = counter_field();
+    if (!field) return;  // no marker: nothing to count
     for (rt::Instance* i : rt::instances_of(obj_Player)) {
         const Player& q = static_cast<const Player&>(*i);
-        const std::string text = multiplay_counter_text(q);
-        if (text.empty()) continue;
+        const std::string text = rt::string(q.*field);
         // White digits over a one-pixel black shadow, 16 pixels above the figure's origin.
         rt::draw_set_colour(rt::c_black);
         rt::draw_text(q.x, q.y - 15, text);

@@ -10,9 +10,9 @@
 
 #include "runtime/instance.h"
 
+// Persistent and drawn at depth -2, by its object (install.cpp).
 class MULTIPLAY : public rt::Instance {
   public:
-    void on_create() override;
     void on_room_start() override;
     void on_draw() override;
 };

@@ -1,7 +1,6 @@
-// Object indices. The game's design gives many objects a number, and those keep it: the
-// collision events of an instance run in ascending order of the target's index, so the numbers
-// are part of how the game plays. Objects the design leaves unnumbered take a number from the
-// block of the module that owns them.
+// Object indices. Many objects have a fixed number, and they keep it: the collision events of
+// an instance run in ascending order of the target's index, so the numbers are part of how the
+// game plays. The other objects take a number from the block of the module that owns them.
 //
 // Blocks for unnumbered objects:
 //   200-219  game shell (start-up, controller, host object, placement)
@@ -11,7 +10,7 @@
 //   500-599  profile, progress, challenges and tutorial
 #pragma once
 
-// --- Numbered by the design ---
+// --- Fixed numbers ---
 constexpr int obj_UberCont = 0;
 constexpr int obj_BackCont = 1;
 constexpr int obj_TutSpawner = 5;
@@ -74,8 +73,8 @@ constexpr int obj_ExploWall = 232;
 constexpr int obj_Laser = 233;
 
 // --- Levels (300-399) ---
-// The level pieces that players and projectiles touch; their classes stand in src/game
-// (enemy.h, effects.h, walls.h) until the levels module takes them over.
+// The level pieces that players and projectiles touch: their base classes stand in src/game
+// (enemy.h, effects.h, walls.h), below the players; the levels module builds on them.
 constexpr int obj_enemy = 300;  // parent of Zombie, Flyer, Fattie
 constexpr int obj_PlayerBarrier = 301;
 constexpr int obj_Boss1Attack = 302;

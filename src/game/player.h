@@ -72,5 +72,15 @@ class Player : public rt::Instance, public WeaponTable, public CharacterTable {
     void health_death();
 };
 
+// A death's cause in the game record: `UberCont.death` entry k grows by 1 and
+// `UberCont.lastdeath` = k.
+void count_death_cause(double k);
+
+// A gun thrown off a Player: `debris`, a corpse the caller has just made at the Player's
+// position, shows the gun sprite of weapon `w` at the Player's frame and facing, and flies off
+// in a random direction at 0.5 to 1.5 pixels per step, plus 2 upward. Two draws, direction
+// first, made even without debris.
+void player_throw_gun(const Player& p, rt::Instance* debris, double w);
+
 // The Player's collision events and its object's registration.
 void player_register_object();

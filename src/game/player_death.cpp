@@ -21,6 +21,16 @@
 
 namespace {
 
+// The dropped gun: a laser rifle stays while a charging laser follows it.
+void throw_gun(const Player& p) {
+    rt::Instance* g = rt::eq(p.wep, 14)
+                          ? static_cast<rt::Instance*>(rt::create<ZCorpseLaser>(p.x, p.y))
+                          : static_cast<rt::Instance*>(rt::create<ZCorpse>(p.x, p.y));
+    player_throw_gun(p, g, p.wep);
+}
+
+}  // namespace
+
 void count_death_cause(double k) {
     if (UberCont* uc = rt::first<UberCont>()) {
         uc->death.add(k, 1);
@@ -28,22 +38,16 @@ void count_death_cause(double k) {
     }
 }
 
-// A gun thrown off in a random direction, plus 2 upward: its corpse's draw, then two more.
-void throw_gun(const Player& p) {
-    rt::Instance* g = rt::eq(p.wep, 14)
-                          ? static_cast<rt::Instance*>(rt::create<ZCorpseLaser>(p.x, p.y))
-                          : static_cast<rt::Instance*>(rt::create<ZCorpse>(p.x, p.y));
+void player_throw_gun(const Player& p, rt::Instance* debris, double w) {
     const double dir = rt::random(360);
     const double spd = rt::random(1) + 0.5;
-    if (!g) return;
-    g->sprite_index = static_cast<int>(p.gun_sprite(p.wep));
-    g->image_index = p.image_index;
-    g->image_xscale = p.right;
-    g->motion_add(dir, spd);
-    g->vspeed -= 2;
+    if (!debris) return;
+    debris->sprite_index = static_cast<int>(p.gun_sprite(w));
+    debris->image_index = p.image_index;
+    debris->image_xscale = p.right;
+    debris->motion_add(dir, spd);
+    debris->vspeed -= 2;
 }
-
-}  // namespace
 
 void Player::on_destroy() {
     // The tutorial is won: the figure just goes.

@@ -14,6 +14,17 @@
 #include "runtime/random.h"
 #include "runtime/real.h"
 
+namespace {
+
+// A pellet's hit sound, within the `bulhit` limit.
+void pellet_hit_sound() {
+    if (!bulhit_pellet_ready()) return;
+    bulhit = 10;
+    scrSound(snd_hit);
+}
+
+}  // namespace
+
 // --- Bullet ---
 
 void Bullet::on_create() {
@@ -81,20 +92,14 @@ void ShotBullet::collide_player(Player& other) {
     if (!versus_rule(other, master)) return;
     other.my_health -= 2;
     instance_destroy();
-    if (bulhit_pellet_ready()) {
-        bulhit = 10;
-        scrSound(snd_hit);
-    }
+    pellet_hit_sound();
 }
 
 void ShotBullet::collide_enemy(enemy& other) {
     enemy_hit(other, 2);
     // A pellet that kills flies on to the next one.
     if (rt::gt(other.my_health, 0)) {
-        if (bulhit_pellet_ready()) {
-            bulhit = 10;
-            scrSound(snd_hit);
-        }
+        pellet_hit_sound();
         instance_destroy();
     }
 }

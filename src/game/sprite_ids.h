@@ -45,7 +45,7 @@ constexpr int spr_gun_napalm = 75;
 constexpr int spr_gun_chainsaw = 78;
 constexpr int spr_gun_minigun = 79;
 constexpr int spr_gun_laser = 80;
-// Sprites the design leaves unnumbered take 300-349.
+// Sprites without a fixed number take 300-349.
 constexpr int spr_bullet = 300;
 constexpr int spr_bigbullet = 301;
 constexpr int spr_shotbullet = 302;
@@ -75,7 +75,7 @@ constexpr int spr_fattie_walk = 92;
 constexpr int spr_fattie_fall = 93;
 constexpr int spr_fattie_angry_fall = 94;
 constexpr int spr_fattie_angry = 95;
-// Level sprites the design leaves unnumbered take 350-399.
+// Level sprites without a fixed number take 350-399.
 constexpr int spr_crate = 350;
 constexpr int spr_wincrate = 351;
 constexpr int spr_boss1 = 352;

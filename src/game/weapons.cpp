@@ -1,8 +1,8 @@
 #include "game/weapons.h"
 
+#include "game/draw_choice.h"
 #include "game/sprite_ids.h"
 #include "game/uber_cont.h"
-#include "runtime/random.h"
 #include "runtime/real.h"
 #include "runtime/world.h"
 
@@ -33,27 +33,15 @@ constexpr WeaponRow kWeapons[weapon_ids] = {
     {"napalm launcher", spr_gun_napalm},
 };
 
-bool excluded(double w, const double* ex, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        if (rt::eq(w, ex[i])) return true;
-    }
-    return false;
-}
+// The weapons a crate can hand out: never the pistol.
+constexpr double kCrateWeapons[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
-double gen_weapon(const double* ex, std::size_t n_ex) {
+double gen_weapon(std::span<const double> exclude) {
     const UberCont* uc = rt::first<UberCont>();
-    auto eligible = [&](int w) { return uc && uc->gotwep.get(w) > 0.5 && !excluded(w, ex, n_ex); };
-    double n = 0;
-    for (int w = 2; w <= 15; ++w) {
-        if (eligible(w)) n += 1;
-    }
-    double k = n - rt::floor(rt::random(n));
-    for (int w = 2; w <= 15; ++w) {
-        if (!eligible(w)) continue;
-        k -= 1;
-        if (rt::le(k, 0)) return w;
-    }
-    return 2;
+    auto eligible = [&](double w) {
+        return uc && uc->gotwep.get(w) > 0.5 && !draw_choice_excluded(w, exclude);
+    };
+    return draw_choice(kCrateWeapons, eligible, 2);
 }
 
 }  // namespace
@@ -80,11 +68,11 @@ void scrWeps(WeaponTable& self) {
 }
 
 double scrGenWeapon(std::initializer_list<double> exclude) {
-    return gen_weapon(exclude.begin(), exclude.size());
+    return gen_weapon({exclude.begin(), exclude.size()});
 }
 
 double scrGenWeapon(const std::vector<double>& exclude) {
-    return gen_weapon(exclude.data(), exclude.size());
+    return gen_weapon(exclude);
 }
 
 double scrNextWep(double total) {

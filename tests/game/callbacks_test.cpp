@@ -28,9 +28,7 @@ class Callbacks : public GameWorld {
   protected:
     void SetUp() override {
         GameWorld::SetUp();
-        write("profile.ini", "[profile]\r\nname=\"Ann\"\r\n");
-        start();
-        step();
+        start_named("Ann");
         ASSERT_EQ(rt::room(), rm_menu);
     }
     // A further player of this machine in a slot, as the lobby makes one.

@@ -15,11 +15,6 @@ class Explosives : public PlayerWorld {
         PlayerWorld::SetUp();
         enter();
     }
-    static TestZombie* zombie(double x, double y, double health = 100) {
-        auto* z = static_cast<TestZombie*>(rt::instance_get(rt::instance_create(x, y, obj_Zombie)));
-        z->my_health = health;
-        return z;
-    }
 };
 
 TEST_F(Explosives, AnExplosionGrowsHurtsEveryStepAndEndsInSmoke) {
@@ -171,7 +166,6 @@ TEST_F(Explosives, ABigBulletBreaksAWallAndPlayersStandOnOne) {
     const int id = w->id();
     BigBullet* b = rt::create<BigBullet>(90, 104);
     b->hspeed = 10;
-    (void)b;
     step();
     EXPECT_FALSE(rt::instance_exists(id));
     // A wall block like any other for walking and landing.

@@ -91,6 +91,12 @@ class GameWorld : public FreshWorld {
         std::string error;
         ASSERT_TRUE(rt::world_start(error)) << error;
     }
+    // Program start with a profile that holds a name: the first step goes to the menu.
+    void start_named(const std::string& name) {
+        write("profile.ini", "[profile]\r\nname=\"" + name + "\"\r\n");
+        start();
+        step();
+    }
     // One room step as the program's loop runs it.
     static void step(int n = 1) {
         for (int i = 0; i < n; ++i) {

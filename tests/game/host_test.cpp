@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "frontend/chat.h"
 #include "game_fixture.h"
@@ -26,9 +27,7 @@ class ChatLine : public GameWorld {
   protected:
     void SetUp() override {
         GameWorld::SetUp();
-        write("profile.ini", "[profile]\r\nname=\"Ann\"\r\n");
-        start();
-        step();
+        start_named("Ann");
         ASSERT_TRUE(dp_host(-1));
         dp_player_set_count(1);  // single play: a lobby of one slot
         ASSERT_TRUE(dp_start());
@@ -79,38 +78,31 @@ TEST_F(ChatLine, CutsAt100AndSendsOnEnter) {
     EXPECT_EQ(g_chat_grid[0].text, "Ann:hi there");
 }
 
-TEST_F(ChatLine, EnterOnAnEmptyLineSendsNothing) {
-    press(key_t);
-    release(key_t);
-    tap(rt::vk_enter);
-    EXPECT_FALSE(open());
-    step(4);
-    EXPECT_EQ(g_chat_grid[0].text, "");
-}
-
-TEST_F(ChatLine, EscapeAndEnterTogetherStillSend) {
-    press(key_t);
-    release(key_t);
-    rt::keyboard_string() = "both";
-    rt::devices_key(rt::vk_escape, true);
-    rt::devices_key(rt::vk_enter, true);
-    step();
-    rt::devices_key(rt::vk_escape, false);
-    rt::devices_key(rt::vk_enter, false);
-    step();
-    EXPECT_FALSE(open());
-    step(4);
-    EXPECT_EQ(g_chat_grid[0].text, "Ann:both");
-}
-
-TEST_F(ChatLine, EscapeClosesWithoutSending) {
-    press(key_t);
-    release(key_t);
-    rt::keyboard_string() = "dropped";
-    tap(rt::vk_escape);
-    EXPECT_FALSE(open());
-    step(4);
-    EXPECT_EQ(g_chat_grid[0].text, "");
+// Enter sends a line that is not empty, Escape drops it; both released in one step still send.
+TEST_F(ChatLine, ClosingTheLine) {
+    const struct {
+        const char* typed;
+        std::vector<int> keys;
+        const char* shown;
+    } cases[] = {
+        {"", {rt::vk_enter}, ""},
+        {"dropped", {rt::vk_escape}, ""},
+        {"both", {rt::vk_escape, rt::vk_enter}, "Ann:both"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        press(key_t);
+        release(key_t);
+        ASSERT_TRUE(open());
+        rt::keyboard_string() = c.typed;
+        for (int k : c.keys) rt::devices_key(k, true);
+        step();
+        for (int k : c.keys) rt::devices_key(k, false);
+        step();
+        EXPECT_FALSE(open());
+        step(4);
+        EXPECT_EQ(g_chat_grid[0].text, c.shown);
+    }
 }
 
 TEST_F(ChatLine, KeyBoundControlsReadZeroWhileOpen) {

@@ -16,11 +16,6 @@ class Blades : public PlayerWorld {
         PlayerWorld::SetUp();
         enter();
     }
-    static TestZombie* zombie(double x, double y, double health = 100) {
-        auto* z = static_cast<TestZombie*>(rt::instance_get(rt::instance_create(x, y, obj_Zombie)));
-        z->my_health = health;
-        return z;
-    }
     static double shake() { return rt::first<BackCont>()->shake; }
 };
 
@@ -263,8 +258,7 @@ TEST_F(Blades, ASlashSendsADiscBack) {
 }
 
 TEST_F(Blades, AStripeGrowsOnWhatItCutAndFades) {
-    TestZombie* z = zombie(150, floor_y);
-    (void)z;
+    zombie(150, floor_y);
     SlashStripe* s = rt::create<SlashStripe>(150, floor_y);
     const int id = s->id();
     int life = 0;

@@ -37,9 +37,7 @@ class Placement : public GameWorld {
         rt::object_register<Goer>({.index = obj_goer, .name = "Goer", .persistent = true});
         Goer::target = -1;
         rt::assets_load_graphics();
-        write("profile.ini", "[profile]\r\nname=\"Ann\"\r\n");
-        start();
-        step();
+        start_named("Ann");
         rt::instance_create(0, 0, obj_goer);
         ASSERT_TRUE(dp_host(-1));  // four slots, this machine in slot 0
     }

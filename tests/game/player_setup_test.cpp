@@ -43,11 +43,9 @@ TEST_F(SetUpCharacters, AChoiceSetsUpAPlayerWearingItAgain) {
     EXPECT_EQ(rt::random_draw_count() - before, 1u);
     EXPECT_EQ(one->skin, 5);
     EXPECT_NE(two->skin, 5);
-    const double first = two->skin;
     two->setup_character();  // its own alarm: excludes one's current 5 again
     EXPECT_EQ(rt::random_draw_count() - before, 2u);
     EXPECT_NE(two->skin, 5);
-    (void)first;
 }
 
 TEST_F(SetUpCharacters, PlayersWithoutChoicesAllDiffer) {

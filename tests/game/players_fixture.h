@@ -185,6 +185,13 @@ class PlayerWorld : public FreshWorld {
 
     static void make_marker(int obj) { rt::instance_create(0, 0, obj); }
 
+    // A walking enemy at (x, y) with the given health.
+    static TestZombie* zombie(double x, double y, double health = 100) {
+        TestZombie* z = rt::create<TestZombie>(x, y);
+        z->my_health = health;
+        return z;
+    }
+
   private:
     std::set<int> held_;
 };

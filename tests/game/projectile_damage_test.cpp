@@ -115,15 +115,10 @@ class ProjectileHits : public PlayerWorld {
         PlayerWorld::SetUp();
         enter();
     }
-    static TestZombie* zombie(double x, double y, double health = 20) {
-        auto* z = static_cast<TestZombie*>(rt::instance_get(rt::instance_create(x, y, obj_Zombie)));
-        z->my_health = health;
-        return z;
-    }
 };
 
 TEST_F(ProjectileHits, BulletsOnEnemies) {
-    TestZombie* z = zombie(100, floor_y);
+    TestZombie* z = zombie(100, floor_y, 20);
     Bullet* b = rt::create<Bullet>(100, floor_y);
     const int bid = b->id();
     step();
@@ -156,7 +151,7 @@ TEST_F(ProjectileHits, AFlameBurnsAPlayerEveryStepAndAnEnemyOncePerFlash) {
     make_marker(obj_VersusMode);
     Player* p = player(60, floor_y);
     p->my_health = 100;
-    TestZombie* z = zombie(200, floor_y);
+    TestZombie* z = zombie(200, floor_y, 20);
     Flame* fp = rt::create<Flame>(60, floor_y);
     Flame* fz = rt::create<Flame>(200, floor_y);
     for (Flame* f : {fp, fz}) {

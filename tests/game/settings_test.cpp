@@ -1,5 +1,5 @@
-// "settings.ini" at start-up: the Part's reading rules, and hand-edited values that fall back to
-// their defaults with a trace line.
+// "settings.ini" at start-up: its reading rules, and hand-edited values that fall back to their
+// defaults with a trace line.
 #include "game/settings.h"
 
 #include <gtest/gtest.h>

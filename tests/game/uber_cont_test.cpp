@@ -55,9 +55,7 @@ TEST_F(Controller, CountsAMinuteEvery3001StepsAndFollowsTheMode) {
 }
 
 TEST_F(Controller, BackLeavesEveryRoomButTheMenuAndTheDataReset) {
-    write("profile.ini", "[profile]\r\nname=\"Zed\"\r\n");
-    start();
-    step();
+    start_named("Zed");
     ASSERT_EQ(rt::room(), rm_menu);
     for (int r : {rm_menu, rm_data}) {
         rt::room_goto(r);
@@ -90,10 +88,8 @@ TEST_F(Controller, BackOnTheNameEntryDoesNotSkipTheName) {
 }
 
 TEST_F(Controller, MusicFollowsTheRooms) {
-    write("profile.ini", "[profile]\r\nname=\"Zed\"\r\n");
     write("settings.ini", "[audio]\r\nmusic=\"50\"\r\n");
-    start();
-    step();
+    start_named("Zed");
     ASSERT_EQ(rt::room(), rm_menu);
     EXPECT_TRUE(rt::audio_is_playing(snd_music_menu));
     EXPECT_DOUBLE_EQ(rt::audio_sound_get_gain(*controller()->music_ref), 0.1);

@@ -22,9 +22,7 @@ std::map<int, double> buckets(double range, const std::function<double()>& choos
         const double got = choose();
         EXPECT_EQ(rt::random_draw_count() - before, 1u) << "exactly one draw";
         const int b = static_cast<int>(rt::floor(r));
-        auto [it, fresh] = seen.emplace(b, got);
-        EXPECT_EQ(it->second, got) << "bucket " << b;
-        (void)fresh;
+        EXPECT_EQ(seen.emplace(b, got).first->second, got) << "bucket " << b;
     }
     return seen;
 }
@@ -155,9 +153,9 @@ TEST_F(WeaponCharacterTables, CharacterTableAndSkins) {
         EXPECT_EQ(p->sprite_index, 1) << bad;
     }
     for (int c = 1; c <= 16; ++c) {
+        EXPECT_EQ(g_char_idle[c], p->idle[c]) << c;
         for (double s : {p->idle[c], p->walk[c], p->jump[c], p->win[c]}) {
             EXPECT_TRUE(rt::sprite_exists(static_cast<int>(s))) << c;
-            EXPECT_EQ(g_char_idle[c], p->idle[c]);
         }
     }
 }
