@@ -4,8 +4,8 @@
 // timed step the scene is topped up again (enemies shot down, bullets spent), untimed.
 //
 // Reported: the time of one step, and `budget_percent`, that time as a share of the 10 ms a step
-// may take at 100 steps per second (the library prints this inverted rate with an "s"). "Drawn" also rasterises the frame, as a window
-// would show it.
+// may take at 100 steps per second (the library prints this inverted rate with an "s").
+// "Drawn" also rasterises the frame, as a window would show it.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -148,9 +148,9 @@ void busy_level(benchmark::State& state, bool drawn) {
         state.ResumeTiming();
         one_step();
     }
-    state.counters["budget_percent"] =
-        benchmark::Counter(step_budget_seconds / 100, benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["budget_percent"] = benchmark::Counter(
+        step_budget_seconds / 100,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["instances"] = rt::instance_number(rt::all);
     dp_reset();
     rt::world_reset();

@@ -14,19 +14,24 @@
 
 namespace {
 
-// The players of the viewed slots first, of every active slot when none is viewed.
-std::optional<double> players_mean(bool use_y) {
+struct Point {
+    double x, y;
+};
+
+// The mean position of the players of the viewed slots, else of every active slot.
+std::optional<Point> players_mean() {
     const std::vector<rt::Instance*> players = rt::instances_of(obj_Player);
     for (bool (*counts)(double) : {&dp_player_is_viewed, &dp_player_is_active}) {
-        double sum = 0;
+        double sum_x = 0, sum_y = 0;
         int count = 0;
         for (const rt::Instance* i : players) {
             const Player& p = static_cast<const Player&>(*i);
             if (!counts(p.dp_index)) continue;
-            sum += use_y ? p.y : p.x;
+            sum_x += p.x;
+            sum_y += p.y;
             ++count;
         }
-        if (count > 0) return sum / count;
+        if (count > 0) return Point{sum_x / count, sum_y / count};
     }
     return std::nullopt;
 }
@@ -34,19 +39,20 @@ std::optional<double> players_mean(bool use_y) {
 }  // namespace
 
 std::optional<double> scrParallaxX() {
-    return players_mean(false);
+    if (const std::optional<Point> mean = players_mean()) return mean->x;
+    return std::nullopt;
 }
 
 std::optional<double> scrParallaxY() {
-    return players_mean(true);
+    if (const std::optional<Point> mean = players_mean()) return mean->y;
+    return std::nullopt;
 }
 
 void templeparralax::on_step() {
-    const std::optional<double> px = scrParallaxX();
-    const std::optional<double> py = scrParallaxY();
-    if (!px) return;
-    rt::background_x[2] = *px / (rt::room_width() - 20) * -8 + 8;
-    rt::background_y[2] = *py / (rt::room_height() - 20) * -8 + 8;
+    const std::optional<Point> mean = players_mean();
+    if (!mean) return;
+    rt::background_x[2] = mean->x / (rt::room_width() - 20) * -8 + 8;
+    rt::background_y[2] = mean->y / (rt::room_height() - 20) * -8 + 8;
     // The moon rises with the crates, 0.2 pixels per step, and never sinks back.
     const double target = rt::max(-10, rt::field<BackCont>(&BackCont::crates) * -2 + 50);
     if (rt::gt(rt::background_y[4], target)) rt::background_y[4] -= 0.2;
@@ -64,11 +70,12 @@ void yardparralax::on_step() {
 void rocketparallax::on_draw() {
     const std::vector<rt::Instance*> players = rt::instances_of(obj_Player);
     if (players.empty()) return;
-    std::vector<rt::Instance*> right_side = players;
+    // With several players the right side shows the one of slot 1 alone, when there is one.
+    const rt::Instance* slot_one = nullptr;
     if (players.size() > 1) {
-        for (rt::Instance* i : players) {
-            if (rt::eq(static_cast<Player*>(i)->dp_index, 1)) {
-                right_side = {i};
+        for (const rt::Instance* i : players) {
+            if (rt::eq(static_cast<const Player*>(i)->dp_index, 1)) {
+                slot_one = i;
                 break;
             }
         }
@@ -78,8 +85,13 @@ void rocketparallax::on_draw() {
         rt::draw_sprite_ext(p.sprite_index, p.image_index, sx, 41, p.right, 1, 0, rt::c_black,
                             0.1);
     };
+    const double right_x = rt::room_width() - 38;
     for (const rt::Instance* i : players) silhouette(i, 38);
-    for (const rt::Instance* i : right_side) silhouette(i, rt::room_width() - 38);
+    if (slot_one) {
+        silhouette(slot_one, right_x);
+    } else {
+        for (const rt::Instance* i : players) silhouette(i, right_x);
+    }
 }
 
 void backdrops_register() {

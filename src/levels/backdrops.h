@@ -17,19 +17,19 @@ std::optional<double> scrParallaxX();
 std::optional<double> scrParallaxY();
 
 class yardparralax : public rt::Instance {
-public:
+  public:
     void on_step() override;
     void on_draw() override {}
 };
 
 class templeparralax : public rt::Instance {
-public:
+  public:
     void on_step() override;
     void on_draw() override {}
 };
 
 class rocketparallax : public rt::Instance {
-public:
+  public:
     void on_draw() override;
 };
 

@@ -15,7 +15,7 @@ class Player;
 class SolidWall;
 
 class Boss1 : public rt::Instance {
-public:
+  public:
     void on_create() override;
     void on_alarm(int k) override;
     void on_step() override;
@@ -24,7 +24,7 @@ public:
 };
 
 class Boss1OLD : public enemy {
-public:
+  public:
     void on_create() override;
     void on_step() override;
     void on_alarm(int k) override;

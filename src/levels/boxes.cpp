@@ -5,6 +5,8 @@
 #include "game/sound.h"
 #include "game/sound_ids.h"
 #include "input/queries.h"
+#include "levels/hooks.h"
+#include "runtime/draw.h"
 #include "runtime/object.h"
 #include "runtime/real.h"
 #include "runtime/room.h"
@@ -27,6 +29,14 @@ void gameend::on_create() {
 bool gameend::closable() const {
     if (rt::gt(gameover, rt::string_length(mytext) + 10)) return true;
     return rt::eq(unimportant, 1) && rt::gt(gameover, 10);
+}
+
+void gameend::draw_bands(bool third_band) {
+    const double ty = rt::room_height() / 2.0, w = rt::room_width();
+    levels_draw_set_color_alpha(rt::c_black, 0.5);
+    rt::draw_rectangle(0, ty - 20, w, ty + 20, false);
+    rt::draw_rectangle(0, ty + 21, w, ty + 30, false);
+    if (third_band) rt::draw_rectangle(0, ty + 31, w, ty + 40, false);
 }
 
 void gameend::on_step() {

@@ -35,20 +35,19 @@ void scrHalf(rt::Instance& corpse, const rt::Instance& stripe) {
     const double angle = corpse.image_angle;
     const double cut = stripe.image_angle;
 
-    const int first_picture = half_picture(surface, corpse, cut, 10);
-    if (ZCorpseHalf* h = rt::create<ZCorpseHalf>(stripe.x, stripe.y)) {
-        h->sprite_index = first_picture;
-        h->motion_add(angle, 1);
-    } else {
-        rt::sprite_delete(first_picture);
-    }
-    const int second_picture = half_picture(surface, corpse, cut, -10);
-    if (ZCorpseHalf* h = rt::create<ZCorpseHalf>(corpse.x, corpse.y)) {
-        h->sprite_index = second_picture;
-        h->motion_add(angle + 180, 1);
-    } else {
-        rt::sprite_delete(second_picture);
-    }
+    // Each half gets its picture, takes its place and is pushed off by 1 along the corpse's
+    // angle, the two halves opposite ways.
+    const auto half = [&](double mask_yscale, double hx, double hy, double dir) {
+        const int picture = half_picture(surface, corpse, cut, mask_yscale);
+        if (ZCorpseHalf* h = rt::create<ZCorpseHalf>(hx, hy)) {
+            h->sprite_index = picture;
+            h->motion_add(dir, 1);
+        } else {
+            rt::sprite_delete(picture);
+        }
+    };
+    half(10, stripe.x, stripe.y, angle);
+    half(-10, corpse.x, corpse.y, angle + 180);
     rt::surface_reset_target();
     // The pictures are copies: the surface is not needed any more.
     rt::surface_free(surface);

@@ -9,7 +9,6 @@
 #include "game/player.h"
 #include "game/sound.h"
 #include "game/sound_ids.h"
-#include "game/trace.h"
 #include "game/uber_cont.h"
 #include "game/weapons.h"
 #include "levels/crates.h"
@@ -108,7 +107,7 @@ void Crate::collide_player(Player& picker) {
     }
     for (Player* p : targets) {
         if (!rt::instance_get(p->id())) continue;
-        const double s = tern(p == &picker ? 1 : 0, g_conf_nextwep_self, g_conf_nextwep_other);
+        const double s = p == &picker ? g_conf_nextwep_self : g_conf_nextwep_other;
         if (rt::le(s, 0)) continue;
         p->nextwep_in = rt::min(p->nextwep_in, s) - 1;
         if (rt::gt(p->nextwep_in, 0)) {

@@ -17,13 +17,13 @@ class Player;
 
 // What both crates do: fall onto the walls.
 class CrateBody : public rt::Instance {
-public:
+  public:
     void fall();  // gravity while the way down is free
     void collide_wall(SolidWall& other);
 };
 
 class Crate : public CrateBody {
-public:
+  public:
     void on_create() override;  // placement
     void on_step() override;
     void on_alarm(int k) override;
@@ -33,20 +33,20 @@ public:
 };
 
 class WinCrate : public CrateBody {
-public:
+  public:
     void on_step() override;
     void collide_player(Player& picker);
 };
 
 class WepText : public rt::Instance {
-public:
+  public:
     std::string mytext;
     void on_draw() override;
     void on_outside_room() override;
 };
 
 class CrateLocker : public rt::Instance {
-public:
+  public:
     void on_create() override;
     void on_step() override;
     void on_alarm(int k) override;

@@ -11,24 +11,27 @@
 
 #include "runtime/instance.h"
 
+class GrowArray;
+class UberCont;
+
 class Spawner : public rt::Instance {
-public:
-    double submit = 0;        // the game-over sequence has run
-    int dir = rt::noone;      // the game-over box it opened
+  public:
+    double submit = 0;    // the game-over sequence has run
+    int dir = rt::noone;  // the game-over box it opened
 
     void on_create() override;
     void on_alarm(int k) override;
     void on_draw() override;
     void on_room_end() override;
 
-private:
+  private:
     void wave();
     void draw_counter(double crates, double mode, double level);
     void game_over(double crates, double mode, double level);
 };
 
 class Timer : public rt::Instance {
-public:
+  public:
     double time = 0;  // whole seconds left; the room's creation code gives the first value
 
     void on_create() override;
@@ -37,7 +40,7 @@ public:
 };
 
 class Spawner_OLD : public rt::Instance {
-public:
+  public:
     void on_create() override;
     void on_alarm(int k) override;
     void on_draw() override;
@@ -50,5 +53,13 @@ struct WaveRow {
     std::vector<double> kinds;
 };
 WaveRow wave_row(double difficulty);
+
+// The game record's best scores of a mode, the mode taken as a whole number: `best` (2),
+// `bestS` (3) or `bestA` (4), with the profile key they are saved under; none for other modes.
+struct ModeBests {
+    GrowArray* scores = nullptr;
+    const char* key = "";
+};
+ModeBests mode_bests(UberCont& record, double mode);
 
 void director_register();

@@ -17,7 +17,7 @@ class SlashStripe;
 class ZCorpse;
 
 class ZCorpseHalf : public rt::Instance {
-public:
+  public:
     double angleadd = 0;
     void on_create() override;  // one draw
     void on_step() override;
@@ -28,7 +28,7 @@ public:
 };
 
 class Gib : public rt::Instance {
-public:
+  public:
     double angleadd = 0;
     void on_create() override;
     void on_step() override;
@@ -38,25 +38,25 @@ public:
 };
 
 class LightBeam : public rt::Instance {
-public:
+  public:
     void on_draw() override;
 };
 
 class Flames : public rt::Instance {
-public:
+  public:
     void on_create() override;
     void on_step() override;
 };
 
 class NewFlames : public rt::Instance {
-public:
+  public:
     void on_create() override;
     void on_step() override;
 };
 
 // A wall piece: a kind of `SolidWall`, so it blocks like the others.
 class WallB : public SolidWall {
-public:
+  public:
     void on_create() override;
     void on_step() override;
 };

@@ -8,6 +8,8 @@
 // In ambush mode each enemy moves itself to a random free spot away from the players.
 #pragma once
 
+#include <optional>
+
 #include "game/enemy.h"
 #include "runtime/instance.h"
 
@@ -16,20 +18,21 @@ class EnemyKillZone;
 
 // What tells the enemy kinds apart.
 struct EnemyKind {
+    // Its looks. A `Flyer` has only its angry one: its Step sets no sprite.
     int walk = -1, fall = -1, angry_walk = -1, angry_fall = -1;
     double image_speed = 0.25;
     double health = 4;
-    double air_gravity = 0.2;
-    bool heavy = false;       // its landings shake the view
-    bool tells_tutor = false; // tells the tutorial when it comes back angry
-    double angry_image_speed = -1;  // a new image speed on turning angry (-1: keep)
-    int kill = 1;             // its entry of `UberCont.kill`; +3 when angry
+    double air_gravity = 0.2;  // a walker's gravity off the ground
+    bool heavy = false;        // its landings shake the view
+    bool tells_tutor = false;  // tells the tutorial when it comes back angry
+    std::optional<double> angry_image_speed = std::nullopt;  // a new image speed when angry
+    int kill = 1;  // its entry of `UberCont.kill`; +3 when angry
     int death_sound = -1;
 };
 
 // The behaviour all kinds share: the set-up, the fall through the pit, the death.
 class EnemyBase : public enemy {
-public:
+  public:
     void on_outside_room() override;
     void on_destroy() override;
     void on_draw() override;
@@ -37,31 +40,31 @@ public:
 
     virtual const EnemyKind& kind() const = 0;
 
-protected:
+  protected:
     void setup();  // after `right` (and a Flyer's direction): the fields, then the ambush
     void dying();  // the death flag's two steps
 };
 
 // `Zombie` and `Fattie`.
 class Walker : public EnemyBase {
-public:
+  public:
     void on_create() override;
     void on_step() override;
     void collide_wall(SolidWall& other);
 };
 
 class Zombie : public Walker {
-public:
+  public:
     const EnemyKind& kind() const override;
 };
 
 class Fattie : public Walker {
-public:
+  public:
     const EnemyKind& kind() const override;
 };
 
 class Flyer : public EnemyBase {
-public:
+  public:
     void on_create() override;
     void on_step() override;
     void collide_wall(SolidWall& other);
@@ -69,7 +72,7 @@ public:
 };
 
 class ZombieRow : public rt::Instance {
-public:
+  public:
     double right = 1;
     double ammo = 3;
     void on_create() override;

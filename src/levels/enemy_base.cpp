@@ -62,7 +62,7 @@ void EnemyBase::on_outside_room() {
     if (rt::eq(angry, 0)) scrSound(snd_angry);
     angry = 1;
     sprite_index = k.angry_walk;
-    if (k.angry_image_speed >= 0) image_speed = k.angry_image_speed;
+    if (k.angry_image_speed) image_speed = *k.angry_image_speed;
 }
 
 void EnemyBase::collide_killzone(EnemyKillZone&) {

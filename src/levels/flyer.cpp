@@ -10,13 +10,9 @@
 #include "runtime/world.h"
 
 const EnemyKind& Flyer::kind() const {
-    static const EnemyKind k{.walk = spr_flyer,
-                             .fall = spr_flyer,
-                             .angry_walk = spr_flyer_angry,
-                             .angry_fall = spr_flyer_angry,
+    static const EnemyKind k{.angry_walk = spr_flyer_angry,
                              .image_speed = 0.2,
                              .health = 4,
-                             .air_gravity = 0,
                              .kill = 2,
                              .death_sound = snd_flyer_death};
     return k;

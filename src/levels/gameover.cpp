@@ -98,7 +98,6 @@ std::string gameover_unlock_hint() {
 
 void GameOver::on_draw() {
     const double tx = rt::room_width() / 2.0, ty = rt::room_height() / 2.0;
-    const double w = rt::room_width();
     const UberCont* uc = rt::first<UberCont>();
     const double L = uc ? uc->lastlevel : 0, D = uc ? uc->difficulty : 0;
 
@@ -108,10 +107,7 @@ void GameOver::on_draw() {
     mytext = "GAME OVER#crates: " + rt::string(crates());
     score_hint(*this);
 
-    levels_draw_set_color_alpha(rt::c_black, 0.5);
-    rt::draw_rectangle(0, ty - 20, w, ty + 20, false);
-    rt::draw_rectangle(0, ty + 21, w, ty + 30, false);
-    if (!subtext2.empty()) rt::draw_rectangle(0, ty + 31, w, ty + 40, false);
+    draw_bands(!subtext2.empty());
 
     // The title, then the score line typed on after it (its "#" puts it on the next line).
     const double h = rt::string_height("G");

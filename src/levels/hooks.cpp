@@ -2,6 +2,7 @@
 
 #include "game/hooks.h"
 #include "game/uber_cont.h"
+#include "levels/director.h"
 #include "runtime/draw.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
@@ -30,13 +31,10 @@ void levels_draw_set_color_alpha(int colour, double alpha) {
 
 double levels_level_score(double level, double difficulty) {
     if (g_levels_hooks.scrLevelScore) return g_levels_hooks.scrLevelScore(level, difficulty);
-    const UberCont* uc = rt::first<UberCont>();
+    UberCont* uc = rt::first<UberCont>();
     if (!uc) return 0;
-    const double d = static_cast<int>(difficulty);
-    if (d == 2) return uc->best.get(level);
-    if (d == 3) return uc->bestS.get(level);
-    if (d == 4) return uc->bestA.get(level);
-    return 0;
+    const ModeBests bests = mode_bests(*uc, difficulty);
+    return bests.scores ? bests.scores->get(level) : 0;
 }
 
 void levels_unlock_check() {

@@ -21,6 +21,5 @@ struct ScanArea {
 };
 
 // draw() moves self to a random spot (its own draws); fits() and loose() test where self is.
-Placed place_bounded(rt::Instance& self, rt::FunctionRef<void()> draw,
-                     rt::FunctionRef<bool()> fits, rt::FunctionRef<bool()> loose,
-                     const ScanArea& area);
+Placed place_bounded(rt::Instance& self, rt::FunctionRef<void()> draw, rt::FunctionRef<bool()> fits,
+                     rt::FunctionRef<bool()> loose, const ScanArea& area);

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "game/backcont.h"
 #include "game/object_ids.h"
 #include "game/sprite_ids.h"
@@ -37,6 +39,14 @@ WaveRow wave_row(double difficulty) {
     if (rt::eq(difficulty, 2)) return {80, {Z, Z, Z, Z, Z, F, F, T, R}};
     if (rt::eq(difficulty, 1)) return {100, {Z, Z, Z, Z, Z, F, F, T}};
     if (rt::eq(difficulty, 0)) return {130, {Z, Z, Z, Z, Z, F, F}};
+    return {};
+}
+
+ModeBests mode_bests(UberCont& record, double mode) {
+    const double whole = std::trunc(mode);
+    if (whole == 2) return {&record.best, "best"};
+    if (whole == 3) return {&record.bestS, "bestS"};
+    if (whole == 4) return {&record.bestA, "bestA"};
     return {};
 }
 
@@ -98,17 +108,10 @@ void Spawner::game_over(double c, double d, double L) {
     const bool offline = !dp_get_is_online();
     UberCont* uc = rt::first<UberCont>();
     if (!uc) return;
-    GrowArray* best = nullptr;
-    const char* key = "";
-    switch (static_cast<int>(d)) {
-        case 2: best = &uc->best; key = "best"; break;
-        case 3: best = &uc->bestS; key = "bestS"; break;
-        case 4: best = &uc->bestA; key = "bestA"; break;
-        default: return;
-    }
-    if (!rt::gt(c, best->get(L))) return;
-    if (offline) levels_save_int("level" + rt::string(L), key, c);
-    best->set(L, c);
+    const ModeBests bests = mode_bests(*uc, d);
+    if (!bests.scores || !rt::gt(c, bests.scores->get(L))) return;
+    if (offline) levels_save_int("level" + rt::string(L), bests.key, c);
+    bests.scores->set(L, c);
     if (gameend* box = rt::instance_get_as<gameend>(dir)) box->unimportant = 0;
 }
 

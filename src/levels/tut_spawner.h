@@ -7,7 +7,7 @@
 #include "runtime/instance.h"
 
 class TutSpawner : public rt::Instance {
-public:
+  public:
     double angry = 0;     // 1 once an enemy came back angry, 2 once an angry one fell again
     double enemymax = 0;  // enemies the tutorial may still release
 };

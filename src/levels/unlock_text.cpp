@@ -9,10 +9,7 @@
 
 void UNLOCKtext::on_draw() {
     const double tx = rt::room_width() / 2.0, ty = rt::room_height() / 2.0;
-    const double w = rt::room_width();
-    levels_draw_set_color_alpha(rt::c_black, 0.5);
-    rt::draw_rectangle(0, ty - 20, w, ty + 20, false);
-    rt::draw_rectangle(0, ty + 21, w, ty + 30, false);
+    draw_bands(false);
     levels_draw_set_color_alpha(rt::c_white, 1);
     levels_draw_set_text(fnt_large, 1, 1);
     levels_draw_text_shadow(tx, ty, rt::string_copy(mytext, 1, static_cast<int>(gameover)), 2);

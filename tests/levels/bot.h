@@ -21,7 +21,7 @@
 namespace levelstest {
 
 class Bot {
-public:
+  public:
     std::set<int> buttons(long long step) {
         std::set<int> held;
         if (rt::instance_exists(obj_gameend)) {
@@ -43,11 +43,11 @@ public:
         return held;
     }
 
-private:
+  private:
     static constexpr int cell = 10;
-    static constexpr int rise_max = 3;    // rows a full jump climbs (38.25 px)
-    static constexpr int reach_max = 3;   // columns it can cross at the top of that jump
-    static constexpr int foot = 7;        // the lowest row of the player's box, from y
+    static constexpr int rise_max = 3;   // rows a full jump climbs (38.25 px)
+    static constexpr int reach_max = 3;  // columns it can cross at the top of that jump
+    static constexpr int foot = 7;       // the lowest row of the player's box, from y
     struct Node {
         int c, r;
     };
@@ -182,7 +182,9 @@ private:
         }
     }
 
-    static int direction_to(double px, double tx) { return tx < px - 1 ? -1 : (tx > px + 1 ? 1 : 0); }
+    static int direction_to(double px, double tx) {
+        return tx < px - 1 ? -1 : (tx > px + 1 ? 1 : 0);
+    }
 
     int grid_room_ = -1;
     int cols_ = 0, rows_ = 0;

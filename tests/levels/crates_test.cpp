@@ -3,7 +3,6 @@
 #include "levels/crates.h"
 
 #include <algorithm>
-#include <map>
 
 #include "game/effects.h"
 #include "game/laser.h"

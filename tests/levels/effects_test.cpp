@@ -121,12 +121,18 @@ TEST_F(LevelWorld, WallPieceLightsUpAtFiftyCrates) {
 // The flames flicker up to 3 (the new flames 2) pixels below where they stand.
 TEST_F(LevelWorld, FlamesFlicker) {
     enter(rm_level1);
+    rt::create<Flames>(60, 150);
     step(20);
     for (const NewFlames* f : all<NewFlames>()) {
         EXPECT_GE(f->y, f->ystart);
         EXPECT_LT(f->y, f->ystart + 2);
     }
     ASSERT_GT(count<NewFlames>(), 0);
+    for (const Flames* f : all<Flames>()) {
+        EXPECT_GE(f->y, f->ystart);
+        EXPECT_LT(f->y, f->ystart + 3);
+    }
+    ASSERT_EQ(count<Flames>(), 1);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fresh_world.h"
 #include "app/install.h"
+#include "fresh_world.h"
 #include "frontend/text.h"
 #include "game/backcont.h"
 #include "game/globals.h"
@@ -110,7 +110,7 @@ inline rt::Room shipped_room(int index) {
 }
 
 class LevelWorld : public FreshWorld {
-protected:
+  protected:
     void SetUp() override {
         FreshWorld::SetUp();
         if (HasFatalFailure()) return;
@@ -225,7 +225,7 @@ protected:
         return v;
     }
 
-private:
+  private:
     std::set<int> held_;
 };
 

@@ -2,7 +2,7 @@
 // mode come, crates are placed and scored, enemies come back angry from the pit, deaths and
 // kills are counted by kind, the game-over boxes come in order, and a new best reaches the
 // profile once.
-#include <map>
+#include <set>
 
 #include "bot.h"
 #include "levels/boxes.h"
@@ -56,7 +56,6 @@ TEST_P(RunTest, PlaysAWholeRun) {
     // Shielded at first, so the waves and the crates can be watched.
     Player* p = rt::first<Player>();
     ASSERT_NE(p, nullptr);
-    std::map<double, int> angry_by_kind;
     std::set<int> angry_seen;
     double crates_seen = 0;
     for (int i = 0; i < 2500; ++i) {
@@ -98,7 +97,9 @@ TEST_P(RunTest, PlaysAWholeRun) {
     std::vector<std::string> shown;
     for (int i = 0; i < 400 && rt::instance_exists(obj_gameend); ++i) {
         for (gameend* b : all<gameend>()) {
-            if (b->visible && (shown.empty() || shown.back() != b->mytext)) shown.push_back(b->mytext);
+            if (b->visible && (shown.empty() || shown.back() != b->mytext)) {
+                shown.push_back(b->mytext);
+            }
         }
         play(1);
     }
