@@ -25,17 +25,9 @@ void add_run_crate() {
     rt::field_set<BackCont>(&BackCont::crates, rt::field<BackCont>(&BackCont::crates) + 1);
 }
 
-// The old weapon flies off as a tumbling corpse.
+// The old weapon flies off as a tumbling corpse, as a dead player's does.
 void throw_gun(const Player& p, double w) {
-    ZCorpse* c = rt::create<ZCorpse>(p.x, p.y);
-    if (!c) return;
-    c->sprite_index = static_cast<int>(p.gun_sprite(w));
-    c->image_index = p.image_index;
-    c->image_xscale = p.right;
-    const double dir = rt::random(360);
-    const double spd = 0.5 + rt::random(1);
-    c->motion_add(dir, spd);
-    c->vspeed = c->vspeed - 2;
+    player_throw_gun(p, rt::create<ZCorpse>(p.x, p.y), w);
 }
 
 }  // namespace
