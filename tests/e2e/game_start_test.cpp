@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "default_controls.h"
 #include "e2e/program_runner.h"
 
 namespace {
@@ -70,19 +71,6 @@ int count_white(const Picture& p) {
     return n;
 }
 
-// The control schemes a first run writes, byte for byte.
-constexpr const char* default_controls =
-    "[0]\r\nname=Default\r\nleft=Left|-gamepad1x\r\nright=Right|+gamepad1x\r\nup=Up|-gamepad1y\r\n"
-    "down=Down|+gamepad1y\r\njump=Z|Y|W|Up|gamepad1b1\r\nshoot=X|gamepad1b3\r\n"
-    "restart=Enter|Z|gamepad1b1\r\nconfirm=Enter|gamepad1b1\r\nback=Escape|gamepad1b8\r\nchat=T\r\n"
-    "[1]\r\nname=Keyboard\r\nleft=Left\r\nright=Right\r\nup=Up\r\ndown=Down\r\njump=Z|Y|W|Up\r\n"
-    "shoot=X\r\nrestart=Enter|Z\r\nconfirm=Enter\r\nback=Escape\r\n"
-    "[2]\r\nname=Gamepad 1\r\nleft=-gamepad1x\r\nright=+gamepad1x\r\nup=-gamepad1y\r\n"
-    "down=+gamepad1y\r\njump=gamepad1b1\r\nshoot=gamepad1b3\r\nrestart=gamepad1b1\r\n"
-    "confirm=gamepad1b1\r\nback=gamepad1b8\r\n"
-    "[3]\r\nname=Gamepad 2\r\nleft=-gamepad2x\r\nright=+gamepad2x\r\nup=-gamepad2y\r\n"
-    "down=+gamepad2y\r\njump=gamepad2b1\r\nshoot=gamepad2b3\r\nrestart=gamepad2b1\r\n"
-    "confirm=gamepad2b1\r\nback=gamepad2b8";
 
 class GameStart : public e2e::ProgramTest {
   protected:
@@ -111,7 +99,7 @@ TEST_F(GameStart, AFirstRunAsksANameAndReachesTheMenu) {
     // Alt+F4 ended the run long before its 500 steps.
     EXPECT_FALSE(exists("late.png"));
 
-    EXPECT_EQ(read_file(home + "/controls.ini"), default_controls);
+    EXPECT_EQ(read_file(home + "/controls.ini"), default_controls_text);
     EXPECT_EQ(read_file(home + "/profile.ini"), "[profile]\r\nname=\"Tester\"\r\n");
     // The start-up wrote no settings; the toggle wrote its one key.
     EXPECT_EQ(read_file(home + "/settings.ini"), "[graphics]\r\nfullscreen=\"false\"\r\n");

@@ -1,4 +1,5 @@
 // "controls.ini": the default text, the scheme tables read from it, and hand edits.
+#include "default_controls.h"
 #include "game/controls_file.h"
 
 #include <gtest/gtest.h>
@@ -26,23 +27,11 @@ class ControlsFile : public GameWorld {
     }
 };
 
-constexpr const char* default_text =
-    "[0]\r\nname=Default\r\nleft=Left|-gamepad1x\r\nright=Right|+gamepad1x\r\nup=Up|-gamepad1y\r\n"
-    "down=Down|+gamepad1y\r\njump=Z|Y|W|Up|gamepad1b1\r\nshoot=X|gamepad1b3\r\n"
-    "restart=Enter|Z|gamepad1b1\r\nconfirm=Enter|gamepad1b1\r\nback=Escape|gamepad1b8\r\nchat=T\r\n"
-    "[1]\r\nname=Keyboard\r\nleft=Left\r\nright=Right\r\nup=Up\r\ndown=Down\r\njump=Z|Y|W|Up\r\n"
-    "shoot=X\r\nrestart=Enter|Z\r\nconfirm=Enter\r\nback=Escape\r\n"
-    "[2]\r\nname=Gamepad 1\r\nleft=-gamepad1x\r\nright=+gamepad1x\r\nup=-gamepad1y\r\n"
-    "down=+gamepad1y\r\njump=gamepad1b1\r\nshoot=gamepad1b3\r\nrestart=gamepad1b1\r\n"
-    "confirm=gamepad1b1\r\nback=gamepad1b8\r\n"
-    "[3]\r\nname=Gamepad 2\r\nleft=-gamepad2x\r\nright=+gamepad2x\r\nup=-gamepad2y\r\n"
-    "down=+gamepad2y\r\njump=gamepad2b1\r\nshoot=gamepad2b3\r\nrestart=gamepad2b1\r\n"
-    "confirm=gamepad2b1\r\nback=gamepad2b8";
 
 TEST_F(ControlsFile, AFirstRunWritesTheDefaultTextAndReadsFourSchemes) {
     controls_file_read();
     const std::string text = read("controls.ini");
-    EXPECT_EQ(text, default_text);
+    EXPECT_EQ(text, default_controls_text);
     EXPECT_EQ(text.size(), 726u);
     EXPECT_EQ(schemes, 4);
     EXPECT_EQ(scheme_name,

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "slot_buttons.h"
 #include "fresh_world.h"
 #include "game/backcont.h"
 #include "game/characters.h"
@@ -107,7 +108,7 @@ inline rt::Room grid_room(int index, const std::string& name, const std::vector<
     return r;
 }
 
-class PlayerWorld : public FreshWorld {
+class PlayerWorld : public FreshWorld, protected SlotZeroButtons {
   protected:
     void SetUp() override {
         FreshWorld::SetUp();
@@ -119,7 +120,7 @@ class PlayerWorld : public FreshWorld {
         scrInitWeapons();
         scrCharInit();
         register_player_objects();
-        held_.clear();
+        release_all();
         g_dp_input_async0 = dp_state_create();
         g_dp_input_async1 = dp_state_create();
         rt::random_set_seed(20240611);
@@ -153,19 +154,10 @@ class PlayerWorld : public FreshWorld {
         return p;
     }
 
-    // Slot 0's buttons held from the next step on (by control id).
-    void hold(std::initializer_list<int> ids) { held_.insert(ids.begin(), ids.end()); }
-    void release(std::initializer_list<int> ids) {
-        for (int id : ids) held_.erase(id);
-    }
-    void release_all() { held_.clear(); }
-
     // One room step as the loop runs it, with slot 0's input polled at its start.
     void step(int n = 1) {
         for (int i = 0; i < n; ++i) {
-            g_dp_input_async0 = g_dp_input_async1;
-            g_dp_input_async1 = dp_state_create();
-            for (int id : held_) dp_state_set_button(*g_dp_input_async1, id, 1);
+            poll_slot_zero();
             rt::devices_latch();
             rt::world_step();
         }
@@ -191,9 +183,6 @@ class PlayerWorld : public FreshWorld {
         z->my_health = health;
         return z;
     }
-
-  private:
-    std::set<int> held_;
 };
 
 }  // namespace playertest

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/install.h"
+#include "slot_buttons.h"
 #include "fresh_world.h"
 #include "frontend/text.h"
 #include "game/backcont.h"
@@ -109,7 +110,7 @@ inline rt::Room shipped_room(int index) {
     return {};
 }
 
-class LevelWorld : public FreshWorld {
+class LevelWorld : public FreshWorld, protected SlotZeroButtons {
   protected:
     void SetUp() override {
         FreshWorld::SetUp();
@@ -123,7 +124,7 @@ class LevelWorld : public FreshWorld {
         draw_stack_reset();
         dp_setup();
         g_dp_net_is_online = false;
-        held_.clear();
+        release_all();
         g_dp_input_async0 = dp_state_create();
         g_dp_input_async1 = dp_state_create();
         rt::random_set_seed(4242);
@@ -168,20 +169,11 @@ class LevelWorld : public FreshWorld {
         enter(shipped_room(shipped_index), std::forward<Setup>(setup));
     }
 
-    // Slot 0's buttons held from the next step on (by control id).
-    void hold(std::initializer_list<int> ids) { held_.insert(ids.begin(), ids.end()); }
-    void release(std::initializer_list<int> ids) {
-        for (int id : ids) held_.erase(id);
-    }
-    void release_all() { held_.clear(); }
-
     // One room step as the loop runs it, with slot 0's input polled at its start.
     void step(int n = 1) {
         for (int i = 0; i < n; ++i) {
             rt::clock_step(rt::room_speed);
-            g_dp_input_async0 = g_dp_input_async1;
-            g_dp_input_async1 = dp_state_create();
-            for (int id : held_) dp_state_set_button(*g_dp_input_async1, id, 1);
+            poll_slot_zero();
             rt::devices_latch();
             rt::world_step();
         }
@@ -224,9 +216,6 @@ class LevelWorld : public FreshWorld {
         rt::ini_close();
         return v;
     }
-
-  private:
-    std::set<int> held_;
 };
 
 }  // namespace levelstest
