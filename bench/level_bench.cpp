@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/install.h"
-#include "frontend/text.h"
+#include "hud/text.h"
 #include "game/globals.h"
 #include "game/hooks.h"
 #include "game/object_ids.h"

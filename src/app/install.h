@@ -5,7 +5,6 @@
 #pragma once
 
 #include "frontend/install.h"
-#include "frontend/levels_link.h"
 #include "game/install.h"
 #include "levels/install.h"
 #include "progress/install.h"
@@ -16,6 +15,5 @@ inline void firepit_install() {
     levels_install();
     frontend_install();
     progress_install();
-    frontend_levels_install();
     progress_levels_install();
 }

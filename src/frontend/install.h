@@ -1,6 +1,5 @@
-// The menus, screens and chat's part of the program's start: call once, after game_install.
+// The menus and screens' part of the program's start: call once, after game_install.
 #pragma once
 
-// Registers the menu objects and installs the chat log, the text helpers and the menus'
-// answers into the game's hooks.
+// Registers the menu objects and installs the menus' answers into the game's hooks.
 void frontend_install();

@@ -10,6 +10,7 @@
 #include "game/multiplay.h"
 #include "game/object_ids.h"
 #include "game/setup_buffer.h"
+#include "hud/chat.h"
 #include "input/scheme.h"
 #include "lockstep/flow.h"
 #include "lockstep/globals.h"
@@ -38,7 +39,7 @@ std::shared_ptr<dp_scheme> scheme_at(double index) {
 
 void depart(const Departure& d) {
     multiplay_remove_players(d.slot);
-    game_chat_add(d.alias + " has left the game.");
+    scrChatAdd(d.alias + " has left the game.");
 }
 
 void replace_menus() {
@@ -88,7 +89,7 @@ void dp_handle_start() {
 
     match_rules_reset();
 
-    game_chat_clear();
+    scrChatClear();
     rt::room_speed = g_dp_framerate * g_dp_frequency;
 }
 
@@ -102,12 +103,12 @@ void dp_handle_step() {
         const int count = static_cast<int>(dp_buffer_count(i));
         for (int k = 0; k < count; ++k) setup_buffer_apply(i, k, n);
         const std::string t = dp_text_get(i);
-        if (!t.empty()) game_chat_add(dp_player_get_alias(i) + ":" + t);
+        if (!t.empty()) scrChatAdd(dp_player_get_alias(i) + ":" + t);
     }
 }
 
 void dp_handle_desync() {
-    game_chat_add("Desync!");
+    scrChatAdd("Desync!");
 }
 
 void dp_handle_departure(int slot) {

@@ -1,9 +1,8 @@
-// The few services the game takes from the modules built on top of it: the chat log, text
-// drawing and menus (frontend) and the profile (progress). Those modules sit above the game in
-// the build, so the game cannot call them; each installs its part of these hooks when the
-// program starts (frontend_install, progress_install), as the link layer installs itself under
-// the lock-step core. Until a hook is installed the game acts as if the service had nothing to
-// do: no chat lines, plain text, no menus, no profile.
+// The few services the game takes from the modules built on top of it: the menus (frontend)
+// and the profile (progress). Those modules sit above the game in the build, so the game cannot
+// call them; each installs its part of these hooks when the program starts (frontend_install,
+// progress_install), as the link layer installs itself under the lock-step core. Until a hook
+// is installed the game acts as if the service had nothing to do: no menus, no profile.
 #pragma once
 
 #include <string>
@@ -11,18 +10,6 @@
 #include "runtime/instance.h"
 
 struct game_hooks {
-    // --- Chat log ---
-    void (*scrChatInit)() = nullptr;
-    void (*scrChatAdd)(const std::string& text) = nullptr;
-    void (*scrChatClear)() = nullptr;
-    void (*scrChatDraw)(double x, double y, double width) = nullptr;
-
-    // --- Text drawing ---
-    void (*draw_stack_reset)() = nullptr;  // `g_draw_stack` and `g_draw_stack_depth` to 0
-    void (*draw_set_text)(int font, int halign, int valign) = nullptr;
-    void (*draw_text_shadow)(double x, double y, const std::string& text, double offset,
-                             double shadow_alpha) = nullptr;
-
     // --- Menus ---
     // A match starts: `menu` is the in-match menu just made in place of an out-of-match one;
     // it ignores input for `noinput` updates, and starts its level choice on the first level
@@ -44,14 +31,6 @@ struct game_hooks {
 inline game_hooks g_game_hooks;
 
 // The game's calls through the hooks, each doing nothing (or the plainest thing) when unset.
-void game_chat_init();
-void game_chat_add(const std::string& text);
-void game_chat_clear();
-void game_chat_draw(double x, double y, double width);
-void game_draw_stack_reset();
-void game_draw_set_text(int font, int halign = 0, int valign = 0);
-void game_draw_text_shadow(double x, double y, const std::string& text, double offset = 1,
-                           double shadow_alpha = 1);
 void game_menu_start(rt::Instance& menu, double noinput, bool online);
 void game_menu_error(const std::string& text);
 void game_profile_load();

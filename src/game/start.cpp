@@ -10,6 +10,8 @@
 #include "game/tables.h"
 #include "game/trace.h"
 #include "game/uber_cont.h"
+#include "hud/chat.h"
+#include "hud/text.h"
 #include "lockstep/globals.h"
 #include "runtime/devices.h"
 #include "runtime/draw.h"
@@ -47,9 +49,9 @@ std::string name_entry_filter(const std::string& typed) {
 }
 
 void scrGameStart(rt::Instance& caller) {
-    game_draw_stack_reset();
+    draw_stack_reset();
     rt::display_set_gui_size(240, 160);
-    game_chat_init();
+    scrChatInit();
     game_tables_init();
 
     rt::instance_create(0, 0, obj_obj_dp);
@@ -83,12 +85,12 @@ void objStart::on_draw() {
     typed = name_entry_filter(typed);
     name = typed;
 
-    game_draw_set_text(fnt_small, rt::fa_center);
+    draw_set_text(fnt_small, rt::fa_center);
     rt::draw_set_colour(rt::c_white);
     const double cx = rt::room_width() / 2.0;
     const double cy = rt::room_height() / 2.0 - 20;
-    game_draw_text_shadow(cx, cy, "What is your name?", 1);
-    game_draw_text_shadow(cx, cy + 40, name);
+    draw_text_shadow(cx, cy, "What is your name?", 1);
+    draw_text_shadow(cx, cy + 40, name);
 
     if (rt::keyboard_check_pressed(rt::vk_enter) && rt::string_length(name) > 1) {
         if (UberCont* c = rt::first<UberCont>()) c->name = name;

@@ -1,11 +1,11 @@
 #include "game/uber_cont.h"
 
-#include "game/hooks.h"
 #include "game/room_ids.h"
 #include "game/sound.h"
 #include "game/sound_ids.h"
 #include "game/trace.h"
 #include "game/window_scale.h"
+#include "hud/chat.h"
 #include "input/queries.h"
 #include "lockstep/setup.h"
 #include "runtime/devices.h"
@@ -114,5 +114,5 @@ void UberCont::on_key_press(int key) {
 }
 
 void UberCont::on_draw_gui() {
-    game_chat_draw(2, 158, 236);
+    scrChatDraw(2, 158, 236);
 }

@@ -4,8 +4,8 @@
 #include "game/room_ids.h"
 #include "game/sound.h"
 #include "game/sound_ids.h"
+#include "hud/text.h"
 #include "input/queries.h"
-#include "levels/hooks.h"
 #include "runtime/draw.h"
 #include "runtime/object.h"
 #include "runtime/real.h"
@@ -33,7 +33,7 @@ bool gameend::closable() const {
 
 void gameend::draw_bands(bool third_band) {
     const double ty = rt::room_height() / 2.0, w = rt::room_width();
-    levels_draw_set_color_alpha(rt::c_black, 0.5);
+    draw_set_color_alpha(rt::c_black, 0.5);
     rt::draw_rectangle(0, ty - 20, w, ty + 20, false);
     rt::draw_rectangle(0, ty + 21, w, ty + 30, false);
     if (third_band) rt::draw_rectangle(0, ty + 31, w, ty + 40, false);

@@ -6,6 +6,7 @@
 #include "game/sprite_ids.h"
 #include "game/uber_cont.h"
 #include "game/weapons.h"
+#include "hud/text.h"
 #include "levels/boxes.h"
 #include "levels/hooks.h"
 #include "lockstep/helpers.h"
@@ -101,7 +102,7 @@ void GameOver::on_draw() {
     const UberCont* uc = rt::first<UberCont>();
     const double L = uc ? uc->lastlevel : 0, D = uc ? uc->difficulty : 0;
 
-    levels_draw_set_text(fnt_large, 1, 1);
+    draw_set_text(fnt_large, 1, 1);
     subtext2 = gameover_unlock_hint();
     // Same length as what is typed, so the box may close 10 Steps after the typing ends.
     mytext = "GAME OVER#crates: " + rt::string(crates());
@@ -121,11 +122,11 @@ void GameOver::on_draw() {
     rt::draw_text(tx, ty - h / 2, title);
     rt::draw_text(tx + textx, ty, line);
 
-    levels_draw_set_text(fnt_small, 1, 1);
-    levels_draw_text_shadow(tx, ty + 26, subtext, 1);
+    draw_set_text(fnt_small, 1, 1);
+    draw_text_shadow(tx, ty + 26, subtext, 1);
     rt::draw_set_colour(rt::c_silver);
-    levels_draw_text_shadow(tx, ty + 36, subtext2, 1);
-    levels_draw_reset_text();
+    draw_text_shadow(tx, ty + 36, subtext2, 1);
+    draw_reset_text();
 
     // The score line rests, slides out to the left, comes back from the right with the other
     // text (crates, then best) and rests again.
@@ -139,5 +140,5 @@ void GameOver::on_draw() {
         if (rt::eq(mode, 0)) gameovertext = "CRATES: " + rt::string(crates());
         if (rt::eq(mode, 1)) gameovertext = "BEST: " + rt::string(levels_level_score(L, D));
     }
-    levels_draw_reset_text();
+    draw_reset_text();
 }

@@ -3,31 +3,9 @@
 #include "game/hooks.h"
 #include "game/uber_cont.h"
 #include "levels/director.h"
-#include "runtime/draw.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
 #include "runtime/world.h"
-
-void levels_draw_set_text(int font, int halign, int valign) {
-    game_draw_set_text(font, halign, valign);
-}
-
-void levels_draw_text_shadow(double x, double y, const std::string& text, double offset) {
-    game_draw_text_shadow(x, y, text, offset, 1);
-}
-
-void levels_draw_reset_text() {
-    if (g_levels_hooks.draw_reset_text) g_levels_hooks.draw_reset_text();
-}
-
-void levels_draw_set_color_alpha(int colour, double alpha) {
-    if (g_levels_hooks.draw_set_color_alpha) {
-        g_levels_hooks.draw_set_color_alpha(colour, alpha);
-        return;
-    }
-    rt::draw_set_colour(colour);
-    rt::draw_set_alpha(alpha);
-}
 
 double levels_level_score(double level, double difficulty) {
     if (g_levels_hooks.scrLevelScore) return g_levels_hooks.scrLevelScore(level, difficulty);

@@ -4,6 +4,7 @@
 #include "game/object_ids.h"
 #include "game/sprite_ids.h"
 #include "game/uber_cont.h"
+#include "hud/text.h"
 #include "levels/boxes.h"
 #include "levels/director.h"
 #include "levels/hooks.h"
@@ -84,15 +85,15 @@ void Spawner::on_draw() {
 }
 
 void Spawner::draw_counter(double c, double d, double L) {
-    levels_draw_set_text(fnt_large, 1, 1);
+    draw_set_text(fnt_large, 1, 1);
     std::string text = rt::string(c);
     // The mark of a run past the stored best; in normal mode not on a level's first play.
     const UberCont* uc = rt::first<UberCont>();
     const double plays = uc ? uc->plays.get(L) : 0;
     if ((!rt::eq(d, 2) || rt::gt(plays, 1)) && rt::gt(c, levels_level_score(L, d))) text += "!";
     rt::draw_set_colour(rt::c_white);
-    levels_draw_text_shadow(rt::room_width() * 0.5, 22, text, 2);
-    levels_draw_reset_text();
+    draw_text_shadow(rt::room_width() * 0.5, 22, text, 2);
+    draw_reset_text();
 }
 
 void Spawner::game_over(double c, double d, double L) {

@@ -3,8 +3,8 @@
 #include "game/player.h"
 #include "game/sprite_ids.h"
 #include "game/walls.h"
+#include "hud/text.h"
 #include "levels/crates.h"
-#include "levels/hooks.h"
 #include "runtime/draw.h"
 #include "runtime/object.h"
 #include "runtime/real.h"
@@ -12,10 +12,10 @@
 #include "runtime/world.h"
 
 void WepText::on_draw() {
-    levels_draw_set_text(fnt_small, 1, 0);
+    draw_set_text(fnt_small, 1, 0);
     rt::draw_set_colour(rt::c_white);
-    levels_draw_text_shadow(rt::round(x), rt::round(y), mytext, 1);
-    levels_draw_reset_text();
+    draw_text_shadow(rt::round(x), rt::round(y), mytext, 1);
+    draw_reset_text();
     // It rises ever faster, and is pushed back into the view while it sticks out; the width
     // is measured in the text state left after the reset, alike on every machine.
     vspeed = vspeed - 0.04;

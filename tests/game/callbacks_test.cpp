@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/chat.h"
+#include "hud/chat.h"
 #include "frontend/menu_objects.h"
 #include "game/settings.h"
 #include "game/setup_buffer.h"

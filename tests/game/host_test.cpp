@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/chat.h"
+#include "hud/chat.h"
 #include "game_fixture.h"
 #include "input/globals.h"
 #include "input/queries.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/chat.h"
+#include "hud/chat.h"
 #include "game/callbacks.h"
 #include "game/player.h"
 #include "game_fixture.h"

@@ -3,7 +3,7 @@
 // state after every step, whether the frames are drawn or not, and whatever the backdrops do
 // with their layers, which are drawing state only.
 #include "bot.h"
-#include "frontend/text.h"
+#include "hud/text.h"
 #include "levels_fixture.h"
 
 namespace levelstest {

@@ -21,7 +21,7 @@
 #include "app/install.h"
 #include "slot_buttons.h"
 #include "fresh_world.h"
-#include "frontend/text.h"
+#include "hud/text.h"
 #include "game/backcont.h"
 #include "game/globals.h"
 #include "game/hooks.h"

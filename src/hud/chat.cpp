@@ -1,6 +1,6 @@
-#include "frontend/chat.h"
+#include "hud/chat.h"
 
-#include "frontend/text.h"
+#include "hud/text.h"
 #include "input/globals.h"
 #include "lockstep/globals.h"
 #include "runtime/devices.h"

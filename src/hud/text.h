@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-// The stack of text states, top first; `g_draw_stack_depth` states are counted (at most 4).
+// The stack of text states, top first: the `g_draw_stack_depth` counted states (at most 4).
 inline std::vector<std::array<int, 3>> g_draw_stack;
 inline int g_draw_stack_depth = 0;
 
@@ -15,7 +15,8 @@ inline int g_draw_stack_depth = 0;
 void draw_stack_reset();
 // Pushes [font, halign, valign] (a full stack drops its oldest state) and applies it.
 void draw_set_text(int font, int halign = 0, int valign = 0);
-// Removes the top state and applies the one below it. With nothing pushed it does nothing.
+// Removes the top state and applies the one below it; the last state counted is applied
+// again. With nothing counted it applies the start state: the first font, left, top.
 void draw_reset_text();
 void draw_set_color_alpha(int colour, double alpha = 1);
 // The text at (x, y) over a black copy at (x, y + offset) whose alpha is the text's squared

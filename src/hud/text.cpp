@@ -1,10 +1,12 @@
-#include "frontend/text.h"
+#include "hud/text.h"
 
 #include "runtime/draw.h"
 
 namespace {
 
 constexpr int stack_max = 4;
+// The text state the game starts with: the first font, left- and top-aligned.
+constexpr std::array<int, 3> start_state = {0, rt::fa_left, rt::fa_top};
 
 void apply(const std::array<int, 3>& s) {
     rt::draw_set_font(s[0]);
@@ -28,11 +30,20 @@ void draw_set_text(int font, int halign, int valign) {
 }
 
 void draw_reset_text() {
-    if (g_draw_stack_depth <= 0 || g_draw_stack.empty()) return;
-    // With one state counted it stays in place, is applied again, and the next push covers it.
-    if (g_draw_stack_depth > 1) g_draw_stack.erase(g_draw_stack.begin());
+    // One reset too many (a routine that resets what it never set) must not leave the text
+    // state to whatever the last drawer chose: it falls back to the state the game starts with.
+    if (g_draw_stack_depth <= 0 || g_draw_stack.empty()) {
+        g_draw_stack.clear();
+        g_draw_stack_depth = 0;
+        apply(start_state);
+        return;
+    }
+    // With one state counted it is applied again and the next push takes its place.
+    const std::array<int, 3> below =
+        g_draw_stack_depth > 1 ? g_draw_stack[1] : g_draw_stack.front();
+    g_draw_stack.erase(g_draw_stack.begin());
     --g_draw_stack_depth;
-    apply(g_draw_stack.front());
+    apply(below);
 }
 
 void draw_set_color_alpha(int colour, double alpha) {
