@@ -1,10 +1,4 @@
 // The least of the link layer: the host's socket, and the lobby as seen from one machine.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -15,6 +9,7 @@
 #include "lockstep/queries.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
+#include "runtime/network.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
 #include "runtime/world.h"
@@ -24,7 +19,7 @@ namespace {
 constexpr int msg_slot_release = 201;
 
 void close_server_socket() {
-    if (g_dp_net_server_socket) close(*g_dp_net_server_socket);
+    if (g_dp_net_server_socket) rt::network_destroy(*g_dp_net_server_socket);
     g_dp_net_server_socket.reset();
 }
 
@@ -117,21 +112,13 @@ bool dp_lobby_set_input_delay(double frames) {
 }
 
 bool dp_net_host(int port) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = fd >= 0 && port >= 0 && port <= 65535 &&
-                    bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
-                    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0;
-    if (!ok) {
-        if (fd >= 0) close(fd);
+    const int socket = rt::network_create_socket_ext(rt::network_socket_udp, port);
+    if (socket < 0) {
         trace("Couldn't bind server to port " + rt::string(port));
         return false;
     }
     close_server_socket();
-    g_dp_net_server_socket = fd;
+    g_dp_net_server_socket = socket;
     g_dp_net_server_port = port;
     trace("Listening on port " + rt::string(port));
     return true;
