@@ -1,29 +1,15 @@
-// The link layer's entry points that the lock-step core relies on, in their plainest form: a
-// listening UDP socket for the host, and no links yet, so sending reaches nobody. The full
-// link layer (reliable frames, admission, the lobby protocol, the hub) replaces this file's
-// definitions and keeps these names.
+// The link layer's entry points that the lock-step core relies on (through its net hooks,
+// which dp_net_install fills), and the session layer's stand-ins: the lobby as one machine
+// sees it, and the handlers of the links' roles, which take the input-state message on a
+// current link and turn every stranger away until admission exists.
 #pragma once
 
-#include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "lockstep/state.h"
-
-// One link to a remote machine; the fields the core reads.
-struct dp_link {
-    double uid = -1;  // the remote machine's uid
-    double rtt = -1;  // last measured round trip in ms; -1 until measured
-    double mtt = 0;   // largest round trip the peer reported
-    double att = 0;   // average trip time
-    bool connecting = false;
-    bool destroyed = false;
-};
-using dp_link_ref = std::shared_ptr<dp_link>;
-
-// This machine's links and the links awaiting admission.
-inline std::vector<dp_link_ref> g_dp_net_current_list;
-inline std::vector<dp_link_ref> g_dp_net_queue_list;
+#include "net/link.h"
+#include "net/lists.h"
 
 // Installs the link layer under the lock-step core. Call once at program start, before the
 // library starts (dp_setup).
@@ -41,16 +27,24 @@ void dp_hub_close();
 double dp_lobby_slot_release(double slot);
 bool dp_lobby_set_input_delay(double frames);
 
-// Opens the host's listening socket; false (nothing left open) when the port is taken.
+// Opens the host's socket; false (nothing left open) when the port is taken.
 bool dp_net_host(int port);
+// Resolves the address to a dotted quad, opens a socket, makes the server link and sends the
+// admission request; false (nothing left open) when any of it fails.
 bool dp_net_join(const std::string& address, int port);
+// One networking event: kind 1 data, 2 incoming stream connection, 3 connect result (size 1:
+// connected), 4 disconnection.
+void dp_net_handle(int kind, const std::string& url, double port, int socket, int buffer,
+                   int size);
+// Once per step, before the step's datagrams: the joiner's time-out, the admission queue's,
+// and every link's upkeep.
+void dp_net_update();
+void dp_net_queue_update();
 
-// Sends size bytes of buffer to every link; the number of links it went to.
-int dp_net_current_send(int buffer, int size);
-dp_link_ref dp_link_list_findUID(const std::vector<dp_link_ref>& list, double uid);
-void dp_link_list_remove(std::vector<dp_link_ref>& list, const dp_link_ref& link);
-bool dp_link_send(const dp_link_ref& link, int buffer, int size);
-void dp_link_destroy(const dp_link_ref& link, bool notify = false);
+// Sends the message to every current link; the number of links that took it at once.
+int dp_net_current_send(int buffer, std::optional<int> size = std::nullopt);
+// Destroys every current link (telling the other ends when notify) and empties the list.
+void dp_net_current_clear(bool notify);
 
 // The state message (kind 42, written by the core's dp_net_packet__state_write): the reader
 // takes the slot byte and, when that slot holds a player of the link's machine, appends the

@@ -8,6 +8,7 @@
 #include "lockstep/flow_fixture.h"
 #include "lockstep/player_query.h"
 #include "net/net.h"
+#include "runtime/network.h"
 
 namespace flowtest {
 namespace {
@@ -41,6 +42,11 @@ class FlowOnline : public FlowWorld {
         };
     }
 
+    void TearDown() override {
+        rt::network_destroy_all();
+        FlowWorld::TearDown();
+    }
+
     static std::vector<std::vector<std::uint8_t>>& sent() {
         static std::vector<std::vector<std::uint8_t>> s;
         return s;
@@ -60,8 +66,8 @@ class FlowOnline : public FlowWorld {
             g_dp_player_list[static_cast<size_t>(s)] = p;
         }
         // Without a link in the list the messages still come in on one (a link that has
-        // already left the list, say).
-        link = std::make_shared<dp_link>();
+        // already left the list, say). Its datagrams go to a loopback port nobody reads.
+        link = dp_link_create(rt::network_create_socket(rt::network_socket_udp), "127.0.0.1", 9);
         link->uid = remote_uid;
         if (with_link) g_dp_net_current_list.push_back(link);
         g_dp_net_is_online = true;

@@ -1,4 +1,6 @@
-// The least of the link layer: the host's socket, and the lobby as seen from one machine.
+// The session layer's stand-ins, until admission, the lobby protocol and the hub exist: the
+// lobby as one machine sees it, and the handlers of the links' roles. A current link's
+// input-state messages feed their slots; a stranger's first message is turned away.
 #include <algorithm>
 #include <cmath>
 
@@ -7,6 +9,9 @@
 #include "lockstep/net_hooks.h"
 #include "lockstep/player.h"
 #include "lockstep/queries.h"
+#include "net/codec.h"
+#include "net/link_io.h"
+#include "net/messages.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
 #include "runtime/network.h"
@@ -16,27 +21,26 @@
 
 namespace {
 
-constexpr int msg_slot_release = 201;
-
-void close_server_socket() {
-    if (g_dp_net_server_socket) rt::network_destroy(*g_dp_net_server_socket);
-    g_dp_net_server_socket.reset();
+// The slot released, to the server or from it.
+void write_slot_release(double slot) {
+    dp_net_packet__slot_release(g_dp_out, std::trunc(slot));
 }
 
-// Message 201 in the shared output buffer: the slot released.
-void write_slot_release(double slot) {
-    dp_message_begin(g_dp_out, msg_slot_release);
-    rt::buffer_write(g_dp_out, rt::buffer_u8, std::trunc(slot));
+void current_handle(const dp_link_ref& link, int buffer) {
+    const int code = static_cast<int>(rt::buffer_read(buffer, rt::buffer_u8));
+    if (code == msg_state) dp_net_packet__state_read(*link, buffer);
+}
+
+void pre_handle(const dp_link_ref& link, int buffer) {
+    const int code = static_cast<int>(rt::buffer_read(buffer, rt::buffer_u8));
+    trace(rt::string(code) + " is not a known initial packet.");
+    if (g_dp_use_tcp && link->socket) rt::network_destroy(*link->socket);
+    dp_link_destroy(link, false);
 }
 
 }  // namespace
 
 void dp_lobby_init() {}
-
-void dp_net_init() {
-    g_dp_net_current_list.clear();
-    g_dp_net_queue_list.clear();
-}
 
 void dp_hub_init() {}
 
@@ -47,8 +51,6 @@ void dp_lobby_open() {
 
 void dp_lobby_close() {
     if (g_dp_net_is_online) {
-        for (const dp_link_ref& l : g_dp_net_current_list) dp_link_destroy(l, true);
-        g_dp_net_current_list.clear();
         dp_net_reset();
         dp_player_reset();
     }
@@ -60,18 +62,6 @@ void dp_lobby_close() {
 void dp_lobby_reset() {
     if (g_dp_lobby_isActive) dp_lobby_close();
     g_dp_lobby_autoInputDelayDisabled = false;
-}
-
-void dp_net_reset() {
-    g_dp_net_password = "";
-    g_dp_net_server_link = nullptr;
-    close_server_socket();
-    g_dp_net_server_port = -1;
-    g_dp_net_is_server = false;
-    for (const dp_link_ref& l : g_dp_net_current_list) dp_link_destroy(l, true);
-    g_dp_net_current_list.clear();
-    for (const dp_link_ref& l : g_dp_net_queue_list) dp_link_destroy(l, false);
-    g_dp_net_queue_list.clear();
 }
 
 void dp_hub_reset() {
@@ -88,7 +78,7 @@ double dp_lobby_slot_release(double slot) {
     if (client) {
         if (g_dp_net_server_link) {
             write_slot_release(slot);
-            dp_link_send(g_dp_net_server_link, g_dp_out, rt::buffer_tell(g_dp_out));
+            dp_link_send(g_dp_net_server_link, g_dp_out);
         }
         return 0;
     }
@@ -97,7 +87,7 @@ double dp_lobby_slot_release(double slot) {
     g_dp_player_list[static_cast<size_t>(std::trunc(slot))] = nullptr;
     if (g_dp_net_is_server) {
         write_slot_release(slot);
-        dp_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
+        dp_net_current_send(g_dp_out);
     }
     return 0;
 }
@@ -109,53 +99,6 @@ bool dp_lobby_set_input_delay(double frames) {
     g_dp_lobby_autoInputDelayDisabled = true;
     g_dp_flow_delay = d;
     return true;
-}
-
-bool dp_net_host(int port) {
-    const int socket = rt::network_create_socket_ext(rt::network_socket_udp, port);
-    if (socket < 0) {
-        trace("Couldn't bind server to port " + rt::string(port));
-        return false;
-    }
-    close_server_socket();
-    g_dp_net_server_socket = socket;
-    g_dp_net_server_port = port;
-    trace("Listening on port " + rt::string(port));
-    return true;
-}
-
-bool dp_net_join(const std::string&, int) {
-    // Joining needs the link layer proper.
-    trace("Failed to connect.");
-    return false;
-}
-
-int dp_net_current_send(int buffer, int size) {
-    int n = 0;
-    for (const dp_link_ref& l : g_dp_net_current_list) {
-        if (dp_link_send(l, buffer, size)) ++n;
-    }
-    return n;
-}
-
-dp_link_ref dp_link_list_findUID(const std::vector<dp_link_ref>& list, double uid) {
-    for (const dp_link_ref& l : list) {
-        if (l && rt::eq(l->uid, uid)) return l;
-    }
-    return nullptr;
-}
-
-void dp_link_list_remove(std::vector<dp_link_ref>& list, const dp_link_ref& link) {
-    list.erase(std::remove(list.begin(), list.end(), link), list.end());
-}
-
-bool dp_link_send(const dp_link_ref& link, int, int) {
-    // No transport yet: nothing leaves this machine.
-    return link && !link->destroyed;
-}
-
-void dp_link_destroy(const dp_link_ref& link, bool) {
-    if (link) link->destroyed = true;
 }
 
 bool dp_net_packet__state_read(const dp_link& link, int buffer, int end) {
@@ -180,12 +123,13 @@ bool dp_net_packet__state_read(const dp_link& link, int buffer, int end) {
 }
 
 void dp_net_install() {
-    // A game restart closes the host's socket with every other socket of the runtime.
+    // A game restart closes every socket of the runtime, the host's among them; the links
+    // that used them are let go.
     static bool registered = false;
     if (!registered) {
         registered = true;
         rt::on_game_restart([] {
-            close_server_socket();
+            g_dp_net_server_socket.reset();
             g_dp_net_current_list.clear();
             g_dp_net_queue_list.clear();
         });
@@ -203,7 +147,9 @@ void dp_net_install() {
     h.dp_lobby_set_input_delay = [](double frames) { dp_lobby_set_input_delay(frames); };
     h.dp_net_host = dp_net_host;
     h.dp_net_join = dp_net_join;
-    h.dp_net_current_send = dp_net_current_send;
+    h.dp_net_current_send = [](int buffer, int size) { return dp_net_current_send(buffer, size); };
+    h.dp_net_update = dp_net_update;
+    h.dp_net_handle = dp_net_handle;
     h.dp_link_list_findUID = [](double uid) {
         return dp_link_list_findUID(g_dp_net_current_list, uid);
     };
@@ -216,4 +162,6 @@ void dp_net_install() {
     };
     h.dp_link_get_times = [](const dp_link& l) { return dp_link_times{l.rtt, l.mtt, l.att}; };
     h.dp_link_get_connecting = [](const dp_link& l) { return l.connecting; };
+    g_dp_link_handlers[g_dp_link_CTR_CURRENT] = current_handle;
+    g_dp_link_handlers[g_dp_link_CTR_PRE] = pre_handle;
 }

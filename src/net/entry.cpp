@@ -1,0 +1,233 @@
+// Between the socket adapter and the links: the host's socket, the joiner's server link, the
+// route of every networking event to its link (or to a fresh link for a sender no link
+// knows), the per-step upkeep of every link, and the operations over all current links.
+#include <cmath>
+
+#include "input/trace.h"
+#include "lockstep/globals.h"
+#include "lockstep/queries.h"
+#include "net/adapter.h"
+#include "net/codec.h"
+#include "net/link_io.h"
+#include "net/lists.h"
+#include "net/net.h"
+#include "runtime/buffer.h"
+#include "runtime/network.h"
+#include "runtime/real.h"
+#include "runtime/strings.h"
+
+namespace {
+
+// A joiner whose server has not answered for this long gives up.
+constexpr double kConnectionTimeoutMs = 7000;
+// A stream connection that has not been admitted this long after it came is closed.
+constexpr double kQueueTimeoutMs = 5000;
+
+bool state_traces() {
+    return rt::truthy(g_dp_debug_state);
+}
+
+dp_net_platformadapter& adapter() {
+    static dp_net_platformadapter unstarted;
+    return g_dp_adapter ? *g_dp_adapter : unstarted;
+}
+
+void packet_dump(const dp_link& link, int buffer, int size) {
+    if (rt::truthy(g_dp_debug_packets)) {
+        dp_trace(dp_link_print(link) + " : " + dp_printBuffer(buffer, size, rt::buffer_tell(buffer)));
+    }
+}
+
+bool hand_over(const dp_link_ref& link, int role, int buffer, int size) {
+    packet_dump(*link, buffer, size);
+    link->role = role;
+    return g_dp_use_tcp ? dp_link_handle_stream(link, buffer, size)
+                        : dp_link_handle(link, buffer, size);
+}
+
+void close_socket(const dp_link& link) {
+    if (link.socket) dp_net_platformadapter_destroySocket(adapter(), *link.socket);
+}
+
+void handle_data(const std::string& url, double port, int socket, int buffer, int size) {
+    // The hub link, once the hub client exists, is looked for first.
+    if (const dp_link_ref link = dp_link_list_find(g_dp_net_current_list, socket, url, port)) {
+        hand_over(link, g_dp_link_CTR_CURRENT, buffer, size);
+        return;
+    }
+    dp_link_ref link;
+    if (g_dp_use_tcp) {
+        link = dp_link_list_find(g_dp_net_queue_list, socket, url, port);
+        if (!link) {
+            // A connection whose queued link is gone: nobody is waiting for its bytes.
+            dp_net_platformadapter_destroySocket(adapter(), socket);
+            return;
+        }
+    } else {
+        link = dp_link_create(socket, url, port);
+    }
+    const bool accepted = hand_over(link, g_dp_link_CTR_PRE, buffer, size);
+    if (link->destroyed) return;
+    if (!accepted) {
+        if (g_dp_use_tcp) close_socket(*link);
+        dp_link_destroy(link, false);
+    } else if (!g_dp_use_tcp && !dp_link_list_find(g_dp_net_current_list, socket, url, port)) {
+        // A stranger's datagram that the layer answered by itself (a hello, a request): the
+        // fresh link is kept by no list, so it goes now.
+        dp_link_destroy(link, false);
+    }
+}
+
+}  // namespace
+
+void dp_net_init() {
+    g_dp_net_current_list.clear();
+    g_dp_net_queue_list.clear();
+}
+
+bool dp_net_host(int port) {
+    const std::optional<int> socket = dp_net_platformadapter_host(adapter(), port, dp_net_max_clients);
+    if (!socket) {
+        if (state_traces()) trace("Couldn't bind server to port " + rt::string(port) + ".");
+        return false;
+    }
+    g_dp_net_is_online = true;
+    g_dp_net_is_server = true;
+    g_dp_net_server_port = port;
+    g_dp_net_server_socket = socket;
+    if (state_traces()) trace("Listening on port " + rt::string(port));
+    return true;
+}
+
+bool dp_net_join(const std::string& address, int port) {
+    // Replies carry the numeric address: a link made with a host name would never match them.
+    const std::string url = rt::network_resolve(address);
+    if (url.empty()) {
+        if (state_traces()) trace("Failed to connect.");
+        return false;
+    }
+    const std::optional<int> socket = dp_net_platformadapter_join(adapter(), url, port);
+    if (!socket) {
+        if (state_traces()) trace("Failed to connect.");
+        return false;
+    }
+    const dp_link_ref link = dp_link_create(socket, url, port);
+    link->connecting = true;
+    if (!g_dp_use_tcp) {
+        dp_net_packet__auth(g_dp_out);
+        if (!dp_link_send(link, g_dp_out)) {
+            if (state_traces()) trace("Failed to connect.");
+            dp_net_platformadapter_destroySocket(adapter(), *socket);
+            dp_link_destroy(link, false);
+            return false;
+        }
+    }
+    g_dp_net_is_online = true;
+    g_dp_net_is_server = false;
+    g_dp_net_server_link = link;
+    g_dp_net_current_list.push_back(link);
+    trace("Connecting to " + address + ":" + rt::string(port) + "...");
+    return true;
+}
+
+void dp_net_handle(int kind, const std::string& url, double port, int socket, int buffer, int size) {
+    switch (kind) {
+        case 1:
+            handle_data(url, port, socket, buffer, size);
+            break;
+        case 2: {
+            const dp_link_ref link = dp_link_create(socket, url, port);
+            if (state_traces()) trace(dp_link_print(*link) + " is connecting...");
+            g_dp_net_queue_list.push_back(link);
+            break;
+        }
+        case 3: {
+            const dp_link_ref link = dp_link_list_find(g_dp_net_current_list, socket, url, port);
+            if (size == 1 && link) {
+                link->connecting = false;
+                if (state_traces()) trace("Connected to " + dp_link_print(*link));
+                dp_net_packet__auth(g_dp_out);
+                dp_link_send(link, g_dp_out);
+            } else if (size == 1) {
+                if (state_traces()) {
+                    trace("Connected to unknown (" + url + ":" + rt::string(port) + ")");
+                }
+                dp_net_platformadapter_destroySocket(adapter(), socket);
+            } else {
+                if (state_traces()) {
+                    trace("Failed to connect to " + url + ":" + rt::string(port) + ".");
+                }
+                dp_net_platformadapter_destroySocket(adapter(), socket);
+            }
+            break;
+        }
+        case 4:
+            if (state_traces()) trace(url + ":" + rt::string(port) + " disconnected.");
+            break;
+        default:
+            break;
+    }
+}
+
+void dp_net_update() {
+    dp_net_platformadapter_update(adapter());
+    const dp_link_ref server = g_dp_net_server_link;
+    if (server && server->connecting &&
+        dp_getTimer() - server->last_receive_time > kConnectionTimeoutMs) {
+        if (dp_funcValid(g_dp_lobby_on_error)) {
+            g_dp_lobby_on_error("connection_timeout", server->url, server->port);
+        }
+        dp_lobby_close();
+    }
+    dp_net_queue_update();
+    // A copy: a link's upkeep never changes the lists, but a stale entry must not be skipped.
+    const std::vector<dp_link_ref> current = g_dp_net_current_list;
+    for (const dp_link_ref& l : current) dp_link_update(l);
+    const std::vector<dp_link_ref> queued = g_dp_net_queue_list;
+    for (const dp_link_ref& l : queued) dp_link_update(l);
+}
+
+void dp_net_queue_update() {
+    if (!g_dp_use_tcp) return;
+    const double now = dp_getTimer();
+    for (std::size_t i = g_dp_net_queue_list.size(); i-- > 0;) {
+        const dp_link_ref link = g_dp_net_queue_list[i];
+        if (now - link->probe_time <= kQueueTimeoutMs) continue;
+        if (state_traces()) trace("Queue " + dp_link_print(*link) + " has timed out.");
+        dp_link_destroy(link, false);  // which takes it out of the queue
+        close_socket(*link);
+    }
+}
+
+void dp_net_reset() {
+    g_dp_net_password = "";
+    g_dp_net_server_link = nullptr;
+    if (g_dp_net_server_socket) {
+        dp_net_platformadapter_destroyServer(adapter(), *g_dp_net_server_socket);
+        g_dp_net_server_socket.reset();
+    }
+    g_dp_net_is_server = false;
+    g_dp_net_server_start_offset = 0;
+    dp_net_current_clear(true);
+    const std::vector<dp_link_ref> queued = g_dp_net_queue_list;
+    for (const dp_link_ref& l : queued) {
+        if (!l->destroyed) dp_link_destroy(l, false);
+    }
+    g_dp_net_queue_list.clear();
+}
+
+int dp_net_current_send(int buffer, std::optional<int> size) {
+    int count = 0;
+    for (std::size_t i = 0; i < g_dp_net_current_list.size(); ++i) {
+        if (dp_link_send(g_dp_net_current_list[i], buffer, size)) ++count;
+    }
+    return count;
+}
+
+void dp_net_current_clear(bool notify) {
+    const std::vector<dp_link_ref> links = g_dp_net_current_list;
+    for (const dp_link_ref& l : links) {
+        if (!l->destroyed) dp_link_destroy(l, notify);
+    }
+    g_dp_net_current_list.clear();
+}

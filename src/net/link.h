@@ -1,0 +1,108 @@
+// A link: one remote endpoint of the reliable link layer (a server, a client, a direct peer, a
+// connection waiting for admission, a probe, the hub). It carries everything the layer keeps
+// per endpoint: where the other end is and who it is, its trip times, the two sequence
+// counters, the kept, waiting and early frames, and the role that names who gets its messages.
+//
+// A link stays a valid record after dp_link_destroy: its stores are released, its address and
+// counters stay, and it can still send (a destroyed link's frames are kept nowhere).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lockstep/records.h"
+
+// One kept frame: a buffer holding the whole frame from byte 0, and its size. The store that
+// holds it frees it.
+struct dp_link_relpacket {
+    std::optional<int> buffer;
+    int size = 0;
+};
+
+// Link roles: who receives the messages of a link.
+inline constexpr int g_dp_link_CTR_NONE = 0;
+inline constexpr int g_dp_link_CTR_CURRENT = 1;  // dp_net_current_handle
+inline constexpr int g_dp_link_CTR_HUB = 2;      // dp_hub_handle
+inline constexpr int g_dp_link_CTR_PRE = 3;      // dp_net_preHandle (waiting for admission)
+
+// The uid of a link whose other end has not been told its uid yet.
+inline constexpr double dp_link_uid_unknown = -5;
+
+struct dp_link {
+    double uid = dp_link_uid_unknown;  // the machine at the other end
+    std::string alias;
+    std::optional<int> socket;  // the socket it sends through; none: it cannot send
+    std::string url;            // the other end's address, dotted quad
+    double port = -1;
+    double rtt = -1;  // last measured round trip in ms; negative until measured
+    double mtt = 0;   // the other end's last trip-time report
+    double att = 0;   // rounded mean of the recent samples
+    std::optional<dp_type_vector> samples;  // trip-time samples; none once destroyed
+    double sample_count = 0;
+    double probe_time = 0;        // when the next round trip started
+    double start_reply_time = -1;  // how long the other end took to answer a start request
+    bool connecting = false;
+    bool start_flag = false;  // this end sends the first trip-time probe on a hello
+    std::int64_t receive_sequence = 0;  // the next data frame to deliver
+    std::int64_t send_sequence = 0;     // the number the next data frame sent carries
+    std::optional<int> pending;  // payload of a message arriving in several frames
+    std::int64_t pending_length = 0;
+    std::optional<int> scratch;  // released at the next upkeep step
+    // Frames that went out, in sequence order, kept until acknowledged; the first carries
+    // sent_head.
+    std::vector<dp_link_relpacket> sent;
+    std::int64_t sent_head = 0;
+    std::vector<dp_link_relpacket> retry;  // frames whose send failed, oldest first
+    // The receive sequence when the last gap request went out (-1: none yet, so a missing
+    // frame 0 is asked for like any other), and when.
+    std::int64_t last_gap_request = -1;
+    double last_gap_request_time = 0;
+    double last_receive_time = 0;
+    bool resend_requests = true;
+    double last_resend_from_time = 0;
+    // Frames that arrived ahead of the receive sequence, by sequence number; the largest
+    // parked number is the map's last key.
+    std::map<std::int64_t, dp_link_relpacket> parked;
+    std::int64_t parked_bytes = 0;
+    int role = g_dp_link_CTR_NONE;
+    bool destroyed = false;
+    // The receive sequence last acknowledged to the other end, and when.
+    std::int64_t last_ack = 0;
+    double last_ack_time = 0;
+    // Bytes of a stream link's last read that did not yet make a whole message.
+    std::vector<std::uint8_t> stream_rest;
+};
+using dp_link_ref = std::shared_ptr<dp_link>;
+
+// A link to socket/url/port (each optional), with the uid unknown and no role.
+dp_link_ref dp_link_create(std::optional<int> socket = std::nullopt, const std::string& url = "",
+                           double port = -1);
+// Releases what the link owns and marks it destroyed; with notify the other end is told first
+// (msg_leaving). A second destroy only says so. A destroyed link leaves the admission queue:
+// the queue's time-out must not destroy it again and close a socket handle that may belong
+// to another socket by then.
+void dp_link_destroy(const dp_link_ref& link, bool notify = false);
+// "[u<uid> @<url>:<port>]": how every log line names a link.
+std::string dp_link_print(const dp_link& link);
+
+// Whether the link is that endpoint: over streams the same socket, over datagrams the same
+// address and port whatever the socket.
+bool dp_link_is(const dp_link& link, std::optional<int> socket, const std::string& url,
+                double port);
+dp_link_ref dp_link_list_find(const std::vector<dp_link_ref>& list, std::optional<int> socket,
+                              const std::string& url, double port);
+dp_link_ref dp_link_list_findUID(const std::vector<dp_link_ref>& list, double uid);
+// Deletes the first entry that is this link record; a list without it is left alone.
+void dp_link_list_remove(std::vector<dp_link_ref>& list, const dp_link_ref& link);
+
+// The current link with that uid's alias (none), port (0) and url ("").
+std::optional<std::string> dp_link_get_alias(double uid);
+double dp_link_get_port(double uid);
+std::string dp_link_get_url(double uid);
+
+// A kept frame's release: frees its buffer once.
+void dp_link_relpacket_destroy(dp_link_relpacket& packet);

@@ -1,0 +1,48 @@
+// Reliable frames over a link: sending (one numbered, checked frame per message, kept until
+// the other end acknowledges it), receiving (checked, delivered strictly in sequence order to
+// the handler the link's role names, early frames parked within a window, duplicates
+// dropped), and the per-step upkeep that retries failed sends, asks for missing frames and
+// acknowledges what arrived.
+#pragma once
+
+#include <optional>
+
+#include "net/link.h"
+
+// The handler of a role gets each whole message in a buffer of its own, positioned at 0 and
+// deleted when it returns. It may send on the link and destroy it. The session layer sets the
+// entries of the current, hub and admission roles; a role without a handler drops its
+// messages with a trace line.
+// The longest message a link gathers from continued frames and so the longest it sends: far
+// above any message of the protocol, and a bound on what a lying length word can cost.
+inline constexpr int dp_link_message_max = 1 << 20;
+
+using dp_link_handler = void (*)(const dp_link_ref& link, int buffer);
+inline dp_link_handler g_dp_link_handlers[4] = {nullptr, nullptr, nullptr, nullptr};
+
+// Sends the first size bytes of the buffer (default: up to its position) as one message: one
+// frame, or several with the continuation bit when it is longer than a frame's payload. True
+// when every frame went to the socket; a frame whose send failed waits in the retry list. A
+// message longer than a receiver gathers is refused whole.
+bool dp_link_send(const dp_link_ref& link, int buffer, std::optional<int> size = std::nullopt);
+// The bytes unframed, straight to the socket adapter.
+bool dp_link_sendRaw(const dp_link& link, int buffer, std::optional<int> size = std::nullopt);
+
+// Everything that arrives from the link's endpoint: one message of the layer starting at the
+// buffer's position, size bytes long. True when accepted; afterwards the position is past it.
+bool dp_link_handle(const dp_link_ref& link, int buffer, int size);
+// A stream read: splits the bytes into the layer's messages (keeping a partial one for the
+// next read) and handles each. True when every whole message was accepted.
+bool dp_link_handle_stream(const dp_link_ref& link, int buffer, int size);
+// One data frame at the buffer's position; parked is set when it comes out of the parked store.
+// True when it was taken in sequence.
+bool dp_link_readData(const dp_link_ref& link, int buffer, int size,
+                      dp_link_relpacket* parked = nullptr);
+
+// The per-step upkeep of one link.
+void dp_link_update(const dp_link_ref& link);
+
+// The other end's requests, served from the sent store.
+void dp_link_resend_from(dp_link& link, std::int64_t first);
+void dp_link_resend(dp_link& link, std::int64_t first, std::int64_t count);
+void dp_link_release(dp_link& link, std::int64_t last);

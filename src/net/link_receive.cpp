@@ -1,0 +1,284 @@
+// Receiving on a link. Every datagram from the link's endpoint is one message of the layer;
+// data frames are checked, parked when early, dropped when known, and delivered strictly in
+// sequence order, each whole message in a buffer of its own.
+#include <algorithm>
+#include <vector>
+
+#include "input/trace.h"
+#include "lockstep/globals.h"
+#include "lockstep/queries.h"
+#include "lockstep/checksum.h"
+#include "net/codec.h"
+#include "net/frame.h"
+#include "net/link_io.h"
+#include "net/messages.h"
+#include "runtime/buffer.h"
+#include "runtime/real.h"
+#include "runtime/strings.h"
+
+namespace {
+
+// Early frames are parked only this far ahead of the receive sequence: farther ones cannot be
+// honest (the sender would have had to lose that many in a row) and would pin memory.
+constexpr std::int64_t kParkWindow = 1024;
+// At most this many parked frames and bytes per link; a frame over either is dropped and
+// asked for again when its turn comes.
+constexpr std::size_t kParkedMax = 512;
+constexpr std::int64_t kParkedBytesMax = std::int64_t(4) << 20;
+
+bool rel() {
+    return rt::truthy(g_dp_debug_rel);
+}
+
+void deliver(const dp_link_ref& link, int message) {
+    const int role = link->role;
+    const dp_link_handler handler =
+        role >= 0 && role < static_cast<int>(std::size(g_dp_link_handlers)) ? g_dp_link_handlers[role]
+                                                                             : nullptr;
+    if (handler && role != g_dp_link_CTR_NONE) {
+        handler(link, message);
+    } else {
+        trace(rt::string(role) + " is not a known handler.");
+    }
+}
+
+void ask_again(const dp_link& link, std::int64_t q) {
+    rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
+    rt::buffer_write(g_dp_out, rt::buffer_u8, msg_resend);
+    rt::buffer_write(g_dp_out, rt::buffer_u32, static_cast<double>(q));
+    rt::buffer_write(g_dp_out, rt::buffer_u32, 1);
+    dp_link_sendRaw(link, g_dp_out);
+}
+
+// Keeps a copy of an early frame, within the window and the caps.
+void park(dp_link& link, int buffer, int s, int size, std::int64_t q) {
+    if (link.parked.count(q)) return;
+    if (q - link.receive_sequence > kParkWindow || link.parked.size() >= kParkedMax ||
+        link.parked_bytes + size > kParkedBytesMax) {
+        if (rel()) trace("Dropped early #" + rt::string(q) + " from " + dp_link_print(link));
+        return;
+    }
+    const int copy = dp_makeBuffer(size);
+    rt::buffer_copy(buffer, s, size, copy, 0);
+    link.parked.emplace(q, dp_link_relpacket{copy, size});
+    link.parked_bytes += size;
+}
+
+// The payload joins the message being gathered; false when that would pass the cap.
+bool gather(dp_link& link, int buffer, int p, int n) {
+    const std::int64_t o = link.pending ? link.pending_length : 0;
+    if (o + n > dp_link_message_max) return false;
+    if (!link.pending) link.pending = dp_makeBuffer(std::max(n, 1));
+    if (rt::buffer_get_size(*link.pending) < o + n) {
+        rt::buffer_resize(*link.pending, static_cast<int>(o + n));
+    }
+    rt::buffer_copy(buffer, p, n, *link.pending, static_cast<int>(o));
+    link.pending_length = o + n;
+    return true;
+}
+
+void drop_pending(dp_link& link) {
+    if (link.pending) dp_freeBuffer(*link.pending);
+    link.pending.reset();
+    link.pending_length = 0;
+}
+
+// The size of the layer's message at the start of bytes (n of them): 0 when they do not yet
+// hold the whole message, -1 when the first byte is no message of the layer.
+int message_size(const std::uint8_t* bytes, std::size_t n) {
+    switch (bytes[0]) {
+        case msg_data: {
+            if (n < 9) return 0;
+            const std::uint32_t word = bytes[5] | bytes[6] << 8 | bytes[7] << 16 |
+                                       static_cast<std::uint32_t>(bytes[8]) << 24;
+            const std::uint32_t len = word & ~msg_data_continues;
+            if (len > static_cast<std::uint32_t>(dp_link_message_max)) return -1;
+            const int size = static_cast<int>(len) + msg_data_overhead;
+            return n >= static_cast<std::size_t>(size) ? size : 0;
+        }
+        case msg_resend_from:
+        case msg_ack: return n >= msg_ack_size ? msg_ack_size : 0;
+        case msg_resend: return n >= msg_resend_size ? msg_resend_size : 0;
+        case msg_holepunch:
+        case msg_udp_hi:
+        case msg_udp_hi2: return 1;
+        default: return -1;
+    }
+}
+
+}  // namespace
+
+bool dp_link_handle(const dp_link_ref& link, int buffer, int size) {
+    const int s = rt::buffer_tell(buffer);
+    const int code = static_cast<int>(rt::buffer_read(buffer, rt::buffer_u8));
+    bool accepted = true;
+    // Control messages shorter than their layout are no messages of the layer.
+    const auto fits = [size](int need) { return size >= need; };
+    switch (code) {
+        case msg_data:
+            rt::buffer_seek(buffer, rt::buffer_seek_start, s);
+            accepted = dp_link_readData(link, buffer, size);
+            break;
+        case msg_resend_from:
+            if ((accepted = fits(msg_resend_from_size))) {
+                const auto q = static_cast<std::int64_t>(rt::buffer_read(buffer, rt::buffer_u32));
+                if (!link->destroyed) dp_link_resend_from(*link, q);
+            }
+            break;
+        case msg_ack:
+            if ((accepted = fits(msg_ack_size))) {
+                const auto q = static_cast<std::int64_t>(rt::buffer_read(buffer, rt::buffer_u32));
+                if (!link->destroyed) dp_link_release(*link, q);
+            }
+            break;
+        case msg_resend:
+            if ((accepted = fits(msg_resend_size))) {
+                const auto q = static_cast<std::int64_t>(rt::buffer_read(buffer, rt::buffer_u32));
+                const auto k = static_cast<std::int64_t>(rt::buffer_read(buffer, rt::buffer_u32));
+                if (!link->destroyed) dp_link_resend(*link, q, k);
+            }
+            break;
+        case msg_holepunch:
+            if (rel()) trace("Got holepunch from " + dp_link_print(*link));
+            break;
+        case msg_udp_hi:
+        case msg_udp_hi2:
+            if (rt::truthy(g_dp_debug_state)) {
+                trace(std::string(code == msg_udp_hi ? "Got UDP hi from " : "Got UDP hi2 from ") +
+                      dp_link_print(*link));
+            }
+            if (code == msg_udp_hi) {
+                rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
+                rt::buffer_write(g_dp_out, rt::buffer_u8, msg_udp_hi2);
+                dp_link_sendRaw(*link, g_dp_out);
+            }
+            // The first trip-time probe goes out once per link, on the first hello that comes.
+            if (link->start_flag) {
+                link->start_flag = false;
+                if (rt::truthy(g_dp_debug_state)) trace("Sent an RTT to " + dp_link_print(*link));
+                dp_net_packet__rtt(g_dp_out, link.get());
+                dp_link_send(link, g_dp_out);
+            }
+            break;
+        default:
+            if (rel()) {
+                trace("Got weird packet (id " + rt::string(code) + ") from " + dp_link_print(*link));
+            }
+            accepted = false;
+            break;
+    }
+    rt::buffer_seek(buffer, rt::buffer_seek_start, s + size);
+    return accepted;
+}
+
+bool dp_link_handle_stream(const dp_link_ref& link, int buffer, int size) {
+    std::vector<std::uint8_t>& rest = link->stream_rest;
+    const std::uint8_t* data = rt::buffer_data(buffer);
+    const int s = rt::buffer_tell(buffer);
+    if (!data || size < 0 || s + size > rt::buffer_get_size(buffer)) return false;
+    rest.insert(rest.end(), data + s, data + s + size);
+    bool all = true;
+    std::size_t at = 0;
+    while (at < rest.size() && !link->destroyed) {
+        const int n = message_size(rest.data() + at, rest.size() - at);
+        if (n == 0) break;
+        if (n < 0) {
+            // Bytes the layer cannot read: the stream has lost its footing, and nothing after
+            // them can be trusted to start a message.
+            rest.clear();
+            return false;
+        }
+        const int one = dp_makeBuffer(n);
+        rt::buffer_write_bytes(one, rest.data() + at, n);
+        rt::buffer_seek(one, rt::buffer_seek_start, 0);
+        if (!dp_link_handle(link, one, n)) all = false;
+        dp_freeBuffer(one);
+        at += static_cast<std::size_t>(n);
+    }
+    if (link->destroyed) {
+        link->stream_rest.clear();
+    } else {
+        rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return all;
+}
+
+bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_relpacket* parked) {
+    dp_link& l = *link;
+    const double now = dp_getTimer();
+    l.last_receive_time = now;
+    l.last_resend_from_time = now;
+    const int s = rt::buffer_tell(buffer);
+    dp_frame_header h;
+    if (!dp_frame_read_header(buffer, size, h)) {
+        if (rel()) trace("Frame length does not fit its datagram (" + rt::string(size) + " bytes)");
+        return false;
+    }
+    if (!h.header_ok) {
+        if (rel()) {
+            trace("Header checksum mismatch (" + rt::string(rt::buffer_peek(buffer, s + 9, rt::buffer_u16)) +
+                  "\\" + rt::string(dp_crc16(buffer, s, 9)) + ")");
+        }
+        return false;
+    }
+    const std::int64_t q = h.sequence;
+    const int p = s + msg_data_header_size;
+    const int stored = static_cast<int>(rt::buffer_peek(buffer, p + h.length, rt::buffer_s32));
+    const int computed = dp_crc32(buffer, p, h.length);
+    if (stored != computed) {
+        if (rel()) {
+            trace("Data checksum mismatch (" + rt::string(stored) + "\\" + rt::string(computed) + ")");
+        }
+        if (!l.destroyed) ask_again(l, q);
+        return false;
+    }
+    if (l.destroyed) return false;  // a handler closed it; nothing more is taken in
+    if (q < l.receive_sequence) {
+        if (rel()) trace("Got a duplicate of #" + rt::string(q) + " from " + dp_link_print(l));
+        return false;
+    }
+    if (q > l.receive_sequence) {
+        if (!parked) park(l, buffer, s, size, q);
+        return false;
+    }
+    // In sequence: the payload is taken.
+    l.receive_sequence = q + 1;
+    if (!gather(l, buffer, p, h.length)) {
+        trace("Dropped a message longer than " + rt::string(dp_link_message_max) + " bytes from " +
+              dp_link_print(l));
+        drop_pending(l);
+    } else if (!h.continues) {
+        const int message = *l.pending;
+        l.pending.reset();
+        l.pending_length = 0;
+        rt::buffer_seek(message, rt::buffer_seek_start, 0);
+        deliver(link, message);
+        dp_freeBuffer(message);
+    }
+    // A handler that destroyed the link released the parked frames with it.
+    if (l.destroyed) return true;
+    if (parked) {
+        l.parked_bytes -= parked->size;
+        dp_link_relpacket_destroy(*parked);
+        l.parked.erase(q);  // parked pointed into the map: not used past here
+    }
+    // The frames parked behind this one follow, each in its turn, in this same call.
+    while (!l.destroyed) {
+        const auto next = l.parked.find(l.receive_sequence);
+        if (next == l.parked.end()) break;
+        dp_link_relpacket& frame = next->second;
+        const int fb = *frame.buffer;
+        rt::buffer_seek(fb, rt::buffer_seek_start, 0);
+        if (!dp_link_readData(link, fb, frame.size, &frame)) {
+            // A parked copy passed its checks once; if it fails now, let it go and ask again.
+            auto again = l.parked.find(l.receive_sequence);
+            if (again != l.parked.end()) {
+                l.parked_bytes -= again->second.size;
+                dp_link_relpacket_destroy(again->second);
+                l.parked.erase(again);
+            }
+            break;
+        }
+    }
+    return true;
+}

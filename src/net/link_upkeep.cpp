@@ -1,0 +1,138 @@
+// The per-step upkeep of a link, and the service of the other end's requests. The sender has
+// no timer: a kept frame goes out again when the receiver asks for it, so the receiver asks
+// whenever something is missing: at once for a gap behind a parked frame (and again while the
+// gap stays open), and after a silence for everything from the first missing frame on. The
+// receiver also acknowledges what it took, so the sender keeps only the frames in flight.
+#include <algorithm>
+
+#include "input/trace.h"
+#include "lockstep/globals.h"
+#include "lockstep/queries.h"
+#include "net/link_io.h"
+#include "net/messages.h"
+#include "runtime/buffer.h"
+#include "runtime/real.h"
+#include "runtime/strings.h"
+
+namespace {
+
+// A link is silent when nothing arrived for more than twice its round trip plus this margin.
+constexpr double kSilenceMarginMs = 50;
+// A resend-from request goes out at most this often while the silence lasts.
+constexpr double kResendFromIntervalMs = 500;
+// A gap request that brought nothing is repeated after twice the round trip plus the margin,
+// but never sooner than this.
+constexpr double kGapRetryMinMs = 100;
+// Acknowledgements: one per this many ms while frames arrive, or at once when this many
+// frames are unacknowledged.
+constexpr double kAckIntervalMs = 20;
+constexpr std::int64_t kAckFrames = 64;
+// Frames sent again for one request at most; the receiver asks for the rest when they are due.
+constexpr std::int64_t kResendBurstMax = 256;
+
+double silence_limit(const dp_link& link) {
+    return 2 * link.rtt + kSilenceMarginMs;
+}
+
+void send_control(const dp_link& link, int code, std::int64_t a) {
+    rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
+    rt::buffer_write(g_dp_out, rt::buffer_u8, code);
+    rt::buffer_write(g_dp_out, rt::buffer_u32, static_cast<double>(a));
+    dp_link_sendRaw(link, g_dp_out);
+}
+
+std::int64_t sequence_of(const dp_link_relpacket& frame) {
+    return static_cast<std::int64_t>(rt::buffer_peek(*frame.buffer, 1, rt::buffer_u32));
+}
+
+// The first kept frame whose sequence number is first or later. Kept frames are in sequence
+// order, though some numbers may be missing while their frames wait in the retry list.
+std::vector<dp_link_relpacket>::iterator first_from(dp_link& link, std::int64_t first) {
+    return std::partition_point(link.sent.begin(), link.sent.end(),
+                                [first](const auto& p) { return sequence_of(p) < first; });
+}
+
+// The frames whose first send failed, oldest first, into the sent store in sequence order.
+void retry_pass(dp_link& link) {
+    while (!link.retry.empty()) {
+        dp_link_relpacket frame = link.retry.front();
+        if (!dp_link_sendRaw(link, *frame.buffer, frame.size)) return;
+        link.retry.erase(link.retry.begin());
+        link.sent.insert(first_from(link, sequence_of(frame)), frame);
+    }
+}
+
+// Sends the kept frames from the one that carries first on, at most count of them.
+void resend_range(dp_link& link, std::int64_t first, std::int64_t count) {
+    count = std::min(count, kResendBurstMax);
+    for (auto it = first_from(link, first); count > 0 && it != link.sent.end(); ++it, --count) {
+        if (!dp_link_sendRaw(link, *it->buffer, it->size)) return;
+    }
+}
+
+}  // namespace
+
+void dp_link_update(const dp_link_ref& link) {
+    if (!link || link->destroyed) return;
+    dp_link& l = *link;
+    if (l.scratch) dp_freeBuffer(*l.scratch);
+    l.scratch.reset();
+    retry_pass(l);
+    const double now = dp_getTimer();
+    const std::int64_t r = l.receive_sequence;
+
+    // What arrived is acknowledged, so the other end can let its copies go.
+    if (r > l.last_ack && (r - l.last_ack >= kAckFrames || now - l.last_ack_time > kAckIntervalMs)) {
+        send_control(l, msg_ack, r - 1);
+        l.last_ack = r;
+        l.last_ack_time = now;
+    }
+
+    // After a silence, everything from the first missing frame on. A link that has taken or
+    // sent anything asks, so a lost frame 0 is asked for like any other.
+    const bool in_use = r > 0 || l.send_sequence > 0;
+    if (l.resend_requests && in_use && now - l.last_receive_time > silence_limit(l) &&
+        now - l.last_resend_from_time > kResendFromIntervalMs) {
+        if (rt::truthy(g_dp_debug_rel)) {
+            trace("Asking " + dp_link_print(l) + " to send packets #" + rt::string(r) + "+ again.");
+        }
+        l.last_resend_from_time = now;
+        send_control(l, msg_resend_from, r);
+        return;
+    }
+
+    // A gap behind a parked frame: every frame from the first missing one up to the one before
+    // the largest parked; again while the receive sequence stays where it was.
+    if (l.parked.empty()) return;
+    const bool moved = l.last_gap_request != r;
+    const bool overdue = now - l.last_gap_request_time > std::max(silence_limit(l), kGapRetryMinMs);
+    if (!moved && !overdue) return;
+    const std::int64_t f = l.parked.rbegin()->first;
+    if (rt::truthy(g_dp_debug_rel)) {
+        const std::string tail = f - 1 != r ? "s #" + rt::string(r) + "-" + rt::string(f - 1) + "."
+                                            : " #" + rt::string(r) + ".";
+        trace("Asking " + dp_link_print(l) + " to send packet" + tail);
+    }
+    l.last_gap_request = r;
+    l.last_gap_request_time = now;
+    rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
+    rt::buffer_write(g_dp_out, rt::buffer_u8, msg_resend);
+    rt::buffer_write(g_dp_out, rt::buffer_u32, static_cast<double>(r));
+    rt::buffer_write(g_dp_out, rt::buffer_u32, static_cast<double>(f - r));
+    dp_link_sendRaw(l, g_dp_out);
+}
+
+void dp_link_resend_from(dp_link& link, std::int64_t first) {
+    resend_range(link, first, kResendBurstMax);
+}
+
+void dp_link_resend(dp_link& link, std::int64_t first, std::int64_t count) {
+    resend_range(link, first, count);
+}
+
+void dp_link_release(dp_link& link, std::int64_t last) {
+    const auto end = first_from(link, last + 1);
+    for (auto it = link.sent.begin(); it != end; ++it) dp_link_relpacket_destroy(*it);
+    link.sent.erase(link.sent.begin(), end);
+    link.sent_head = std::max(link.sent_head, last + 1);
+}

@@ -1,0 +1,240 @@
+// The upkeep's timings and requests, the retry of failed sends, and the link record's life.
+#include "net/link_fixture.h"
+
+#include "lockstep/queries.h"
+#include "net/messages.h"
+
+namespace linktest {
+namespace {
+
+Bytes le32(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+            static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+}
+
+Bytes resend_from(std::uint32_t q) {
+    Bytes d{172};
+    const Bytes n = le32(q);
+    d.insert(d.end(), n.begin(), n.end());
+    return d;
+}
+
+Bytes resend(std::uint32_t q, std::uint32_t k) {
+    Bytes d{174};
+    for (const Bytes& n : {le32(q), le32(k)}) d.insert(d.end(), n.begin(), n.end());
+    return d;
+}
+
+TEST_F(LinkPair, ResendFromFollowsTheSilenceRule) {
+    struct Case {
+        double rtt;
+        double silent_ms;
+        bool asks;
+    };
+    // Silent for more than the larger of 2 x rtt + 50 and 500 ms: strictly more.
+    const Case cases[] = {{-1, 501, true}, {-1, 500, false}, {300, 600, false},
+                          {300, 651, true}, {300, 650, false}, {10, 499, false}};
+    for (const Case& c : cases) {
+        b->rtt = c.rtt;
+        b->receive_sequence = 5;
+        b->last_ack = 5;
+        const double now = dp_getTimer();
+        b->last_receive_time = b->last_resend_from_time = now - c.silent_ms;
+        dp_link_update(b);
+        const std::vector<Bytes> got = receive(sa, c.asks ? 1 : 0);
+        if (c.asks) {
+            EXPECT_EQ(got, std::vector<Bytes>{resend_from(5)}) << c.rtt << " " << c.silent_ms;
+        } else {
+            EXPECT_TRUE(got.empty()) << c.rtt << " " << c.silent_ms;
+        }
+    }
+    EXPECT_TRUE(said("Asking [u-5 @127.0.0.1:" + std::to_string(port_a) +
+                     "] to send packets #5+ again."));
+    // While the silence lasts the next request waits 500 ms after the last.
+    b->rtt = -1;
+    b->last_receive_time = dp_getTimer() - 5000;
+    b->last_resend_from_time = dp_getTimer() - 400;
+    dp_link_update(b);
+    EXPECT_TRUE(receive(sa, 0).empty());
+}
+
+TEST_F(LinkPair, AResendFromStepSendsNoGapRequest) {
+    b->receive_sequence = 5;
+    b->last_ack = 5;
+    b->parked[7] = {dp_makeBuffer(1), 1};
+    b->last_receive_time = b->last_resend_from_time = dp_getTimer() - 600;
+    dp_link_update(b);
+    EXPECT_EQ(receive(sa), std::vector<Bytes>{resend_from(5)});
+}
+
+TEST_F(LinkPair, GapRequestsCoverTheGapOncePerSequenceAndAgainWhenOverdue) {
+    b->receive_sequence = 5;
+    b->last_ack = 5;
+    b->parked[6] = {dp_makeBuffer(1), 1};
+    const double now = dp_getTimer();
+    b->last_receive_time = b->last_resend_from_time = now;
+    dp_link_update(b);
+    EXPECT_EQ(receive(sa), std::vector<Bytes>{resend(5, 1)});
+    EXPECT_TRUE(said("to send packet #5."));
+    dp_link_update(b);
+    EXPECT_TRUE(receive(sa, 0).empty()) << "the receive sequence has not moved";
+    // A request whose answer was lost is repeated once it is overdue.
+    b->last_gap_request_time = dp_getTimer() - 101;
+    b->last_receive_time = b->last_resend_from_time = dp_getTimer();
+    dp_link_update(b);
+    EXPECT_EQ(receive(sa), std::vector<Bytes>{resend(5, 1)});
+    b->parked[9] = {dp_makeBuffer(1), 1};
+    b->receive_sequence = 4;  // moved
+    dp_link_update(b);
+    EXPECT_EQ(receive(sa), std::vector<Bytes>{resend(4, 5)});
+    EXPECT_TRUE(said("to send packets #4-8."));
+}
+
+TEST_F(LinkPair, ALostFirstFrameIsRecoveredLikeAnyOther) {
+    std::vector<Bytes> f;
+    for (int i = 0; i < 3; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    // Frame 0 is lost; 1 and 2 arrive and are parked.
+    EXPECT_FALSE(feed(b, f[1]));
+    EXPECT_FALSE(feed(b, f[2]));
+    dp_link_update(b);
+    const std::vector<Bytes> ask = receive(sa);
+    ASSERT_EQ(ask, std::vector<Bytes>{resend(0, 2)});
+    EXPECT_TRUE(feed(a, ask[0]));
+    const std::vector<Bytes> again = receive(sb, 2);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0], f[0]) << "sent again byte for byte";
+    for (const Bytes& d : again) feed(b, d);
+    ASSERT_EQ(delivered().size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(delivered()[i].bytes, (Bytes{static_cast<std::uint8_t>(i)}));
+
+    // A lone frame 1 lost after frame 0: the silence brings a request for it.
+    const Bytes g = send({9})[0];
+    (void)g;
+    b->last_ack = b->receive_sequence;
+    b->last_receive_time = b->last_resend_from_time = dp_getTimer() - 501;
+    dp_link_update(b);
+    EXPECT_EQ(receive(sa), std::vector<Bytes>{resend_from(3)});
+}
+
+TEST_F(LinkPair, RequestsAreServedFromTheStore) {
+    std::vector<Bytes> f;
+    for (int i = 0; i < 4; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    struct Case {
+        Bytes request;
+        std::vector<int> frames;
+    };
+    const Case cases[] = {
+        {resend(2, 3), {2, 3}},       // stops at the store's end
+        {resend(1, 0), {}},           // a count of 0 sends nothing
+        {resend_from(0), {0, 1, 2, 3}},
+        {resend_from(4), {}},         // beyond the store
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(feed(a, c.request));
+        std::vector<Bytes> want;
+        for (int i : c.frames) want.push_back(f[static_cast<size_t>(i)]);
+        EXPECT_EQ(receive(sb, want.size()), want);
+    }
+    // After an acknowledgement of 0 and 1, a request from before the head starts at the head.
+    Bytes ack{173};
+    const Bytes one = le32(1);
+    ack.insert(ack.end(), one.begin(), one.end());
+    EXPECT_TRUE(feed(a, ack));
+    EXPECT_TRUE(feed(a, resend_from(0)));
+    EXPECT_EQ(receive(sb, 2), (std::vector<Bytes>{f[2], f[3]}));
+}
+
+TEST_F(LinkPair, FailedSendsWaitAndJoinTheStoreInOrder) {
+    const int m = rt::buffer_create(1, rt::buffer_grow);
+    rt::buffer_write(m, rt::buffer_u8, 7);
+    a->socket.reset();
+    EXPECT_FALSE(dp_link_send(a, m));
+    EXPECT_TRUE(said("Sending to nowhere ("));
+    a->socket = sa;
+    EXPECT_TRUE(dp_link_send(a, m));
+    EXPECT_EQ(a->retry.size(), 1u);
+    EXPECT_EQ(a->sent.size(), 1u);
+    receive(sb);
+    dp_link_update(a);
+    EXPECT_TRUE(a->retry.empty());
+    ASSERT_EQ(a->sent.size(), 2u);
+    EXPECT_EQ(rt::buffer_peek(*a->sent[0].buffer, 1, rt::buffer_u32), 0);
+    EXPECT_EQ(rt::buffer_peek(*a->sent[1].buffer, 1, rt::buffer_u32), 1);
+    EXPECT_EQ(receive(sb).size(), 1u);
+    // A request from 0 brings both, in order.
+    EXPECT_TRUE(feed(a, resend_from(0)));
+    const std::vector<Bytes> got = receive(sb, 2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0][1], 0);
+    EXPECT_EQ(got[1][1], 1);
+    rt::buffer_delete(m);
+}
+
+TEST_F(LinkPair, DestroyTellsTheOtherEndOnceAndKeepsTheAddress) {
+    dp_link_destroy(a, true);
+    const std::vector<Bytes> got = receive(sb);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0][0], 171);
+    EXPECT_EQ(got[0][11], msg_leaving);
+    EXPECT_TRUE(a->destroyed);
+    EXPECT_TRUE(a->sent.empty());
+    EXPECT_FALSE(a->samples.has_value());
+    EXPECT_EQ(dp_link_print(*a), "[u-5 @127.0.0.1:" + std::to_string(port_b) + "]");
+    dp_link_destroy(a, true);
+    EXPECT_TRUE(said("Trying to destroy a Link for a second time."));
+    EXPECT_TRUE(receive(sb, 0).empty()) << "a second destroy sends nothing";
+    dp_link_update(a);  // left alone
+}
+
+TEST(LinkRecord, ANewLinkAndItsText) {
+    dp_init();
+    g_dp_debug_state = 0;
+    const dp_link_ref l = dp_link_create();
+    EXPECT_FALSE(l->socket.has_value());
+    EXPECT_EQ(l->url, "");
+    EXPECT_EQ(l->port, -1);
+    EXPECT_EQ(l->uid, -5);
+    EXPECT_EQ(l->role, 0);
+    EXPECT_TRUE(l->resend_requests);
+    EXPECT_EQ(l->rtt, -1);
+    EXPECT_EQ(l->start_reply_time, -1);
+    EXPECT_EQ(l->samples->size(), 11u);
+    EXPECT_EQ(l->last_receive_time, l->probe_time);
+    EXPECT_EQ(dp_link_print(*l), "[u-5 @:-1]");
+    l->uid = 3;
+    l->port = 5000;
+    EXPECT_EQ(dp_link_print(*l), "[u3 @:5000]");
+    dp_link_destroy(l);
+}
+
+TEST(LinkRecord, ListsFindByEndpointOrUidAndRemoveOneEntry) {
+    dp_init();
+    g_dp_debug_state = 0;
+    const dp_link_ref x = dp_link_create(1, "10.0.0.1", 7000);
+    const dp_link_ref y = dp_link_create(2, "10.0.0.2", 7000);
+    x->uid = 4;
+    std::vector<dp_link_ref> list{x, y, x};
+    g_dp_use_tcp = false;
+    EXPECT_EQ(dp_link_list_find(list, 9, "10.0.0.2", 7000), y) << "datagrams: any socket";
+    EXPECT_EQ(dp_link_list_find(list, 2, "10.0.0.3", 7000), nullptr);
+    g_dp_use_tcp = true;
+    EXPECT_EQ(dp_link_list_find(list, 2, "", 0), y) << "streams: the socket alone";
+    g_dp_use_tcp = false;
+    EXPECT_EQ(dp_link_list_findUID(list, 4), x);
+    dp_link_list_remove(list, x);
+    EXPECT_EQ(list, (std::vector<dp_link_ref>{y, x}));
+    const dp_link_ref z = dp_link_create();
+    dp_link_list_remove(list, z);
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(x->uid, 4);
+    // A queued link leaves the queue when it is destroyed, so nothing destroys it twice.
+    g_dp_net_queue_list = {y, z};
+    dp_link_destroy(y);
+    EXPECT_EQ(g_dp_net_queue_list, std::vector<dp_link_ref>{z});
+    g_dp_net_queue_list.clear();
+    dp_link_destroy(x);
+    dp_link_destroy(z);
+}
+
+}  // namespace
+}  // namespace linktest
