@@ -1,7 +1,7 @@
 #include "game/characters.h"
 
 #include "game/draw_choice.h"
-#include "game/hooks.h"
+#include "game/profile.h"
 #include "game/uber_cont.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
@@ -113,7 +113,7 @@ void scrCharSwitch(double& dar, const std::array<double, selectable_count>& char
         uc->char_ = char_order[pos];
         if (!rt::eq(uc->gotchar.get(uc->char_), 0)) break;
     }
-    game_profile_save_string("profile", "char", rt::string(uc->char_));
+    scrGameSaveInt("profile", "char", uc->char_);
 }
 
 double scrFindCharacter(double pos) {

@@ -1,8 +1,8 @@
-// The few services the game takes from the modules built on top of it: the menus (frontend)
-// and the profile (progress). Those modules sit above the game in the build, so the game cannot
-// call them; each installs its part of these hooks when the program starts (frontend_install,
-// progress_install), as the link layer installs itself under the lock-step core. Until a hook
-// is installed the game acts as if the service had nothing to do: no menus, no profile.
+// The few services the game takes from the modules built on top of it: the menus (frontend).
+// Those modules sit above the game in the build, so the game cannot call them; each installs
+// its part of these hooks when the program starts (frontend_install), as the link layer
+// installs itself under the lock-step core. Until a hook is installed the game acts as if the
+// service had nothing to do: no menus.
 #pragma once
 
 #include <string>
@@ -18,10 +18,7 @@ struct game_hooks {
     // The lobby failed: every menu shows the text as its error.
     void (*menu_error)(const std::string& text) = nullptr;
 
-    // --- Profile (the file named by g_game_save_ini) ---
-    void (*scrGameLoad)() = nullptr;
-    void (*scrGameSaveString)(const std::string& section, const std::string& key,
-                              const std::string& text) = nullptr;
+    // --- Progress record ---
     // write: appends this machine's 53-byte progress record at the buffer's position; read:
     // merges the record at the position into the game record. The caller has checked that
     // the 53 bytes are there.
@@ -33,8 +30,5 @@ inline game_hooks g_game_hooks;
 // The game's calls through the hooks, each doing nothing (or the plainest thing) when unset.
 void game_menu_start(rt::Instance& menu, double noinput, bool online);
 void game_menu_error(const std::string& text);
-void game_profile_load();
-void game_profile_save_string(const std::string& section, const std::string& key,
-                              const std::string& text);
 // False when no profile service is installed (nothing was written or read).
 bool game_progress_record(int buffer, bool write);

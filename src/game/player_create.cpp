@@ -2,7 +2,7 @@
 #include "game/backcont.h"
 #include "game/effects.h"
 #include "game/globals.h"
-#include "game/hooks.h"
+#include "game/profile.h"
 #include "game/object_ids.h"
 #include "game/player.h"
 #include "game/uber_cont.h"
@@ -65,8 +65,8 @@ void Player::on_create() {
     if (!dp_get_is_online()) {
         if (UberCont* uc = rt::first<UberCont>()) {
             uc->plays.add(uc->lastlevel, 1);
-            game_profile_save_string("level" + rt::string(uc->lastlevel), "plays",
-                                     rt::string(uc->plays.get(uc->lastlevel)));
+            scrGameSaveInt("level" + rt::string(uc->lastlevel), "plays",
+                           uc->plays.get(uc->lastlevel));
         }
     }
     for (int i = 0; i < 5; ++i) {

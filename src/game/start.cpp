@@ -4,6 +4,7 @@
 #include "game/globals.h"
 #include "game/hooks.h"
 #include "game/object_ids.h"
+#include "game/profile.h"
 #include "game/room_ids.h"
 #include "game/settings.h"
 #include "game/sprite_ids.h"
@@ -66,7 +67,7 @@ void scrGameStart(rt::Instance& caller) {
 
     g_game_save_ini = profile_file_from_parameters();
     if (rt::file_exists(g_game_save_ini)) {
-        game_profile_load();
+        scrGameLoad();
     } else {
         g_dp_player_local_alias = "";
     }
@@ -95,7 +96,7 @@ void objStart::on_draw() {
     if (rt::keyboard_check_pressed(rt::vk_enter) && rt::string_length(name) > 1) {
         if (UberCont* c = rt::first<UberCont>()) c->name = name;
         g_dp_player_local_alias = name;
-        game_profile_save_string("profile", "name", name);
+        scrGameSaveString("profile", "name", name);
         rt::room_goto_next();
     }
 }

@@ -32,11 +32,16 @@ std::common_type_t<T, U> tern(double condition, const T& a, const U& b) {
 }
 
 // A text from a file a person edits, quoted for a trace line: in double quotes, cut to its first
-// 60 characters (marked by "...") so that one bad value cannot flood the output.
+// 60 characters (marked by "...") so that one bad value cannot flood the output, and control
+// characters shown as "?" so that none can drive the terminal that shows it.
 inline std::string trace_quote(const std::string& text) {
     constexpr int shown = 60;
-    if (rt::string_length(text) <= shown) return "\"" + text + "\"";
-    return "\"" + rt::string_copy(text, 1, shown) + "\"...";
+    const bool cut = rt::string_length(text) > shown;
+    std::string q = cut ? rt::string_copy(text, 1, shown) : text;
+    for (char& ch : q) {
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '?';
+    }
+    return "\"" + q + (cut ? "\"..." : "\"");
 }
 
 // The controller's alarm 0 calls it; there is nothing to do.

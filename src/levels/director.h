@@ -11,9 +11,6 @@
 
 #include "runtime/instance.h"
 
-class GrowArray;
-class UberCont;
-
 class Spawner : public rt::Instance {
   public:
     double submit = 0;    // the game-over sequence has run
@@ -53,13 +50,5 @@ struct WaveRow {
     std::vector<double> kinds;
 };
 WaveRow wave_row(double difficulty);
-
-// The game record's best scores of a mode, the mode taken as a whole number: `best` (2),
-// `bestS` (3) or `bestA` (4), with the profile key they are saved under; none for other modes.
-struct ModeBests {
-    GrowArray* scores = nullptr;
-    const char* key = "";
-};
-ModeBests mode_bests(UberCont& record, double mode);
 
 void director_register();

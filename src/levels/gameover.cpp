@@ -3,6 +3,7 @@
 // alike on every machine whether or not anything is shown.
 #include "game/backcont.h"
 #include "game/object_ids.h"
+#include "game/profile.h"
 #include "game/sprite_ids.h"
 #include "game/uber_cont.h"
 #include "game/weapons.h"
@@ -138,7 +139,7 @@ void GameOver::on_draw() {
         texttime = 0;
         mode = cycle(mode + 1, 0, 2);
         if (rt::eq(mode, 0)) gameovertext = "CRATES: " + rt::string(crates());
-        if (rt::eq(mode, 1)) gameovertext = "BEST: " + rt::string(levels_level_score(L, D));
+        if (rt::eq(mode, 1)) gameovertext = "BEST: " + rt::string(scrLevelScore(L, D));
     }
     draw_reset_text();
 }

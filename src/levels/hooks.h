@@ -1,16 +1,14 @@
-// The services a level run takes from the modules built on top of it: the profile, unlocks,
-// score reports and challenges (progress). Those modules sit above the levels in the build, so
-// the levels cannot call them; each installs its part of these hooks when the program starts.
-// Until a hook is installed the level run acts as if the service had nothing to do: no
-// unlocks, no reports, no challenge win.
+// The services a level run takes from the modules built on top of it: unlocks, score reports
+// and challenges (progress). Those modules sit above the levels in the build, so the levels
+// cannot call them; each installs its part of these hooks when the program starts. Until a
+// hook is installed the level run acts as if the service had nothing to do: no unlocks, no
+// reports, no challenge win. The profile is the game's (game/profile.h), called directly.
 #pragma once
 
 #include <string>
 
 struct levels_hooks {
-    // --- Profile and progress ---
-    // The stored best of a level in a mode (2 best, 3 bestS, 4 bestA; 0 for other modes).
-    double (*scrLevelScore)(double level, double difficulty) = nullptr;
+    // --- Progress ---
     // The end-of-run unlock rules: grants, profile keys and one announcement box per unlock.
     void (*scrUnlockCheck)() = nullptr;
     // The optional score reports, run by the level director at room end.
@@ -27,12 +25,8 @@ inline levels_hooks g_levels_hooks;
 
 // The level run's calls through the hooks, each doing nothing (or the plainest thing) when
 // unset. The scripts themselves keep their names in the modules that own them.
-// Unset: the record's own best of the level and mode, 0 for other modes.
-double levels_level_score(double level, double difficulty);
 void levels_unlock_check();
 void levels_submit();
 void levels_submit_crates();
 void levels_crate_win(double goal);
 void levels_challengewin_create(double x, double y, double level);
-// `scrGameSaveInt`: one whole-number key of the profile, through the game's profile hook.
-void levels_save_int(const std::string& section, const std::string& key, double value);

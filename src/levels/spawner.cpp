@@ -2,6 +2,7 @@
 
 #include "game/backcont.h"
 #include "game/object_ids.h"
+#include "game/profile.h"
 #include "game/sprite_ids.h"
 #include "game/uber_cont.h"
 #include "hud/text.h"
@@ -40,14 +41,6 @@ WaveRow wave_row(double difficulty) {
     if (rt::eq(difficulty, 2)) return {80, {Z, Z, Z, Z, Z, F, F, T, R}};
     if (rt::eq(difficulty, 1)) return {100, {Z, Z, Z, Z, Z, F, F, T}};
     if (rt::eq(difficulty, 0)) return {130, {Z, Z, Z, Z, Z, F, F}};
-    return {};
-}
-
-ModeBests mode_bests(UberCont& record, double mode) {
-    const double whole = std::trunc(mode);
-    if (whole == 2) return {&record.best, "best"};
-    if (whole == 3) return {&record.bestS, "bestS"};
-    if (whole == 4) return {&record.bestA, "bestA"};
     return {};
 }
 
@@ -90,7 +83,7 @@ void Spawner::draw_counter(double c, double d, double L) {
     // The mark of a run past the stored best; in normal mode not on a level's first play.
     const UberCont* uc = rt::first<UberCont>();
     const double plays = uc ? uc->plays.get(L) : 0;
-    if ((!rt::eq(d, 2) || rt::gt(plays, 1)) && rt::gt(c, levels_level_score(L, d))) text += "!";
+    if ((!rt::eq(d, 2) || rt::gt(plays, 1)) && rt::gt(c, scrLevelScore(L, d))) text += "!";
     rt::draw_set_colour(rt::c_white);
     draw_text_shadow(rt::room_width() * 0.5, 22, text, 2);
     draw_reset_text();
@@ -111,7 +104,7 @@ void Spawner::game_over(double c, double d, double L) {
     if (!uc) return;
     const ModeBests bests = mode_bests(*uc, d);
     if (!bests.scores || !rt::gt(c, bests.scores->get(L))) return;
-    if (offline) levels_save_int("level" + rt::string(L), bests.key, c);
+    if (offline) scrGameSaveInt("level" + rt::string(L), bests.key, c);
     bests.scores->set(L, c);
     if (gameend* box = rt::instance_get_as<gameend>(dir)) box->unimportant = 0;
 }

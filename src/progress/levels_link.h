@@ -1,4 +1,4 @@
-// The profile and progress services the level runs use, installed into their hooks.
+// The progress services the level runs use, installed into their hooks.
 #pragma once
 
 // Call once at start-up, after levels_install.

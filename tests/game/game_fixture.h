@@ -1,5 +1,5 @@
 // What the game tests share: a fresh save folder, a clean world with the game installed (the
-// game shell, the menus' and the profile's hooks), the game's room order in small test rooms,
+// game shell and the menus' hooks), the game's room order in small test rooms,
 // captured debug lines, and a step runner on the virtual clock.
 #pragma once
 
@@ -23,7 +23,6 @@
 #include "lockstep/globals.h"
 #include "lockstep/match.h"
 #include "lockstep/net_hooks.h"
-#include "progress/install.h"
 #include "runtime/audio.h"
 #include "runtime/clock.h"
 #include "runtime/debug.h"
@@ -55,7 +54,6 @@ class GameWorld : public FreshWorld {
         game_globals_reset();
         game_install();
         frontend_install();
-        progress_install();
         add_rooms();
     }
 

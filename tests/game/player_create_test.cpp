@@ -3,7 +3,8 @@
 #include <map>
 
 #include "game/effects.h"
-#include "game/hooks.h"
+#include "game/globals.h"
+#include "runtime/ini.h"
 #include "players_fixture.h"
 
 namespace playertest {
@@ -16,19 +17,13 @@ class PlayerCreation : public PlayerWorld {
     void SetUp() override {
         PlayerWorld::SetUp();
         rt::object_register<TutSpawnerStandIn>({.index = obj_TutSpawner, .name = "TutSpawner"});
-        saved().clear();
-        g_game_hooks.scrGameSaveString = [](const std::string& s, const std::string& k,
-                                            const std::string& v) {
-            saved().push_back(s + "/" + k + "=" + v);
-        };
     }
-    void TearDown() override {
-        g_game_hooks = game_hooks{};
-        PlayerWorld::TearDown();
-    }
-    static std::vector<std::string>& saved() {
-        static std::vector<std::string> s;
-        return s;
+    // A key of the profile as stored, "" when it is not there.
+    static std::string stored(const std::string& section, const std::string& key) {
+        rt::ini_open(g_game_save_ini);
+        std::string v = rt::ini_read_string(section, key, "");
+        rt::ini_close();
+        return v;
     }
 };
 
@@ -112,13 +107,15 @@ TEST_F(PlayerCreation, OfflinePlayersCountPlaysAndStoreThem) {
     enter();
     uc().lastlevel = 1;
     rt::create<Player>(100, floor_y);
+    EXPECT_EQ(stored("level1", "plays"), "1");
     rt::create<Player>(120, floor_y);
     EXPECT_EQ(uc().plays.get(1), 2);
-    EXPECT_EQ(saved(), (std::vector<std::string>{"level1/plays=1", "level1/plays=2"}));
+    EXPECT_EQ(stored("level1", "plays"), "2");
+    // Online nothing is counted, in the record or the file.
     g_dp_net_is_online = true;
     rt::create<Player>(140, floor_y);
     EXPECT_EQ(uc().plays.get(1), 2);
-    EXPECT_EQ(saved().size(), 2u);
+    EXPECT_EQ(stored("level1", "plays"), "2");
 }
 
 TEST_F(PlayerCreation, ARoomPlacedPlayerMakesItsRunRecordAtRoomStart) {

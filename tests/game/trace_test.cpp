@@ -41,6 +41,8 @@ TEST(TraceHelpers, QuotedTextsAreCutAtSixtyCharacters) {
     std::string wide;
     for (int i = 0; i < 61; ++i) wide += "\xC3\xA9";
     EXPECT_EQ(trace_quote(wide), "\"" + wide.substr(0, 120) + "\"...");
+    // Control characters cannot reach the terminal.
+    EXPECT_EQ(trace_quote("\x1b[2Jx\ty\x7f"), "\"?[2Jx?y?\"");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include <functional>
 #include <map>
 
-#include "game/hooks.h"
+#include "game/globals.h"
+#include "runtime/ini.h"
+#include "runtime/strings.h"
 #include "players_fixture.h"
 
 namespace playertest {
@@ -162,11 +164,11 @@ TEST_F(WeaponCharacterTables, CharacterTableAndSkins) {
 
 TEST_F(WeaponCharacterTables, CharacterSwitchCyclesThroughUnlockedOnesAndStores) {
     enter();
-    static std::vector<std::string> saved;
-    saved.clear();
-    g_game_hooks.scrGameSaveString = [](const std::string& s, const std::string& k,
-                                        const std::string& v) {
-        saved.push_back(s + "/" + k + "=" + v);
+    const auto stored = [] {
+        rt::ini_open(g_game_save_ini);
+        std::string v = rt::ini_read_string("profile", "char", "");
+        rt::ini_close();
+        return v;
     };
     std::array<double, selectable_count> order{};
     for (int i = 0; i < selectable_count; ++i) order[i] = g_char_index[i];
@@ -177,22 +179,21 @@ TEST_F(WeaponCharacterTables, CharacterSwitchCyclesThroughUnlockedOnesAndStores)
     for (int i = 0; i < 11; ++i) {
         scrCharSwitch(dar, order);
         got.push_back(uc().char_);
+        EXPECT_EQ(stored(), rt::string(uc().char_)) << "each change is stored at once";
     }
     EXPECT_EQ(got, (std::vector<double>{1, 2, 5, 7, 6, 4, 9, 3, 12, 11, -1}));
-    EXPECT_EQ(saved.size(), 11u);
 
     // Only 1, 2 and 5 unlocked: from position 1 one call gives 5, the next skips the locked
-    // ones to random; each change is stored once.
-    saved.clear();
+    // ones to random; each change is stored.
     unlock_only(uc().gotchar, {1, 2, 5}, 12);
     dar = 1;
     scrCharSwitch(dar, order);
     EXPECT_EQ(uc().char_, 5);
+    EXPECT_EQ(stored(), "5");
     scrCharSwitch(dar, order);
     EXPECT_EQ(uc().char_, -1);
     EXPECT_EQ(dar, -1);
-    EXPECT_EQ(saved, (std::vector<std::string>{"profile/char=5", "profile/char=-1"}));
-    g_game_hooks = game_hooks{};
+    EXPECT_EQ(stored(), "-1");
 }
 
 }  // namespace

@@ -39,15 +39,6 @@ TEST_P(RunTest, PlaysAWholeRun) {
             }
         }
     };
-    static int best_writes;
-    best_writes = 0;
-    static void (*save)(const std::string&, const std::string&, const std::string&);
-    save = g_game_hooks.scrGameSaveString;
-    g_game_hooks.scrGameSaveString = [](const std::string& s, const std::string& k,
-                                        const std::string& v) {
-        if (k == "best") ++best_writes;
-        save(s, k, v);
-    };
     const int level = GetParam() - rm_level0;
     enter(GetParam(), [level](UberCont& u) {
         u.lastlevel = level;
@@ -89,9 +80,12 @@ TEST_P(RunTest, PlaysAWholeRun) {
     EXPECT_EQ(boxes[2]->object_index(), obj_GameOver);
     EXPECT_TRUE(boxes[2]->visible) << "the game-over box is shown first";
     EXPECT_EQ(uc().best.get(level), run_crates);
-    EXPECT_EQ(best_writes, 1);
-    EXPECT_NE(read("profile.ini").find("best=\"" + rt::string(run_crates) + "\""),
-              std::string::npos);
+    const std::string section = "level" + rt::string(level);
+    EXPECT_EQ(profile_read(section, "best"), rt::string(run_crates));
+    // Taken out of the file, so that a second write would show.
+    rt::ini_open(g_game_save_ini);
+    rt::ini_key_delete(section, "best");
+    rt::ini_close();
 
     // The bot closes the boxes in order (game over, then the unlocks), and the room restarts.
     std::vector<std::string> shown;
@@ -121,7 +115,7 @@ TEST_P(RunTest, PlaysAWholeRun) {
         play(1);
     }
     play(2);
-    EXPECT_EQ(best_writes, 1);
+    EXPECT_EQ(profile_read(section, "best"), "") << "no better run, no write";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, RunTest, ::testing::Values(rm_level0, rm_level1, rm_level2));

@@ -1,20 +1,9 @@
-#include "progress/level_score.h"
-
-#include <cmath>
+#include "progress/crate_win.h"
 
 #include "game/object_ids.h"
 #include "game/player.h"
-#include "game/uber_cont.h"
-#include "levels/director.h"
 #include "runtime/real.h"
 #include "runtime/world.h"
-
-double scrLevelScore(double level, double difficulty) {
-    UberCont* uc = rt::first<UberCont>();
-    if (!uc) return 0;
-    const ModeBests bests = mode_bests(*uc, difficulty);
-    return bests.scores ? bests.scores->get(std::trunc(level)) : 0;
-}
 
 void scrCrateWin(double goal) {
     const Player* p = rt::first<Player>();
