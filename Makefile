@@ -44,7 +44,8 @@ bench: deps
 
 # FUZZ_SECONDS bounds each target's run. Undefined behaviour stops a run like a crash does: the
 # fuzz build lets the sanitizer recover, so without halt_on_error a report would scroll past.
-# A target's dictionary (fuzz/<name>.dict) is used when present; crashing inputs are kept in
+# A target's dictionary (fuzz/<name>.dict) and extra options (fuzz/<name>.options, such as
+# allocation limits) are used when present; crashing inputs are kept in
 # $(BUILD)/fuzz/artifacts.
 FUZZ_SECONDS ?= 60
 fuzz: deps fuzz-deps
@@ -55,8 +56,9 @@ fuzz: deps fuzz-deps
 	@for t in $(BUILD)/fuzz/fuzz/fuzz_*; do \
 	  [ -f "$$t" ] && [ -x "$$t" ] || continue; echo "== $$t"; \
 	  dict=fuzz/$${t##*/fuzz_}.dict; [ -f "$$dict" ] && dict="-dict=$$dict" || dict=""; \
+	  opts=fuzz/$${t##*/fuzz_}.options; [ -f "$$opts" ] && opts="$$(cat $$opts)" || opts=""; \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  "$$t" $$dict -artifact_prefix=$(BUILD)/fuzz/artifacts/ \
+	  "$$t" $$dict $$opts -artifact_prefix=$(BUILD)/fuzz/artifacts/ \
 	    -max_total_time=$(FUZZ_SECONDS) -max_len=4096 || exit 1; done
 
 clean:

@@ -70,9 +70,11 @@ struct dp_link {
     std::int64_t parked_bytes = 0;
     int role = g_dp_link_CTR_NONE;
     bool destroyed = false;
-    // The receive sequence last acknowledged to the other end, and when.
+    // The receive sequence last acknowledged to the other end, and when; due again when a frame
+    // we already hold comes again (the acknowledgement was lost).
     std::int64_t last_ack = 0;
     double last_ack_time = 0;
+    bool ack_due = false;
     // Bytes of a stream link's last read that did not yet make a whole message.
     std::vector<std::uint8_t> stream_rest;
 };

@@ -235,6 +235,7 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_rel
     if (l.destroyed) return false;  // a handler closed it; nothing more is taken in
     if (q < l.receive_sequence) {
         if (rel()) trace("Got a duplicate of #" + rt::string(q) + " from " + dp_link_print(l));
+        l.ack_due = true;  // the other end may not know we have it
         return false;
     }
     if (q > l.receive_sequence) {

@@ -81,18 +81,24 @@ void dp_link_update(const dp_link_ref& link) {
     const double now = dp_getTimer();
     const std::int64_t r = l.receive_sequence;
 
-    // What arrived is acknowledged, so the other end can let its copies go.
-    if (r > l.last_ack && (r - l.last_ack >= kAckFrames || now - l.last_ack_time > kAckIntervalMs)) {
+    // What arrived is acknowledged, so the other end can let its copies go. A lost
+    // acknowledgement is made good when the other end sends a frame again, or in a silence:
+    // a sender that waits on its acknowledgements would otherwise wait for ever.
+    const bool silent = now - l.last_receive_time > silence_limit(l) &&
+                        now - l.last_resend_from_time > kResendFromIntervalMs;
+    const bool fresh = r > l.last_ack &&
+                       (r - l.last_ack >= kAckFrames || now - l.last_ack_time > kAckIntervalMs);
+    if (r > 0 && (fresh || l.ack_due || silent)) {
         send_control(l, msg_ack, r - 1);
         l.last_ack = r;
         l.last_ack_time = now;
+        l.ack_due = false;
     }
 
     // After a silence, everything from the first missing frame on. A link that has taken or
     // sent anything asks, so a lost frame 0 is asked for like any other.
     const bool in_use = r > 0 || l.send_sequence > 0;
-    if (l.resend_requests && in_use && now - l.last_receive_time > silence_limit(l) &&
-        now - l.last_resend_from_time > kResendFromIntervalMs) {
+    if (l.resend_requests && in_use && silent) {
         if (rt::truthy(g_dp_debug_rel)) {
             trace("Asking " + dp_link_print(l) + " to send packets #" + rt::string(r) + "+ again.");
         }
@@ -131,6 +137,9 @@ void dp_link_resend(dp_link& link, std::int64_t first, std::int64_t count) {
 }
 
 void dp_link_release(dp_link& link, std::int64_t last) {
+    // Nobody can have taken a frame that was never sent: such an acknowledgement is damaged or
+    // forged, and acting on it would let go of frames the other end may still ask for.
+    if (last >= link.send_sequence) return;
     const auto end = first_from(link, last + 1);
     for (auto it = link.sent.begin(); it != end; ++it) dp_link_relpacket_destroy(*it);
     link.sent.erase(link.sent.begin(), end);

@@ -40,8 +40,12 @@ TEST(LinkChecksums, ReferenceValues) {
     for (const Case& c : cases) {
         const int b = buffer_of(c.bytes);
         const int n = static_cast<int>(c.bytes.size());
-        if (c.crc32 != 0 || n == 0) EXPECT_EQ(dp_crc32(b, 0, n), c.crc32) << n << " bytes";
-        if (c.crc16 >= 0) EXPECT_EQ(dp_crc16(b, 0, n), c.crc16) << n << " bytes";
+        if (c.crc32 != 0 || n == 0) {
+            EXPECT_EQ(dp_crc32(b, 0, n), c.crc32) << n << " bytes";
+        }
+        if (c.crc16 >= 0) {
+            EXPECT_EQ(dp_crc16(b, 0, n), c.crc16) << n << " bytes";
+        }
         rt::buffer_delete(b);
     }
 }
@@ -72,7 +76,7 @@ TEST_F(LinkPair, ControlDatagramsAreExact) {
     b->last_receive_time = dp_getTimer() - 501;
     b->last_resend_from_time = b->last_receive_time;
     dp_link_update(b);
-    EXPECT_EQ(receive(sa), (std::vector<Bytes>{cat({{172}, le32(5)})}));
+    EXPECT_EQ(receive(sa, 2), (std::vector<Bytes>{cat({{173}, le32(4)}), cat({{172}, le32(5)})}));
 
     b->last_receive_time = b->last_resend_from_time = dp_getTimer();
     b->parked[7] = {dp_makeBuffer(1), 1};

@@ -19,6 +19,13 @@ Bytes resend_from(std::uint32_t q) {
     return d;
 }
 
+Bytes ack(std::uint32_t q) {
+    Bytes d{173};
+    const Bytes n = le32(q);
+    d.insert(d.end(), n.begin(), n.end());
+    return d;
+}
+
 Bytes resend(std::uint32_t q, std::uint32_t k) {
     Bytes d{174};
     for (const Bytes& n : {le32(q), le32(k)}) d.insert(d.end(), n.begin(), n.end());
@@ -41,9 +48,10 @@ TEST_F(LinkPair, ResendFromFollowsTheSilenceRule) {
         const double now = dp_getTimer();
         b->last_receive_time = b->last_resend_from_time = now - c.silent_ms;
         dp_link_update(b);
-        const std::vector<Bytes> got = receive(sa, c.asks ? 1 : 0);
+        const std::vector<Bytes> got = receive(sa, c.asks ? 2 : 0);
         if (c.asks) {
-            EXPECT_EQ(got, std::vector<Bytes>{resend_from(5)}) << c.rtt << " " << c.silent_ms;
+            // A silence also repeats the acknowledgement, in case it was lost.
+            EXPECT_EQ(got, (std::vector<Bytes>{ack(4), resend_from(5)})) << c.rtt << " " << c.silent_ms;
         } else {
             EXPECT_TRUE(got.empty()) << c.rtt << " " << c.silent_ms;
         }
@@ -64,7 +72,7 @@ TEST_F(LinkPair, AResendFromStepSendsNoGapRequest) {
     b->parked[7] = {dp_makeBuffer(1), 1};
     b->last_receive_time = b->last_resend_from_time = dp_getTimer() - 600;
     dp_link_update(b);
-    EXPECT_EQ(receive(sa), std::vector<Bytes>{resend_from(5)});
+    EXPECT_EQ(receive(sa, 2), (std::vector<Bytes>{ack(4), resend_from(5)}));
 }
 
 TEST_F(LinkPair, GapRequestsCoverTheGapOncePerSequenceAndAgainWhenOverdue) {
@@ -113,7 +121,12 @@ TEST_F(LinkPair, ALostFirstFrameIsRecoveredLikeAnyOther) {
     b->last_ack = b->receive_sequence;
     b->last_receive_time = b->last_resend_from_time = dp_getTimer() - 501;
     dp_link_update(b);
-    EXPECT_EQ(receive(sa), std::vector<Bytes>{resend_from(3)});
+    EXPECT_EQ(receive(sa, 2), (std::vector<Bytes>{ack(2), resend_from(3)}));
+
+    // A frame that comes again shows the other end missed our acknowledgement: it is repeated.
+    EXPECT_FALSE(feed(b, f[0]));
+    dp_link_update(b);
+    EXPECT_EQ(receive(sa), std::vector<Bytes>{ack(2)});
 }
 
 TEST_F(LinkPair, RequestsAreServedFromTheStore) {

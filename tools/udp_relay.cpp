@@ -1,0 +1,255 @@
+// A lossy UDP relay for tests: it listens on one port and forwards between a fixed target and
+// whoever else sends to it, dropping, repeating, holding back, damaging and delaying
+// datagrams on the way, all drawn from one seed so a run can be repeated. It ends after a
+// number of seconds or of datagrams, whichever comes first, and prints what it did.
+//
+//   udp_relay --listen PORT --target IP:PORT [--seed N] [--drop P] [--dup P] [--reorder P]
+//             [--corrupt P] [--delay MS] [--jitter MS] [--drop-first-frame]
+//             [--seconds N] [--count N]
+//
+// Probabilities are 0..1 per datagram. --reorder holds a datagram back until the next one of
+// the same direction has gone. --corrupt flips one bit of a data frame (the datagrams that
+// carry checks of their own). --drop-first-frame drops the first copy of each side's data
+// frame 0. Loopback only: the target must be a dotted quad. --listen 0 takes a port the
+// system picks; the relay writes the port it listens on as its first line of output.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Bounds that hold whatever the options say.
+constexpr double kMaxSeconds = 600;
+constexpr int kMaxDatagram = 65536;
+constexpr std::size_t kMaxHeld = 100000;  // datagrams waiting for their delay
+
+struct Options {
+    int listen = -1;
+    sockaddr_in target{};
+    std::uint64_t seed = 1;
+    double drop = 0, dup = 0, reorder = 0, corrupt = 0;
+    double delay_ms = 0, jitter_ms = 0;
+    bool drop_first_frame = false;
+    double seconds = 60;
+    long count = -1;
+};
+
+struct Datagram {
+    std::vector<std::uint8_t> bytes;
+    sockaddr_in to{};
+    int direction = 0;
+};
+
+struct Stats {
+    long in = 0, out = 0, dropped = 0, duplicated = 0, reordered = 0, corrupted = 0;
+};
+
+[[noreturn]] void usage(const char* why) {
+    std::fprintf(stderr, "udp_relay: %s\n", why);
+    std::exit(2);
+}
+
+double probability(const char* text) {
+    char* end = nullptr;
+    const double p = std::strtod(text, &end);
+    if (!end || *end || !(p >= 0 && p <= 1)) usage("a probability is a number from 0 to 1");
+    return p;
+}
+
+double number(const char* text, double lo, double hi) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (!end || *end || !(v >= lo && v <= hi)) usage("a number is out of its range");
+    return v;
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    bool have_target = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto value = [&]() -> const char* {
+            if (i + 1 >= argc) usage(("missing value after " + a).c_str());
+            return argv[++i];
+        };
+        if (a == "--listen") {
+            o.listen = static_cast<int>(number(value(), 0, 65535));
+        } else if (a == "--target") {
+            const std::string t = value();
+            const auto colon = t.rfind(':');
+            if (colon == std::string::npos) usage("the target is IP:PORT");
+            o.target.sin_family = AF_INET;
+            o.target.sin_port = htons(static_cast<std::uint16_t>(number(t.c_str() + colon + 1, 1, 65535)));
+            if (inet_pton(AF_INET, t.substr(0, colon).c_str(), &o.target.sin_addr) != 1) {
+                usage("the target's address is no dotted quad");
+            }
+            have_target = true;
+        } else if (a == "--seed") {
+            o.seed = static_cast<std::uint64_t>(number(value(), 0, 1e18));
+        } else if (a == "--drop") {
+            o.drop = probability(value());
+        } else if (a == "--dup") {
+            o.dup = probability(value());
+        } else if (a == "--reorder") {
+            o.reorder = probability(value());
+        } else if (a == "--corrupt") {
+            o.corrupt = probability(value());
+        } else if (a == "--delay") {
+            o.delay_ms = number(value(), 0, 10000);
+        } else if (a == "--jitter") {
+            o.jitter_ms = number(value(), 0, 10000);
+        } else if (a == "--drop-first-frame") {
+            o.drop_first_frame = true;
+        } else if (a == "--seconds") {
+            o.seconds = number(value(), 0, kMaxSeconds);
+        } else if (a == "--count") {
+            o.count = static_cast<long>(number(value(), 0, 1e12));
+        } else {
+            usage(("unknown option " + a).c_str());
+        }
+    }
+    if (o.listen < 0 || !have_target) usage("--listen and --target are needed");
+    return o;
+}
+
+bool same(const sockaddr_in& x, const sockaddr_in& y) {
+    return x.sin_addr.s_addr == y.sin_addr.s_addr && x.sin_port == y.sin_port;
+}
+
+bool is_frame_zero(const std::vector<std::uint8_t>& d) {
+    return d.size() >= 15 && d[0] == 171 && d[1] == 0 && d[2] == 0 && d[3] == 0 && d[4] == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in here{};
+    here.sin_family = AF_INET;
+    here.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    here.sin_port = htons(static_cast<std::uint16_t>(o.listen));
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&here), sizeof here) != 0) {
+        std::perror("udp_relay: bind");
+        return 1;
+    }
+    socklen_t here_len = sizeof here;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&here), &here_len);
+    std::printf("%d\n", ntohs(here.sin_port));
+    std::fflush(stdout);
+    const int queue = 4 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &queue, sizeof queue);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &queue, sizeof queue);
+
+    std::mt19937_64 rng(o.seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto chance = [&](double p) { return p > 0 && unit(rng) < p; };
+
+    std::optional<sockaddr_in> client;
+    std::multimap<Clock::time_point, Datagram> waiting;  // by the time each goes out
+    std::optional<Datagram> held[2];                     // held back for reordering
+    bool first_frame_dropped[2] = {false, false};
+    Stats st;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(o.seconds));
+
+    const auto send_now = [&](const Datagram& d) {
+        sendto(fd, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&d.to),
+               sizeof d.to);
+        ++st.out;
+    };
+    const auto schedule = [&](Datagram d) {
+        if (waiting.size() >= kMaxHeld) {
+            ++st.dropped;
+            return;
+        }
+        const double ms = o.delay_ms + (o.jitter_ms > 0 ? unit(rng) * o.jitter_ms : 0);
+        const auto when = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double, std::milli>(ms));
+        waiting.emplace(when, std::move(d));
+    };
+
+    std::vector<std::uint8_t> data(kMaxDatagram);
+    while (Clock::now() < end && (o.count < 0 || st.in < o.count)) {
+        const auto now = Clock::now();
+        while (!waiting.empty() && waiting.begin()->first <= now) {
+            send_now(waiting.begin()->second);
+            waiting.erase(waiting.begin());
+        }
+        int timeout_ms = 5;
+        if (!waiting.empty()) {
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+                waiting.begin()->first - now);
+            timeout_ms = static_cast<int>(std::max<long long>(0, std::min<long long>(5, wait.count())));
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, timeout_ms) <= 0) continue;
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        const ssize_t n = recvfrom(fd, data.data(), data.size(), 0,
+                                   reinterpret_cast<sockaddr*>(&from), &len);
+        if (n < 0) continue;
+        ++st.in;
+        Datagram d;
+        d.bytes.assign(data.begin(), data.begin() + n);
+        if (same(from, o.target)) {
+            if (!client) continue;  // nobody to hand it to yet
+            d.to = *client;
+            d.direction = 1;
+        } else {
+            client = from;
+            d.to = o.target;
+            d.direction = 0;
+        }
+        if (o.drop_first_frame && !first_frame_dropped[d.direction] && is_frame_zero(d.bytes)) {
+            first_frame_dropped[d.direction] = true;
+            ++st.dropped;
+            continue;
+        }
+        if (chance(o.drop)) {
+            ++st.dropped;
+            continue;
+        }
+        if (d.bytes.size() >= 15 && d.bytes[0] == 171 && chance(o.corrupt)) {
+            const std::size_t bit = static_cast<std::size_t>(unit(rng) * d.bytes.size() * 8);
+            d.bytes[std::min(bit / 8, d.bytes.size() - 1)] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+            ++st.corrupted;
+        }
+        const bool twice = chance(o.dup);
+        std::optional<Datagram>& h = held[d.direction];
+        if (!h && chance(o.reorder)) {
+            h = d;
+            ++st.reordered;
+            continue;
+        }
+        schedule(d);
+        if (twice) {
+            schedule(d);
+            ++st.duplicated;
+        }
+        if (h) {
+            schedule(*h);
+            h.reset();
+        }
+    }
+    std::fprintf(stderr, "udp_relay: in %ld out %ld dropped %ld duplicated %ld reordered %ld corrupted %ld\n",
+                 st.in, st.out, st.dropped, st.duplicated, st.reordered, st.corrupted);
+    close(fd);
+    return 0;
+}
