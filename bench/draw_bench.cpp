@@ -101,9 +101,8 @@ long written_pixels(const std::vector<Placed>& placed) {
     for (const Placed& p : placed) {
         draw_ours({p});
         const std::uint32_t* px = rt::framebuffer_pixels();
-        written += std::count_if(px, px + n, [](std::uint32_t v) {
-            return (v & 0xFFFFFF) != clear_colour;
-        });
+        written += std::count_if(px, px + n,
+                                 [](std::uint32_t v) { return (v & 0xFFFFFF) != clear_colour; });
     }
     return written;
 }
@@ -131,9 +130,8 @@ struct SdlScene {
 
     bool open() {
         // XBGR8888 is our byte order (R, G, B in the first three bytes) with no alpha to keep.
-        target = SDL_CreateRGBSurfaceWithFormat(0, rt::framebuffer_width(),
-                                                rt::framebuffer_height(), 32,
-                                                SDL_PIXELFORMAT_XBGR8888);
+        target = SDL_CreateRGBSurfaceWithFormat(
+            0, rt::framebuffer_width(), rt::framebuffer_height(), 32, SDL_PIXELFORMAT_XBGR8888);
         renderer = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
         if (!renderer) return false;
         for (int k = 0; k < sprite_count; ++k) {
@@ -244,8 +242,6 @@ BENCHMARK_CAPTURE(BM_DrawFrame, plain, plain)->UseManualTime()->Unit(benchmark::
 BENCHMARK_CAPTURE(BM_DrawFrame, flipped, flipped)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DrawFrame, scaled, scaled)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DrawFrame, rotated, rotated)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_DrawFrame, game_mix, game_mix)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawFrame, game_mix, game_mix)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -15,6 +15,7 @@ std::vector<std::unique_ptr<Sprite>> g_backgrounds;
 void background_register(int index, Sprite picture) {
     if (index < 0 || picture.frames.empty()) return;
     if (static_cast<std::size_t>(index) >= g_backgrounds.size()) g_backgrounds.resize(index + 1);
+    sprite_make_runs(picture);
     g_backgrounds[index] = std::make_unique<Sprite>(std::move(picture));
 }
 
@@ -66,7 +67,8 @@ void draw_background_layer(int background, double x, double y, bool htiled, bool
     if (!b || !t || b->width <= 0 || b->height <= 0 || !std::isfinite(x) || !std::isfinite(y))
         return;
     raster::Canvas c = t->canvas;
-    const raster::Image img{b->frames[0].data(), b->width, b->height};
+    const raster::Image img{b->frames[0].data(), b->width, b->height,
+                            b->runs.empty() ? nullptr : &b->runs[0]};
     const raster::Paint paint{0xFFFFFF, 255, raster::blend_normal};
     double fx, fy;
     int nx, ny;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/real.h"
 
@@ -54,6 +55,13 @@ template <int Mode, bool Opaque, bool Tinted, bool FullAlpha>
 inline void put_texel(Pixel& d, Pixel s, std::uint32_t tr, std::uint32_t tg, std::uint32_t tb,
                       std::uint32_t alpha) {
     std::uint32_t a = s >> 24;
+    if constexpr (Mode == blend_normal && !Tinted && FullAlpha) {
+        // An opaque texel left as it is lands as itself on either kind of canvas.
+        if (a == 255) {
+            d = s;
+            return;
+        }
+    }
     if constexpr (!FullAlpha) a = div255(a * alpha);
     if (a == 0) return;
     std::uint32_t r = s & 255, g = (s >> 8) & 255, b = (s >> 16) & 255;
@@ -93,8 +101,12 @@ struct BlitJob {
 
 // Unscaled, unrotated (possibly mirrored): whole-pixel offsets, no arithmetic per pixel but
 // the blend. Column of canvas pixel px: px - dx (or dx - px when mirrored), likewise rows.
+// With the picture's runs, the transparent gaps are skipped and, where the paint leaves
+// colours as they are, opaque runs are copied whole: an opaque texel in normal blending at
+// full alpha lands as itself on either kind of canvas.
 template <int Mode, bool Opaque, bool Tinted, bool FullAlpha>
 void blit_integer(const BlitJob& j, int dx, bool mirror_x, int dy, bool mirror_y) {
+    constexpr bool copies = Mode == blend_normal && !Tinted && FullAlpha;
     const Canvas& c = *j.c;
     const Image& img = *j.img;
     int x0 = mirror_x ? dx - img.w + 1 : dx, x1 = mirror_x ? dx : dx + img.w - 1;
@@ -103,17 +115,50 @@ void blit_integer(const BlitJob& j, int dx, bool mirror_x, int dy, bool mirror_y
     y0 = std::max(y0, 0);
     x1 = std::min(x1, c.w - 1);
     y1 = std::min(y1, c.h - 1);
+    if (x0 > x1) return;
+    // The picture's columns that land on the canvas.
+    const int u0 = mirror_x ? dx - x1 : x0 - dx, u1 = mirror_x ? dx - x0 : x1 - dx;
     for (int py = y0; py <= y1; ++py) {
         const int v = mirror_y ? dy - py : py - dy;
         const Pixel* src = img.px + static_cast<std::size_t>(v) * img.w;
         Pixel* dst = c.px + static_cast<std::size_t>(py) * c.w;
-        if (!mirror_x) {
-            const Pixel* s = src + (x0 - dx);
+        if (img.runs) {
+            // Canvas column of picture column u: dx + u, or dx - u when mirrored.
+            const Run* run = img.runs->runs.data() + img.runs->row_start[v];
+            const Run* end = img.runs->runs.data() + img.runs->row_start[v + 1];
+            for (; run != end; ++run) {
+                const int a = std::max(run->start, u0);
+                const int b = std::min(run->start + run->length - 1, u1);
+                if (a > b) {
+                    if (run->start > u1) break;
+                    continue;
+                }
+                if (!mirror_x) {
+                    if (copies && run->opaque) {
+                        std::memcpy(dst + (dx + a), src + a,
+                                    static_cast<std::size_t>(b - a + 1) * 4);
+                    } else {
+                        for (int u = a; u <= b; ++u) {
+                            put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[dx + u], src[u], j.tr,
+                                                                       j.tg, j.tb, j.alpha);
+                        }
+                    }
+                } else if (copies && run->opaque) {
+                    for (int u = a; u <= b; ++u) dst[dx - u] = src[u];
+                } else {
+                    for (int u = a; u <= b; ++u) {
+                        put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[dx - u], src[u], j.tr, j.tg,
+                                                                   j.tb, j.alpha);
+                    }
+                }
+            }
+        } else if (!mirror_x) {
+            const Pixel* s = src + u0;
             for (int px = x0; px <= x1; ++px, ++s) {
                 put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[px], *s, j.tr, j.tg, j.tb, j.alpha);
             }
         } else {
-            const Pixel* s = src + (dx - x0);
+            const Pixel* s = src + u1;
             for (int px = x0; px <= x1; ++px, --s) {
                 put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[px], *s, j.tr, j.tg, j.tb, j.alpha);
             }
@@ -300,7 +345,7 @@ void blit(Canvas& c, const Image& img, double x, double y, double xo, double yo,
                 (paint.tint >> 8) & 255,
                 (paint.tint >> 16) & 255,
                 clamp_alpha(paint.alpha)};
-    const bool unturned = std::fmod(angle, 360.0) == 0.0;
+    const bool unturned = angle == 0.0 || std::fmod(angle, 360.0) == 0.0;
     if (unturned && (xs == 1.0 || xs == -1.0) && (ys == 1.0 || ys == -1.0)) {
         const bool mx = xs < 0, my = ys < 0;
         const int dx = mx ? static_cast<int>(std::floor(x + xo - 0.5)) : first_centre_at(x - xo);

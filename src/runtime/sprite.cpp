@@ -13,8 +13,10 @@ int g_first_runtime_index = 0;  // runtime sprites never take an asset's number
 int sprite_register(int index, Sprite sprite) {
     if (index < 0) return -1;
     if (static_cast<size_t>(index) >= g_sprites.size()) g_sprites.resize(index + 1);
+    sprite_make_runs(sprite);
     g_sprites[index] = std::make_unique<Sprite>(std::move(sprite));
-    if (!g_sprites[index]->runtime_made) g_first_runtime_index = std::max(g_first_runtime_index, index + 1);
+    if (!g_sprites[index]->runtime_made)
+        g_first_runtime_index = std::max(g_first_runtime_index, index + 1);
     return index;
 }
 
@@ -30,7 +32,9 @@ const Sprite* sprite_get(int index) {
     return g_sprites[index].get();
 }
 
-bool sprite_exists(int index) { return sprite_get(index) != nullptr; }
+bool sprite_exists(int index) {
+    return sprite_get(index) != nullptr;
+}
 
 int sprite_get_number(int index) {
     const Sprite* s = sprite_get(index);
@@ -68,6 +72,35 @@ void sprite_delete_runtime() {
     for (auto& s : g_sprites) {
         if (s && s->runtime_made) s.reset();
     }
+}
+
+FrameRuns frame_runs(const std::vector<Pixel>& frame, int width, int height) {
+    FrameRuns f;
+    const bool whole = width > 0 && height > 0 &&
+                       frame.size() >= static_cast<size_t>(width) * static_cast<size_t>(height);
+    f.row_start.reserve(static_cast<size_t>(std::max(height, 0)) + 1);
+    f.row_start.push_back(0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; whole && x < width;) {
+            const Pixel* row = frame.data() + static_cast<size_t>(y) * width;
+            const int a = static_cast<int>(row[x] >> 24);
+            if (a == 0) {
+                ++x;
+                continue;
+            }
+            Run r{x, 0, a == 255};
+            while (x < width && (row[x] >> 24) != 0 && ((row[x] >> 24) == 255) == r.opaque) ++x;
+            r.length = x - r.start;
+            f.runs.push_back(r);
+        }
+        f.row_start.push_back(static_cast<std::uint32_t>(f.runs.size()));
+    }
+    return f;
+}
+
+void sprite_make_runs(Sprite& s) {
+    s.runs.clear();
+    for (const auto& frame : s.frames) s.runs.push_back(frame_runs(frame, s.width, s.height));
 }
 
 void sprite_fit_mask(Sprite& s) {

@@ -11,6 +11,21 @@ namespace rt {
 // A pixel: red in the low byte, then green, blue and alpha (the bytes R, G, B, A in memory).
 using Pixel = std::uint32_t;
 
+// A stretch of one row in which no pixel is transparent: wholly opaque (alpha 255), so that a
+// blit that leaves colours as they are copies it whole, or not, blended pixel by pixel.
+struct Run {
+    std::int32_t start = 0, length = 0;
+    bool opaque = false;
+};
+
+// A frame's rows as runs, so that blits skip the transparent gaps between them: the runs of
+// row y are runs[row_start[y]] up to (not including) runs[row_start[y + 1]].
+struct FrameRuns {
+    std::vector<std::uint32_t> row_start;
+    std::vector<Run> runs;
+};
+FrameRuns frame_runs(const std::vector<Pixel>& frame, int width, int height);
+
 struct Sprite {
     std::string name;
     int width = 0, height = 0;
@@ -18,10 +33,12 @@ struct Sprite {
     // The collision mask, inclusive, in sprite pixels.
     int bbox_left = 0, bbox_top = 0, bbox_right = -1, bbox_bottom = -1;
     std::vector<std::vector<Pixel>> frames;  // width * height pixels each, rows top to bottom
+    std::vector<FrameRuns> runs;             // one per frame, made when the sprite is registered
     bool runtime_made = false;
 };
 
-// Puts a sprite at an index (replacing what was there); returns the index.
+// Puts a sprite at an index (replacing what was there) with its frames' runs; returns the
+// index.
 int sprite_register(int index, Sprite sprite);
 // Adds a sprite at the first free index at or above the assets' range.
 int sprite_add(Sprite sprite);
@@ -36,6 +53,8 @@ int sprite_find(const std::string& name);  // -1 when none
 void sprite_delete(int index);
 // Removes every sprite made at run time (game restart).
 void sprite_delete_runtime();
+// Makes the runs of every frame (registration does it; a registered sprite never changes).
+void sprite_make_runs(Sprite& sprite);
 // Sets a mask from the bounding box of the opaque pixels of every frame.
 void sprite_fit_mask(Sprite& sprite);
 
