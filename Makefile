@@ -4,10 +4,12 @@ BUILD   ?= build
 PACKAGES = g++ make cmake pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
            xvfb xauth
 FUZZ_PACKAGES = clang libclang-rt-14-dev
+# The link benchmark measures ENet beside our link layer; nothing else uses it.
+BENCH_PACKAGES = libenet-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: play test bench fuzz deps fuzz-deps release clean
+.PHONY: play test bench fuzz deps fuzz-deps bench-deps release clean
 
 # Installs only what is missing; `apt-get update` runs once, before the first install.
 deps:
@@ -20,6 +22,12 @@ deps:
 
 fuzz-deps:
 	@missing=""; for p in $(FUZZ_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	fi
+
+bench-deps:
+	@missing=""; for p in $(BENCH_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
@@ -37,7 +45,7 @@ test: deps
 	cd $(BUILD)/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench: deps bench-deps
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DFIREPIT_TESTS=OFF -DFIREPIT_BENCH=ON
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	$(BUILD)/bench/bench/firepit_bench $(BENCH_ARGS)

@@ -154,6 +154,18 @@ bool deliver(const std::function<void(const NetworkEvent&)>& sink, const Network
     return g_sockets[h].kind != Kind::none && g_sockets[h].generation == generation;
 }
 
+// A data event with the bytes in a buffer that lives only during the event.
+bool deliver_bytes(const std::function<void(const NetworkEvent&)>& sink, NetworkEvent e,
+                   const std::uint8_t* data, int size, unsigned generation) {
+    e.size = size;
+    e.buffer = buffer_create(size, buffer_grow);
+    buffer_write_bytes(e.buffer, data, size);
+    buffer_seek(e.buffer, buffer_seek_start, 0);
+    const bool alive = deliver(sink, e, e.id, generation);
+    buffer_delete(e.buffer);
+    return alive;
+}
+
 void poll_udp(int h, const std::function<void(const NetworkEvent&)>& sink) {
     static std::uint8_t data[kReceiveBytes];
     const unsigned generation = g_sockets[h].generation;
@@ -163,19 +175,10 @@ void poll_udp(int h, const std::function<void(const NetworkEvent&)>& sink) {
         const ssize_t got = recvfrom(g_sockets[h].fd, data, sizeof data, 0,
                                      reinterpret_cast<sockaddr*>(&from), &len);
         if (got < 0) return;  // nothing more (or an error the next datagram may not have)
-        NetworkEvent e;
-        e.type = network_type_data;
-        e.id = h;
-        e.socket = h;
+        NetworkEvent e = event_for(network_type_data, h, g_sockets[h]);
         e.ip = ip_text(from);
         e.port = ntohs(from.sin_port);
-        e.size = static_cast<int>(got);
-        e.buffer = buffer_create(e.size, buffer_grow);
-        buffer_write_bytes(e.buffer, data, e.size);
-        buffer_seek(e.buffer, buffer_seek_start, 0);
-        const bool alive = deliver(sink, e, h, generation);
-        buffer_delete(e.buffer);
-        if (!alive) return;
+        if (!deliver_bytes(sink, e, data, static_cast<int>(got), generation)) return;
     }
 }
 
@@ -231,14 +234,8 @@ void poll_stream(int h, const std::function<void(const NetworkEvent&)>& sink) {
             deliver(sink, event_for(network_type_disconnect, h, g_sockets[h]), h, generation);
             return;
         }
-        NetworkEvent e = event_for(network_type_data, h, g_sockets[h]);
-        e.size = static_cast<int>(got);
-        e.buffer = buffer_create(e.size, buffer_grow);
-        buffer_write_bytes(e.buffer, data, e.size);
-        buffer_seek(e.buffer, buffer_seek_start, 0);
-        const bool alive = deliver(sink, e, h, generation);
-        buffer_delete(e.buffer);
-        if (!alive) return;
+        const NetworkEvent e = event_for(network_type_data, h, g_sockets[h]);
+        if (!deliver_bytes(sink, e, data, static_cast<int>(got), generation)) return;
     }
 }
 
