@@ -22,7 +22,7 @@ constexpr double kSilenceMarginMs = 50;
 constexpr double kResendFromIntervalMs = 500;
 // A gap request that brought nothing is repeated after twice the round trip plus the margin,
 // but never sooner than this.
-constexpr double kGapRetryMinMs = 100;
+constexpr double kGapRetryMinMs = 50;
 // Acknowledgements: one per this many ms while frames arrive, or at once when this many
 // frames are unacknowledged.
 constexpr double kAckIntervalMs = 20;

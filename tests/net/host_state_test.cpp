@@ -22,7 +22,7 @@ int open_descriptors() {
     return n;
 }
 
-class NetStub : public ::testing::Test {
+class HostAndState : public ::testing::Test {
   protected:
     void SetUp() override {
         g_dp_net_hooks = {};
@@ -35,7 +35,7 @@ class NetStub : public ::testing::Test {
     }
 };
 
-TEST_F(NetStub, HostOnABusyPortLeavesNothingOpen) {
+TEST_F(HostAndState, HostOnABusyPortLeavesNothingOpen) {
     // Take a free port on the loopback address, and hold it.
     const int blocker = socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(blocker, 0);
@@ -68,7 +68,7 @@ TEST_F(NetStub, HostOnABusyPortLeavesNothingOpen) {
     EXPECT_FALSE(g_dp_net_server_socket.has_value());
 }
 
-TEST_F(NetStub, StateMessagesJoinTheirSlotsQueue) {
+TEST_F(HostAndState, StateMessagesJoinTheirSlotsQueue) {
     ASSERT_TRUE(dp_host(-1));
     g_dp_player_list[1] = dp_player_create();
     g_dp_player_list[1]->uid = 2;

@@ -1,0 +1,115 @@
+// The network entry as far as the link layer reaches: joins by host name, the route of a
+// datagram to its link, strangers' links let go, and the stream queue's time-out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lockstep/globals.h"
+#include "lockstep/match.h"
+#include "lockstep/net_hooks.h"
+#include "lockstep/queries.h"
+#include "lockstep/setup.h"
+#include "net/frame.h"
+#include "net/link_io.h"
+#include "net/net.h"
+#include "runtime/buffer.h"
+#include "runtime/debug.h"
+#include "runtime/network.h"
+
+namespace {
+
+class NetEntry : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_dp_net_hooks = {};
+        dp_net_install();
+        dp_setup();
+        rt::debug_set_sink([this](std::string_view l) { lines.emplace_back(l); });
+    }
+    void TearDown() override {
+        g_dp_use_tcp = false;
+        dp_reset();
+        rt::network_destroy_all();
+        rt::debug_set_sink(nullptr);
+        g_dp_net_hooks = {};
+    }
+    bool said(const std::string& text) const {
+        for (const std::string& l : lines) {
+            if (l.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+TEST_F(NetEntry, AJoinByHostNameMakesItsLinkWithTheNumericAddressItsRepliesCarry) {
+    const int before = rt::network_socket_count();
+    EXPECT_FALSE(dp_join("no-such-host.invalid", 5000));
+    EXPECT_EQ(rt::network_socket_count(), before) << "nothing left open";
+    EXPECT_TRUE(g_dp_net_current_list.empty());
+
+    ASSERT_TRUE(dp_join("localhost", 5999));
+    ASSERT_TRUE(g_dp_net_server_link);
+    EXPECT_EQ(g_dp_net_server_link->url, "127.0.0.1");
+    EXPECT_TRUE(g_dp_net_server_link->connecting);
+    EXPECT_EQ(g_dp_net_server_link->send_sequence, 1) << "the admission request went out";
+    EXPECT_TRUE(said("Connecting to localhost:5999..."));
+    // A reply from the server's numeric address finds the server link.
+    EXPECT_EQ(dp_link_list_find(g_dp_net_current_list, 3, "127.0.0.1", 5999), g_dp_net_server_link);
+}
+
+TEST_F(NetEntry, AStrangersDatagramGetsAFreshLinkThatIsLetGo) {
+    ASSERT_TRUE(dp_host(-1));
+    // A hello from nobody we know: answered, and its link kept by no list.
+    const int s = rt::network_create_socket(rt::network_socket_udp);
+    const int b = rt::buffer_create(1, rt::buffer_grow);
+    rt::buffer_write(b, rt::buffer_u8, 211);
+    rt::buffer_seek(b, rt::buffer_seek_start, 0);
+    dp_net_handle(1, "127.0.0.1", 9, s, b, 1);
+    EXPECT_TRUE(g_dp_net_current_list.empty());
+    EXPECT_TRUE(g_dp_net_queue_list.empty());
+    // Until admission exists, a stranger's first frame is turned away by its code.
+    rt::buffer_seek(b, rt::buffer_seek_start, 0);
+    rt::buffer_write(b, rt::buffer_u8, 204);
+    const int frame = dp_frame_make(0, b, 0, 1, false);
+    rt::buffer_seek(frame, rt::buffer_seek_start, 0);
+    dp_net_handle(1, "127.0.0.1", 9, s, frame, rt::buffer_get_size(frame));
+    EXPECT_TRUE(said("204 is not a known initial packet."));
+    EXPECT_TRUE(g_dp_net_current_list.empty());
+    rt::buffer_delete(frame);
+    rt::buffer_delete(b);
+}
+
+TEST_F(NetEntry, AQueuedStreamLinkRefusedBeforeItsTimeOutIsNotClosedTwice) {
+    g_dp_use_tcp = true;
+    const int first = rt::network_create_socket(rt::network_socket_tcp);
+    ASSERT_GE(first, 0);
+    dp_net_handle(2, "127.0.0.1", 40000, first, -1, 0);  // an incoming connection is queued
+    ASSERT_EQ(g_dp_net_queue_list.size(), 1u);
+    const dp_link_ref queued = g_dp_net_queue_list[0];
+    // Admission refuses it: its socket is closed and the link destroyed.
+    rt::network_destroy(first);
+    dp_link_destroy(queued);
+    EXPECT_TRUE(g_dp_net_queue_list.empty());
+    // The handle goes to a new socket; the queue's time-out later must not touch it.
+    const int reused = rt::network_create_socket(rt::network_socket_tcp);
+    ASSERT_EQ(reused, first);
+    queued->probe_time = dp_getTimer() - 6000;
+    lines.clear();
+    dp_net_update();
+    EXPECT_FALSE(said("Trying to destroy a Link for a second time."));
+    EXPECT_EQ(rt::network_send_raw(reused, g_dp_out, 0), -1) << "still open, just not connected";
+    EXPECT_EQ(rt::network_socket_count(), 1);
+
+    // A link that is still queued at its time-out is closed once.
+    const int second = rt::network_create_socket(rt::network_socket_tcp);
+    dp_net_handle(2, "127.0.0.1", 40001, second, -1, 0);
+    g_dp_net_queue_list[0]->probe_time = dp_getTimer() - 5001;
+    dp_net_update();
+    EXPECT_TRUE(g_dp_net_queue_list.empty());
+    EXPECT_TRUE(said("has timed out."));
+    EXPECT_EQ(rt::network_socket_count(), 1);
+}
+
+}  // namespace
