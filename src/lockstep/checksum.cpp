@@ -32,9 +32,13 @@ inline std::int32_t step(std::int32_t crc, std::uint8_t b) {
 }  // namespace
 
 std::int32_t dp_crc32(int buffer, int offset, int size) {
-    std::int32_t crc = -1;
     const int storage = rt::buffer_get_size(buffer);
     const std::uint8_t* data = rt::buffer_data(buffer);
+    // Every frame's bytes lie inside their buffer: those take the straight loop.
+    if (data && offset >= 0 && size >= 0 && static_cast<long long>(offset) + size <= storage) {
+        return dp_crc32_bytes(data + offset, size);
+    }
+    std::int32_t crc = -1;
     for (long long p = offset; p < static_cast<long long>(offset) + size; ++p) {
         const std::uint8_t b = (data && p >= 0 && p < storage) ? data[p] : 0;
         crc = step(crc, b);
