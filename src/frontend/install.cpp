@@ -1,10 +1,11 @@
 #include "frontend/install.h"
 
+#include "frontend/library_handlers.h"
 #include "frontend/menu_objects.h"
-#include "game/hooks.h"
+#include "frontend/menu_pages.h"
 
 void frontend_install() {
     menu_objects_register();
-    g_game_hooks.game_menu_start = menu_game_start;
-    g_game_hooks.menu_error = menu_show_error;
+    menu_pages_register();
+    menu_handlers_install();
 }

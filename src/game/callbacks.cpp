@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "game/globals.h"
-#include "game/hooks.h"
 #include "game/multiplay.h"
-#include "game/object_ids.h"
 #include "game/setup_buffer.h"
 #include "hud/chat.h"
 #include "input/scheme.h"
@@ -18,7 +16,6 @@
 #include "lockstep/queries.h"
 #include "lockstep/text.h"
 #include "runtime/room.h"
-#include "runtime/world.h"
 
 namespace {
 
@@ -42,28 +39,11 @@ void depart(const Departure& d) {
     scrChatAdd(d.alias + " has left the game.");
 }
 
-void replace_menus() {
-    for (rt::Instance* found : rt::instances_of(obj_MultiMenu)) {
-        const int multi_id = found->id();
-        rt::Instance* multi = rt::instance_get(multi_id);
-        if (!multi) continue;
-        const int menu_id = rt::instance_create(multi->x, multi->y, obj_GameMenu);
-        if (rt::Instance* menu = rt::instance_get(menu_id)) {
-            game_menu_start(*menu, dp_get_delay() + 3, dp_get_is_online());
-            menu->alarm[1] = 1;  // sends this machine's setup message
-        }
-        rt::instance_destroy(obj_ModeMarker);
-        if (dp_get_players() > 1) rt::instance_create(0, 0, obj_CoopMode);
-        if (rt::Instance* m = rt::instance_get(multi_id)) m->instance_destroy();
-    }
-}
-
 }  // namespace
 
 dp_game_handlers game_handlers() {
     dp_game_handlers h;
     h.lobby_text = dp_handle_lobby_text;
-    h.lobby_error = dp_handle_lobby_error;
     h.start = dp_handle_start;
     h.step = dp_handle_step;
     h.desync = dp_handle_desync;
@@ -84,8 +64,6 @@ void dp_handle_start() {
             if (dp_player_is_local(i)) dp_player_set_scheme(i, scheme_at(scheme_multi.get(i)));
         }
     }
-
-    replace_menus();
 
     match_rules_reset();
 
@@ -118,17 +96,6 @@ void dp_handle_departure(int slot) {
     } else {
         depart(d);
     }
-}
-
-std::string lobby_error_text(const std::string& key) {
-    if (key == "version_mismatch") return "Version missmatch.";
-    if (key == "connection_timeout") return "Connection timed out.";
-    if (key == "dropped_by_host") return "Disconnected by host.";
-    return key;
-}
-
-void dp_handle_lobby_error(const std::string& key, const std::string&, double) {
-    game_menu_error(lobby_error_text(key));
 }
 
 void dp_handle_lobby_text(const std::string&, double, double) {}

@@ -25,7 +25,7 @@ constexpr int chat_length_max = 100;
 }  // namespace
 
 void obj_dp::on_create() {
-    dp_setup(game_handlers());
+    dp_setup(g_dp_game_handlers);
     dp_event_create(this);
     chat_node = dp_input_node_create();
     chat_val1 = 0;

@@ -1,5 +1,6 @@
 #include "game/install.h"
 
+#include "game/callbacks.h"
 #include "game/globals.h"
 #include "game/host.h"
 #include "game/markers.h"
@@ -44,5 +45,6 @@ void game_install() {
     rt::audio_load_assets();
     register_objects();
     register_room_code();
+    g_dp_game_handlers = game_handlers();
     rt::on_game_restart(game_globals_reset);
 }

@@ -42,3 +42,6 @@ constexpr int snd_crate = 3;          // a crate picked up
 constexpr int snd_flyer_death = 10;
 constexpr int snd_zombie_death = 18;
 constexpr int snd_box_close = 31;     // a message box closed while others wait
+constexpr int snd_menu_back = 32;
+constexpr int snd_menu_confirm = 33;
+constexpr int snd_menu_move = 34;     // the cursor moves or a selector steps

@@ -64,6 +64,11 @@ constexpr int spr_shell = 314;
 constexpr int spr_katana_mark = 315;  // its own picture: 72 stays the disc gun
 
 // --- Sprites of levels, menus and screens ---
+// The level select page: the level pictures (one frame per level), the lock over a level not
+// unlocked yet, and the badge of an official SFMT.
+constexpr int spr_level_picture = 102;
+constexpr int spr_level_lock = 103;
+constexpr int spr_official = 104;
 // The enemies: walk, fall, angry walk and angry fall.
 constexpr int spr_zombie_walk = 85;
 constexpr int spr_zombie_fall = 86;

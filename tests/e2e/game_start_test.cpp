@@ -108,15 +108,15 @@ TEST_F(GameStart, AFirstRunAsksANameAndReachesTheMenu) {
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
     }
 
-    // The name entry shows its white text; the menu shows its backdrop, not the prompt.
+    // The name entry shows its white text; the menu room shows the main page over its
+    // backdrop.
     const Picture name = load_png(home + "/name.png");
     const Picture menu = load_png(home + "/menu.png");
     ASSERT_EQ(name.width, 240);
     ASSERT_EQ(menu.width, 240);
     EXPECT_GT(count_white(name), 50);
-    EXPECT_EQ(count_white(menu), 0);
-    EXPECT_EQ(menu.at(120, 40), 0x1C0D2Au);  // the dusk sky
-    EXPECT_EQ(menu.at(3, 159), 0x140810u);   // the rocks along the bottom
+    EXPECT_GT(count_white(menu), 50);
+    EXPECT_EQ(menu.at(3, 159), 0x140810u);  // the rocks along the bottom
 }
 
 TEST_F(GameStart, AReturningPlayerGoesStraightToTheMenu) {
@@ -124,7 +124,7 @@ TEST_F(GameStart, AReturningPlayerGoesStraightToTheMenu) {
     file("controls.ini", "[0]\r\nname=Mine\r\n");
     const Outcome o = run({"--steps", "10", "--screenshot", "2", home + "/menu.png"}, home);
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(count_white(load_png(home + "/menu.png")), 0);
+    EXPECT_GT(count_white(load_png(home + "/menu.png")), 50);
     EXPECT_EQ(read_file(home + "/controls.ini"), "[0]\r\nname=Mine\r\n");
     EXPECT_EQ(read_file(home + "/profile.ini"), "[profile]\r\nname=\"Zed\"\r\n");
 }

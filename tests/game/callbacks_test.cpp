@@ -103,7 +103,7 @@ TEST_F(Callbacks, SeveralSlotsStartInCoopAndEachLocalSlotTakesItsOwnScheme) {
     ASSERT_TRUE(dp_host(-1));  // four slots, this machine in slot 0
     occupy(2, "Bea");
     occupy(3, "Cy", 42);  // another machine's player
-    dp_handle_start();
+    g_dp_game_handlers.start();  // the game's start with the menus' part
     EXPECT_TRUE(rt::instance_exists(obj_CoopMode));
     EXPECT_EQ(rt::instance_number(obj_ModeMarker), 1);
     EXPECT_EQ(dp_player_get_scheme(0), ::scheme.at(1));  // entry 0 of scheme_multi
@@ -224,24 +224,7 @@ TEST_F(Callbacks, ChatTextsShowTheSendersAliasAndTheDesyncNotice) {
     EXPECT_EQ(g_chat_grid[0].text, "Desync!");
 }
 
-TEST_F(Callbacks, LobbyErrorsShowOnEveryMenu) {
-    const int a = rt::instance_create(0, 0, obj_MultiMenu);
-    const int b = rt::instance_create(0, 0, obj_GameMenu);
-    const struct {
-        const char* key;
-        const char* text;
-    } cases[] = {
-        {"version_mismatch", "Version missmatch."},
-        {"connection_timeout", "Connection timed out."},
-        {"dropped_by_host", "Disconnected by host."},
-        {"server_full", "server_full"},
-        {"error_12", "error_12"},
-    };
-    for (const auto& c : cases) {
-        dp_handle_lobby_error(c.key, "10.0.0.1", 5394);
-        EXPECT_EQ(rt::instance_get_as<MetaMenu>(a)->error, c.text);
-        EXPECT_EQ(rt::instance_get_as<MetaMenu>(b)->error, c.text);
-    }
+TEST_F(Callbacks, LobbyTextsNeedNoAnswer) {
     dp_handle_lobby_text("hello", 0, 1);  // nothing to do
 }
 

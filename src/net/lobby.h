@@ -1,0 +1,18 @@
+// The lobby's slots as the menus see and change them: whether a lobby is open, its slot count,
+// and a slot taken or given up by a player of this machine. These are the lobby's offline
+// branches (local play after hosting without a port, where every slot is this machine's); the
+// lobby's open, close, reset, release and input delay sit with the link layer (net.h).
+#pragma once
+
+bool dp_lobby_get_is_active();
+// Never set by the game: the lobby stays unlocked.
+bool dp_lobby_get_is_locked();
+double dp_lobby_get_slot_count();
+// Offline or on the server: the count clamped to the lobby's limits, the table resized from
+// its end (the players of removed slots are destroyed); a client changes nothing. The slot
+// count afterwards.
+double dp_lobby_set_slot_count(double count);
+// Offline: an empty slot takes a new player of this machine; an occupied slot is left alone.
+// Online the request belongs to the lobby protocol, which this build does not speak yet, and
+// nothing changes. Always 0.
+double dp_lobby_slot_occupy(double slot);
