@@ -16,6 +16,7 @@
 #include "net/link_io.h"
 #include "net/lists.h"
 #include "runtime/buffer.h"
+#include "runtime/clock.h"
 #include "runtime/debug.h"
 #include "runtime/network.h"
 
@@ -45,6 +46,8 @@ inline Bytes bytes_of(int buffer, int size) {
 class LinkPair : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The library's clock stands still, so the timing rules' edges are exact.
+        rt::clock_use_virtual(true);
         dp_init();
         g_dp_debug_state = 0;
         g_dp_debug_rel = 1;
@@ -68,6 +71,7 @@ class LinkPair : public ::testing::Test {
         if (!b->destroyed) dp_link_destroy(b);
         rt::network_destroy_all();
         rt::debug_set_sink(nullptr);
+        rt::clock_use_virtual(false);
     }
 
     struct Delivery {
