@@ -1,7 +1,6 @@
 // The session layer's stand-ins, until admission, the lobby protocol and the hub exist: the
 // lobby as one machine sees it, and the handlers of the links' roles. A current link's
 // input-state messages feed their slots; a stranger's first message is turned away.
-#include <algorithm>
 #include <cmath>
 
 #include "input/trace.h"
@@ -9,12 +8,12 @@
 #include "lockstep/net_hooks.h"
 #include "lockstep/player.h"
 #include "lockstep/queries.h"
+#include "net/adapter.h"
 #include "net/codec.h"
 #include "net/link_io.h"
 #include "net/messages.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
-#include "runtime/network.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
 #include "runtime/world.h"
@@ -34,7 +33,9 @@ void current_handle(const dp_link_ref& link, int buffer) {
 void pre_handle(const dp_link_ref& link, int buffer) {
     const int code = static_cast<int>(rt::buffer_read(buffer, rt::buffer_u8));
     trace(rt::string(code) + " is not a known initial packet.");
-    if (g_dp_use_tcp && link->socket) rt::network_destroy(*link->socket);
+    if (g_dp_use_tcp && link->socket && g_dp_adapter) {
+        dp_net_platformadapter_destroySocket(*g_dp_adapter, *link->socket);
+    }
     dp_link_destroy(link, false);
 }
 
