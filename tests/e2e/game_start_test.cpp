@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "default_controls.h"
+#include "e2e/picture.h"
 #include "e2e/program_runner.h"
 
 namespace {
 
 using e2e::Outcome;
+using e2e::count_white;
+using e2e::load_png;
+using e2e::Picture;
 using e2e::read_file;
 
 // Runs the program headless on the virtual clock with a save folder of its own.
@@ -18,59 +22,6 @@ Outcome run(std::vector<std::string> args, const std::string& home) {
     args.insert(args.begin(), {"--headless", "--unpaced", "--virtual-clock"});
     return e2e::run(args, home);
 }
-
-// The screenshots are PNGs of stored (uncompressed) blocks: enough of a reader for them.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> rgb;  // 0xRRGGBB
-    std::uint32_t at(int x, int y) const { return rgb.at(static_cast<size_t>(y) * width + x); }
-};
-std::uint32_t be32(const std::string& s, size_t at) {
-    return (std::uint32_t(std::uint8_t(s[at])) << 24) |
-           (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
-           (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint32_t(std::uint8_t(s[at + 3]));
-}
-Picture load_png(const std::string& path) {
-    const std::string png = read_file(path);
-    Picture p;
-    std::string idat;
-    for (size_t pos = 8; pos + 12 <= png.size();) {
-        const std::uint32_t len = be32(png, pos);
-        const std::string type = png.substr(pos + 4, 4);
-        if (type == "IHDR") {
-            p.width = static_cast<int>(be32(png, pos + 8));
-            p.height = static_cast<int>(be32(png, pos + 12));
-        } else if (type == "IDAT") {
-            idat += png.substr(pos + 8, len);
-        }
-        pos += 12 + len;
-    }
-    std::string raw;
-    for (size_t z = 2; z + 5 <= idat.size();) {
-        const bool last = idat[z] & 1;
-        const size_t n = std::uint8_t(idat[z + 1]) | (std::uint8_t(idat[z + 2]) << 8);
-        raw += idat.substr(z + 5, n);
-        z += 5 + n;
-        if (last) break;
-    }
-    const size_t stride = 1 + 4 * static_cast<size_t>(p.width);
-    if (raw.size() != stride * p.height) return {};
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
-            const size_t q = y * stride + 1 + 4 * x;
-            p.rgb.push_back((std::uint32_t(std::uint8_t(raw[q])) << 16) |
-                            (std::uint32_t(std::uint8_t(raw[q + 1])) << 8) |
-                            std::uint8_t(raw[q + 2]));
-        }
-    }
-    return p;
-}
-int count_white(const Picture& p) {
-    int n = 0;
-    for (std::uint32_t c : p.rgb) n += c == 0xFFFFFF;
-    return n;
-}
-
 
 class GameStart : public e2e::ProgramTest {
   protected:
