@@ -37,6 +37,13 @@ std::string switch_label(const std::string& name, double v) {
     return name + (v == 0 ? std::string("OFF") : rt::string(v));
 }
 
+// The hint of a weapon-switch rule: never, at every crate, or once per so many crates.
+std::string switch_hint(double v, const char* never, const char* each, const char* per) {
+    if (v == 0) return never;
+    if (v == 1) return each;
+    return "Switch player' weapons once per every " + rt::string(v) + per;
+}
+
 void mode_step(double action) {
     g_conf_multimode = cycle(g_conf_multimode + action, 0, 2);
     rt::instance_destroy(obj_ModeMarker);
@@ -98,10 +105,9 @@ MenuReply scrMenuExtras(MetaMenu& self, double item, double action) {
             const double v = g_conf_nextwep_self;
             if (self.menu_selected) {
                 self.menu_hint =
-                    v == 0   ? "Do not switch player' weapons when they pick up crates."
-                    : v == 1 ? "Switch player' weapons whenever they pick up a crate."
-                             : "Switch player' weapons once per every " + rt::string(v) +
-                                   " crates they pick up.";
+                    switch_hint(v, "Do not switch player' weapons when they pick up crates.",
+                                "Switch player' weapons whenever they pick up a crate.",
+                                " crates they pick up.");
             }
             return switch_label("SELF SWITCH: ", v);
         }
@@ -109,12 +115,10 @@ MenuReply scrMenuExtras(MetaMenu& self, double item, double action) {
             if (step) g_conf_nextwep_other = cycle(g_conf_nextwep_other + action, 0, 11);
             const double v = g_conf_nextwep_other;
             if (self.menu_selected) {
-                self.menu_hint =
-                    v == 0 ? "Do not switch player' weapons when other players pick up crates."
-                    : v == 1
-                        ? "Switch player' weapons whenever other player picks up a crate."
-                        : "Switch player' weapons once per every " + rt::string(v) +
-                              " crates picked up by other players.";
+                self.menu_hint = switch_hint(
+                    v, "Do not switch player' weapons when other players pick up crates.",
+                    "Switch player' weapons whenever other player picks up a crate.",
+                    " crates picked up by other players.");
             }
             return switch_label("OTHER SWITCH: ", v);
         }
