@@ -9,6 +9,7 @@ constexpr int fnt_chat = 2;
 
 // --- Backgrounds (assets/backgrounds) ---
 constexpr int bg_menu = 0;  // the main menu's scrolling backdrop
+constexpr int bg_notice = 1;  // the notice after the first name entry
 // The level rooms' layers (10-29).
 constexpr int bg_yard_sky = 10;
 constexpr int bg_yard_far = 11;
@@ -80,6 +81,8 @@ constexpr int spr_fattie_walk = 92;
 constexpr int spr_fattie_fall = 93;
 constexpr int spr_fattie_angry_fall = 94;
 constexpr int spr_fattie_angry = 95;
+// The statistics screen's marker over the selected character.
+constexpr int spr_select_marker = 105;
 // Level sprites without a fixed number take 350-399.
 constexpr int spr_crate = 350;
 constexpr int spr_wincrate = 351;
@@ -98,3 +101,7 @@ constexpr int spr_templewall = 363;
 constexpr int spr_pitwall = 364;
 constexpr int spr_oneway = 365;
 constexpr int spr_zone = 366;  // the box of the invisible room regions (crate blocker, kill zone)
+// Screen sprites without a fixed number take 400-449.
+constexpr int spr_studio_logo = 400;   // the splash: frame 0 dark, 1 lit
+constexpr int spr_studio_flame = 401;  // the splash's flames
+constexpr int spr_data_reset = 402;    // the data reset's picture
