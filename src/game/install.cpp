@@ -7,7 +7,6 @@
 #include "game/multiplay.h"
 #include "game/object_ids.h"
 #include "game/player_register.h"
-#include "game/room_ids.h"
 #include "game/scaler.h"
 #include "game/sound.h"
 #include "game/start.h"
@@ -15,7 +14,6 @@
 #include "net/net.h"
 #include "runtime/audio.h"
 #include "runtime/object.h"
-#include "runtime/room.h"
 #include "runtime/world.h"
 
 namespace {
@@ -34,8 +32,6 @@ void register_objects() {
 
 void register_room_code() {
     sound_register_room_music();
-    // Until the start-up screens exist, the room after the name entry leads to the menu.
-    rt::room_code_register("startup_to_menu", [] { rt::room_goto(rm_menu); });
 }
 
 }  // namespace

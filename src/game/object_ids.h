@@ -104,3 +104,6 @@ constexpr int obj_YardWall = 324;
 constexpr int obj_SiloWall = 325;
 constexpr int obj_TempleWall = 326;
 constexpr int obj_PitWall = 327;
+
+// --- Menus and screens (400-499) ---
+constexpr int obj_DataCleaning = 400;

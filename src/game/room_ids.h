@@ -4,10 +4,10 @@
 #pragma once
 
 constexpr int rm_start = 0;    // objStart: start-up and the name entry
-constexpr int rm_startup = 1;  // the start-up screen after the name entry
+constexpr int rm_startup = 1;  // the studio splash, after the first-run name entry
 constexpr int rm_menu = 2;     // `romMenu`, the main menu
 constexpr int rm_data = 3;     // `romData`, the data reset
-constexpr int rm_spare = 4;    // not reached by any rule yet
+constexpr int rm_notice = 4;   // `romNotice`: the notice; no rule reaches it yet
 constexpr int rm_tutorial = 5;
 constexpr int rm_level0 = 6;  // `level0` .. `level2`: the level of `UberCont.lastlevel`
 constexpr int rm_level1 = 7;

@@ -31,23 +31,23 @@ class GameStart : public e2e::ProgramTest {
 };
 
 TEST_F(GameStart, AFirstRunAsksANameAndReachesTheMenu) {
-    // The name as typed, with a blank and punctuation the entry drops, then Enter; F11 leaves
-    // full screen on the menu and Alt+F4 ends the run there.
+    // The name as typed, with a blank and punctuation the entry drops, then Enter; the studio
+    // splash plays; F11 leaves full screen on the menu and Alt+F4 ends the run there.
     const std::string script = file("in.txt",
                                     "2 text Te st!\n"
                                     "3 text er\n"
                                     "5 down enter\n"
                                     "6 up enter\n"
-                                    "20 down f11\n"
-                                    "21 up f11\n"
-                                    "40 down alt\n"
-                                    "41 down f4\n");
+                                    "230 down f11\n"
+                                    "231 up f11\n"
+                                    "250 down alt\n"
+                                    "251 down f4\n");
     const Outcome o =
-        run({"--input", script, "--steps", "500", "--screenshot", "4", home + "/name.png",
-             "--screenshot", "30", home + "/menu.png", "--screenshot", "100", home + "/late.png"},
+        run({"--input", script, "--steps", "700", "--screenshot", "4", home + "/name.png",
+             "--screenshot", "220", home + "/menu.png", "--screenshot", "300", home + "/late.png"},
             home);
     ASSERT_EQ(o.status, 0) << o.err;
-    // Alt+F4 ended the run long before its 500 steps.
+    // Alt+F4 ended the run long before its 700 steps.
     EXPECT_FALSE(exists("late.png"));
 
     EXPECT_EQ(read_file(home + "/controls.ini"), default_controls_text);

@@ -63,9 +63,10 @@ class Menus : public e2e::ProgramTest {
 
 TEST_F(Menus, AfterTheNameEntryTheMainPageShowsItsCaptionHintAndFiveItems) {
     std::filesystem::remove(home + "/profile.ini");
-    const e2e::Outcome o = play("2 text Ada\n" + tap(4, "enter"), 40, {30});
+    // The studio splash made at the end of step 4 hands over to the menu room in its step 207.
+    const e2e::Outcome o = play("2 text Ada\n" + tap(4, "enter"), 250, {240});
     ASSERT_EQ(o.status, 0) << o.err;
-    const Picture p = picture(30);
+    const Picture p = picture(240);
     // "VARROWICK" across the top, centred.
     const auto [lo, hi] = white_extent(p, 12, 26);
     EXPECT_GT(hi - lo, 90);

@@ -73,10 +73,10 @@ class GameWorld : public FreshWorld {
     }
     static void add_rooms() {
         add_room(rm_start, "romStart", "", {{"Scaler", 0, 0, ""}, {"objStart", 120, 80, ""}});
-        add_room(rm_startup, "romIntro", "startup_to_menu");
+        add_room(rm_startup, "romStartup", "", {{"Ostrawen", 120, 68, ""}});
         add_room(rm_menu, "romMenu", "music_menu");
-        add_room(rm_data, "romData", "music_menu");
-        add_room(rm_spare, "romSpare", "");
+        add_room(rm_data, "romData", "music_menu", {{"DataCleaning", 0, 0, ""}});
+        add_room(rm_notice, "romNotice", "", {{"Disclaimer", 0, 0, ""}});
         add_room(rm_tutorial, "romTutorial", "");
         add_room(rm_level0, "level0", "music_level0");
         add_room(rm_level1, "level1", "music_level1");

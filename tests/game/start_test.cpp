@@ -77,8 +77,12 @@ TEST_F(StartUp, TheNameEntryTakesTwoCharactersOrMoreAndSavesThem) {
     EXPECT_EQ(controller()->name, "Abc123456789");
     EXPECT_EQ(g_dp_player_local_alias, "Abc123456789");
     EXPECT_EQ(read("profile.ini"), "[profile]\r\nname=\"Abc123456789\"\r\n");
-    // The next room, and from there the menu with its music.
-    step(3);
+    // The next room, the studio splash (its first step was the tap's second), and from there
+    // the menu with its music.
+    EXPECT_EQ(rt::room(), rm_startup);
+    step(205);
+    EXPECT_EQ(rt::room(), rm_startup);
+    step();
     EXPECT_EQ(rt::room(), rm_menu);
     ASSERT_TRUE(controller()->music_ref.has_value());
     EXPECT_TRUE(rt::audio_is_playing(snd_music_menu));

@@ -63,7 +63,7 @@ TEST_F(Controller, BackLeavesEveryRoomButTheMenuAndTheDataReset) {
         tap(rt::vk_escape);
         EXPECT_EQ(rt::room(), r);
     }
-    for (int r : {rm_tutorial, rm_level0, rm_spare}) {
+    for (int r : {rm_tutorial, rm_level0, rm_notice}) {
         rt::room_goto(r);
         step();
         ASSERT_EQ(rt::room(), r);
