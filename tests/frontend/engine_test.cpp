@@ -184,7 +184,9 @@ TEST_F(Engine, ChangingToAPageThisBuildLacksDoesNothing) {
     EXPECT_EQ(menu->menu_changed, 1);
     EXPECT_FALSE(scrMenuChange(*menu, page_main));
     // A screen this build lacks leaves the menu where it is.
-    EXPECT_EQ(scrMenuTransit(*menu, obj_StatsNew), rt::noone);
+    constexpr int missing_screen = 499;  // no object has this number
+    ASSERT_FALSE(rt::object_exists(missing_screen));
+    EXPECT_EQ(scrMenuTransit(*menu, missing_screen), rt::noone);
     EXPECT_TRUE(rt::instance_exists(menu->id()));
 }
 
