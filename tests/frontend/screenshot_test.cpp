@@ -1,12 +1,12 @@
 // Pictures of the screens as a player sees them, drawn headless. Each is written as a PNG
 // (kept in $FIREPIT_SCREENSHOTS when that names a folder) and checked to be a full picture.
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "levels/install.h"
 #include "screens_fixture.h"
+#include "screenshot_keep.h"
 
 namespace screenstest {
 namespace {
@@ -25,12 +25,7 @@ class ScreenPictures : public ScreenWorld {
     }
     // Saves the last drawn picture; returns how many colours it has.
     size_t shoot(const std::string& name) {
-        const std::string path = folder + "/" + name;
-        EXPECT_TRUE(rt::framebuffer_save_png(path));
-        if (const char* keep = std::getenv("FIREPIT_SCREENSHOTS")) {
-            std::filesystem::copy_file(path, std::filesystem::path(keep) / name,
-                                       std::filesystem::copy_options::overwrite_existing);
-        }
+        EXPECT_TRUE(save_screenshot(folder, name));
         const std::uint32_t* px = rt::framebuffer_pixels();
         std::set<std::uint32_t> colours;
         for (int i = 0; i < rt::framebuffer_width() * rt::framebuffer_height(); ++i) {
@@ -52,6 +47,14 @@ TEST_F(ScreenPictures, TheDataResetStillThenShaking) {
     EXPECT_GT(shoot("data_reset_still.png"), 10u);
     step(100);
     EXPECT_GT(shoot("data_reset_shaking.png"), 10u);
+}
+
+TEST_F(ScreenPictures, TheDataResetsMessageWhenTheBackupFails) {
+    std::filesystem::create_directory(folder + "/profile.ini.old");
+    write("profile.ini.old/keep", "x");
+    enter(rm_data);
+    step(151);
+    EXPECT_GT(shoot("data_reset_kept.png"), 10u);
 }
 
 }  // namespace

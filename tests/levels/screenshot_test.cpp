@@ -2,12 +2,12 @@
 // the walls, the fire pit, the player, a crate and the first enemies. Each is written as a
 // PNG (kept in $FIREPIT_SCREENSHOTS when that names a folder) and checked to be a full,
 // varied picture.
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 
 #include "runtime/draw.h"
 #include "levels_fixture.h"
+#include "screenshot_keep.h"
 
 namespace levelstest {
 namespace {
@@ -21,13 +21,8 @@ TEST_P(ScreenshotTest, ShowsTheRoom) {
     std::string name = "level" + std::to_string(GetParam() - rm_level0) + ".png";
     if (GetParam() == rm_boss) name = "boss.png";
     if (GetParam() == rm_tutorial) name = "tutorial.png";
-    const std::string path = folder + "/" + name;
-    ASSERT_TRUE(rt::framebuffer_save_png(path));
-    EXPECT_GT(std::filesystem::file_size(path), 1000u);
-    if (const char* keep = std::getenv("FIREPIT_SCREENSHOTS")) {
-        std::filesystem::copy_file(path, std::filesystem::path(keep) / name,
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
+    ASSERT_TRUE(save_screenshot(folder, name));
+    EXPECT_GT(std::filesystem::file_size(folder + "/" + name), 1000u);
     // Opaque everywhere, and far from one colour: backdrops, walls, figures.
     const std::uint32_t* px = rt::framebuffer_pixels();
     std::set<std::uint32_t> colours;
