@@ -42,6 +42,7 @@ class MultiMenu : public MetaMenu {
     double host_port = 5394;
     std::string join_url = "127.0.0.1";
     double join_port = 5394;
+    double reset_in = 5;  // Confirms still needed on the options page's DELETE DATA
 
     void on_create() override;
     void on_draw() override;

@@ -49,6 +49,12 @@ MenuReply scrMenuPlay(MetaMenu& self, double item, double action);
 MenuReply scrMenuLevel(MetaMenu& self, double item, double action);
 MenuReply scrMenuExtras(MetaMenu& self, double item, double action);
 MenuReply scrMenuLobby(MetaMenu& self, double item, double action);
+MenuReply scrMenuOptions(MetaMenu& self, double item, double action);
+
+// The control schemes as the pages show them: how many there are, and a scheme's name ("?"
+// past the end).
+double menu_scheme_count();
+std::string menu_scheme_name(double index);
 
 class GameMenu;
 // The level select page's hint line: the best score of the level and mode, what unlocks a

@@ -2,13 +2,11 @@
 // that owns the lobby, Start. Every label is rebuilt each frame from the library's lobby.
 #include <cmath>
 #include <string>
-#include <variant>
 
 #include "frontend/menu_engine.h"
 #include "frontend/menu_objects.h"
 #include "frontend/menu_pages.h"
 #include "game/globals.h"
-#include "input/scheme.h"
 #include "lockstep/globals.h"
 #include "lockstep/match.h"
 #include "lockstep/player.h"
@@ -20,18 +18,6 @@
 #include "runtime/strings.h"
 
 namespace {
-
-double scheme_count() {
-    const dp_scheme_find_result r = dp_scheme_find(-1, 0);
-    const double* n = std::get_if<double>(&r);
-    return n ? *n : 0;
-}
-
-std::string scheme_label(double index) {
-    const dp_scheme_find_result r = dp_scheme_find(index, 0);
-    const std::string* s = std::get_if<std::string>(&r);
-    return s ? *s : "?";
-}
 
 double delay_ms() {
     return rt::round(dp_get_delay() / g_dp_framerate * 1000);
@@ -78,7 +64,7 @@ std::string slot_item(MetaMenu& self, double k, double action, bool online, bool
                (server && self.menu_selected ? "; kick?" : "") + ")";
     }
     self.menu_type = item_selector;
-    const double schemes = scheme_count();
+    const double schemes = menu_scheme_count();
     if (dp_player_is_empty(k)) {
         if (action != 0) {
             dp_lobby_slot_occupy(k);
@@ -96,7 +82,7 @@ std::string slot_item(MetaMenu& self, double k, double action, bool online, bool
         }
         return "";
     }
-    const std::string name = scheme_label(scheme_multi.get(k));
+    const std::string name = menu_scheme_name(scheme_multi.get(k));
     return head + (online ? "You (" + name + ")" : name);
 }
 

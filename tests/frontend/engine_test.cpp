@@ -176,7 +176,9 @@ TEST_F(Engine, TheBandGlidesEightyPercentOfTheWayEachFrame) {
 }
 
 TEST_F(Engine, ChangingToAPageThisBuildLacksDoesNothing) {
-    EXPECT_FALSE(scrMenuChange(*menu, page_options));
+    constexpr int missing_page = 90;  // no page has this id
+    ASSERT_EQ(menu_page_find(missing_page), nullptr);
+    EXPECT_FALSE(scrMenuChange(*menu, missing_page));
     EXPECT_EQ(menu->menu, test_page);
     EXPECT_TRUE(scrMenuChange(*menu, page_main));
     EXPECT_EQ(menu->menu, page_main);
