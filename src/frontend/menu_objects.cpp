@@ -32,6 +32,7 @@ void MultiMenu::on_draw() {
     // The library's states show their pages over the object's own, which stays `menu`, so
     // leaving the state returns to the page the player was on. A page this build lacks is
     // passed over.
+    join_settle(*this);
     int page = menu;
     if (!error.empty() && menu_page_find(page_error)) {
         page = page_error;

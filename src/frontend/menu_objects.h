@@ -43,6 +43,12 @@ class MultiMenu : public MetaMenu {
     std::string join_url = "127.0.0.1";
     double join_port = 5394;
     double reset_in = 5;  // Confirms still needed on the options page's DELETE DATA
+    // The address and port of a join under way, saved once the host lets this machine in.
+    struct JoinTarget {
+        std::string url;
+        double port = 0;
+    };
+    std::optional<JoinTarget> join_pending;
 
     void on_create() override;
     void on_draw() override;

@@ -11,6 +11,10 @@ void menu_pages_register() {
     menu_page_register(page_level, scrMenuLevel);
     menu_page_register(page_extras, scrMenuExtras);
     menu_page_register(page_options, scrMenuOptions);
+    menu_page_register(page_host, scrMenuHost);
+    menu_page_register(page_join, scrMenuJoin);
+    menu_page_register(page_connecting, scrMenuConnecting);
+    menu_page_register(page_error, scrMenuError);
 }
 
 double menu_scheme_count() {

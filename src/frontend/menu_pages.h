@@ -50,6 +50,18 @@ MenuReply scrMenuLevel(MetaMenu& self, double item, double action);
 MenuReply scrMenuExtras(MetaMenu& self, double item, double action);
 MenuReply scrMenuLobby(MetaMenu& self, double item, double action);
 MenuReply scrMenuOptions(MetaMenu& self, double item, double action);
+MenuReply scrMenuHost(MetaMenu& self, double item, double action);
+MenuReply scrMenuJoin(MetaMenu& self, double item, double action);
+MenuReply scrMenuConnecting(MetaMenu& self, double item, double action);
+MenuReply scrMenuError(MetaMenu& self, double item, double action);
+
+// The error page's text for a port outside 1 .. 65535 on the host or join page.
+constexpr const char* bad_port_text = "Port must be 1-65535.";
+
+class MultiMenu;
+// Once per frame of the out-of-match menu: a join under way is saved in settings.ini when the
+// host has let this machine into its lobby, and forgotten when it failed or was given up.
+void join_settle(MultiMenu& self);
 
 // The control schemes as the pages show them: how many there are, and a scheme's name ("?"
 // past the end).

@@ -100,7 +100,9 @@ TEST_F(Pages, ThePlayPageAndBack) {
     EXPECT_EQ(m->menu_caption, "Play");
     press({rt::vk_down});
     press({rt::vk_down});
-    press({rt::vk_enter});  // "Host": not in this build, the page stays
+    press({rt::vk_enter});  // "Host"
+    EXPECT_EQ(m->menu, page_host);
+    press({rt::vk_escape});
     EXPECT_EQ(m->menu, page_play);
     press({rt::vk_escape});
     EXPECT_EQ(m->menu, page_main);
