@@ -1,0 +1,63 @@
+// Whether a screenshot shows a menu text exactly: the text is drawn here as the menus draw their
+// items and captions (the large font, centred on x, its top at y, white) and its white pixels
+// are compared with the screenshot's white pixels in the same rows.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "e2e/picture.h"
+#include "runtime/draw.h"
+#include "runtime/graphics_assets.h"
+
+namespace e2e {
+
+constexpr int menu_font = 1;
+constexpr int menu_line = 18;
+
+using Pixels = std::set<std::pair<int, int>>;
+
+inline Pixels white_pixels(const Picture& p, int top, int bottom) {
+    Pixels out;
+    for (int y = top; y <= bottom && y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            if (p.at(x, y) == 0xFFFFFF) out.insert({x, y});
+        }
+    }
+    return out;
+}
+
+// The white pixels of the text drawn alone on a black frame.
+inline Pixels text_pixels(const std::string& text, int x, int y) {
+    static const bool fonts_loaded = rt::assets_load_fonts().empty();
+    if (!fonts_loaded) return {};
+    rt::renderer_set_rasterize(true);
+    rt::draw_begin_room(0, 0);
+    rt::draw_clear(rt::c_black);
+    rt::draw_set_font(menu_font);
+    rt::draw_set_halign(rt::fa_center);
+    rt::draw_set_valign(rt::fa_top);
+    rt::draw_set_colour(rt::c_white);
+    rt::draw_set_alpha(1);
+    rt::draw_text(x, y, text);
+    const std::uint32_t* px = rt::framebuffer_pixels();
+    Pixels out;
+    for (int row = y; row < y + menu_line && row < rt::framebuffer_h; ++row) {
+        for (int col = 0; col < rt::framebuffer_w; ++col) {
+            const auto* b = reinterpret_cast<const std::uint8_t*>(&px[row * rt::framebuffer_w + col]);
+            if (b[0] == 255 && b[1] == 255 && b[2] == 255) out.insert({col, row});
+        }
+    }
+    rt::draw_end_frame();
+    return out;
+}
+
+// True when the rows of a menu line at y show exactly the text, centred on the screen.
+inline bool shows_text(const Picture& p, const std::string& text, int y) {
+    const Pixels want = text_pixels(text, p.width / 2, y);
+    return !want.empty() && white_pixels(p, y, y + menu_line - 1) == want;
+}
+
+}  // namespace e2e
