@@ -13,7 +13,6 @@
 #include "app/install.h"
 #include "hud/text.h"
 #include "game/globals.h"
-#include "game/hooks.h"
 #include "game/object_ids.h"
 #include "game/player.h"
 #include "game/projectiles.h"
@@ -58,7 +57,6 @@ bool enter_yard() {
     rt::audio_reset();
     if (!rt::assets_load_graphics().empty()) return false;
     rt::parameters_set({"firepit"});
-    g_game_hooks = game_hooks{};
     g_levels_hooks = levels_hooks{};
     g_dp_net_hooks = dp_net_hooks{};
     game_globals_reset();

@@ -8,6 +8,7 @@
 #include "game/globals.h"
 #include "game/multiplay.h"
 #include "game/setup_buffer.h"
+#include "game/uber_cont.h"
 #include "hud/chat.h"
 #include "input/scheme.h"
 #include "lockstep/flow.h"
@@ -16,6 +17,7 @@
 #include "lockstep/queries.h"
 #include "lockstep/text.h"
 #include "runtime/room.h"
+#include "runtime/world.h"
 
 namespace {
 
@@ -66,6 +68,15 @@ void dp_handle_start() {
     }
 
     match_rules_reset();
+
+    // The newest unlock is worn or given once, by the next Player or crate; in an online match
+    // that would happen on this machine alone and the peers' games would part.
+    if (dp_get_is_online()) {
+        if (UberCont* uc = rt::first<UberCont>()) {
+            uc->newwep = 0;
+            uc->newchar = 0;
+        }
+    }
 
     scrChatClear();
     rt::room_speed = g_dp_framerate * g_dp_frequency;

@@ -40,8 +40,6 @@ constexpr CharacterRow kCharacters[character_ids] = {
     {"sjaak", "some nerd dressed like a ninja", 17, 19, 18, 4},
 };
 
-constexpr double kSelectable[selectable_count] = {1, 2, 5, 7, 6, 4, 9, 3, 12, 11};
-
 // `unlocked` false: every character of the order counts as unlocked.
 double gen_character(std::span<const double> exclude, bool unlocked) {
     const UberCont* uc = rt::first<UberCont>();
@@ -59,7 +57,7 @@ double gen_character(std::span<const double> exclude, bool unlocked) {
 }  // namespace
 
 void scrCharInit() {
-    for (int i = 0; i < selectable_count; ++i) g_char_index[i] = kSelectable[i];
+    for (int i = 0; i < selectable_count; ++i) g_char_index[i] = selectable_order[i];
     g_char_indexes = selectable_count;
     for (int c = 1; c < character_ids; ++c) {
         g_char_idle[c] = kCharacters[c].idle;

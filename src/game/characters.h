@@ -11,8 +11,9 @@
 constexpr int character_ids = 17;  // ids 1 .. 16; entry 0 is unused
 constexpr int selectable_count = 10;
 
-// The selectable order, positions 0..9; also the bit order of the character bits that peers
-// exchange.
+// The selectable order, positions 0..9, as the start-up puts it into `g_char_index`. It is also
+// the bit order of the character bits that peers exchange, which never changes.
+constexpr std::array<double, selectable_count> selectable_order = {1, 2, 5, 7, 6, 4, 9, 3, 12, 11};
 inline std::array<double, selectable_count> g_char_index{};
 inline double g_char_indexes = 0;
 // Sprites by character id 1..16.

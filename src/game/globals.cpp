@@ -1,5 +1,7 @@
 #include "game/globals.h"
 
+#include "game/progress_record.h"
+
 void match_rules_reset() {
     g_conf_startwep = 1;
     g_conf_nextwep_other = 4;
@@ -15,4 +17,5 @@ void game_globals_reset() {
     scheme_multi = {1, 2, 3, 4};
     dp_skin.clear();
     match_rules_reset();
+    progress_own_reset();
 }

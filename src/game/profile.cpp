@@ -10,12 +10,24 @@
 #include "game/trace.h"
 #include "game/uber_cont.h"
 #include "lockstep/globals.h"
+#include "lockstep/queries.h"
 #include "runtime/ini.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
 #include "runtime/world.h"
 
 namespace {
+
+// The lifetime totals as the profile file holds them (as last loaded or written).
+using Totals = std::array<double, 18>;
+Totals g_totals_on_file{};
+
+Totals totals_of(const UberCont& c) {
+    Totals t{c.crates, c.kills, c.deaths, c.mins};
+    for (int i = 1; i <= 6; ++i) t[3 + i] = c.kill.get(i);
+    for (int i = 1; i <= 8; ++i) t[9 + i] = c.death.get(i);
+    return t;
+}
 
 // The largest count the progress record can carry to a peer.
 constexpr double count_max = 4294967295.0;
@@ -86,6 +98,7 @@ void read_record(UberCont& c) {
         c.gotwep.set(id, ini_read_bool("weapon", rt::string(id), weapon_owned_from_start(id) ? 1 : 0));
     }
     c.unlocks = unlock_count(c);
+    g_totals_on_file = totals_of(c);
 }
 
 }  // namespace
@@ -137,6 +150,13 @@ void profile_totals_write() {
     for (int i = 1; i <= 6; ++i) ini_write_int("kills", rt::string(i), c->kill.get(i));
     for (int i = 1; i <= 8; ++i) ini_write_int("deaths", rt::string(i), c->death.get(i));
     rt::ini_close();
+    g_totals_on_file = totals_of(*c);
+}
+
+void profile_totals_keep() {
+    const UberCont* c = rt::first<UberCont>();
+    if (!c || c->name.empty() || dp_get_is_online()) return;
+    if (totals_of(*c) != g_totals_on_file) profile_totals_write();
 }
 
 ModeBests mode_bests(UberCont& record, double mode) {

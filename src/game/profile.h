@@ -29,6 +29,11 @@ void scrGameSaveBool(const std::string& section, const std::string& key, double 
 // ends; never while online, when the record holds what peers counted too.
 void profile_totals_write();
 
+// The totals as profile_totals_write writes them, when they differ from what the file holds and
+// the player has a profile (a name) and is not online: leaving a level, challenge or tutorial
+// room and the end of the program keep what was counted there, whatever way it was left.
+void profile_totals_keep();
+
 // The stored best of a level in a mode: `best` for 2, `bestS` for 3, `bestA` for 4, 0 for any
 // other mode (both arguments taken as whole numbers).
 double scrLevelScore(double level, double difficulty);

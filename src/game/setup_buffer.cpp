@@ -5,7 +5,6 @@
 
 #include "game/characters.h"
 #include "game/globals.h"
-#include "game/hooks.h"
 #include "game/trace.h"
 #include "game/uber_cont.h"
 #include "lockstep/flow.h"
@@ -30,10 +29,7 @@ void setup_buffer_send() {
     rt::buffer_write(b, rt::buffer_u8, setup_buffer_kind);
     rt::buffer_write(b, rt::buffer_s8,
                      character_choice_checked(rt::field<UberCont>(&UberCont::char_)));
-    if (dp_get_is_online() && !game_progress_record(b, true)) {
-        // Without a profile service the record is all zeros, which merges as nothing.
-        for (int i = 0; i < progress_record_size; ++i) rt::buffer_write(b, rt::buffer_u8, 0);
-    }
+    if (dp_get_is_online()) scrGameBuffer(b, true);
     dp_buffer_send(b);
     rt::buffer_delete(b);
 }
@@ -62,6 +58,10 @@ bool setup_buffer_apply(int slot, int k, int players) {
     for (int m = 0; m < players; ++m) {
         if (dp_player_get_uid(m) == uid) dp_skin.set(m, c);
     }
-    if (online) game_progress_record(*b, false);
+    if (online) {
+        UberCont* uc = rt::first<UberCont>();
+        const std::optional<ProgressRecord> record = progress_record_read(*b, size);
+        if (uc && record) progress_record_merge(*uc, *record);
+    }
     return true;
 }

@@ -7,8 +7,9 @@
 // character only when it is -1 or a selectable id.
 #pragma once
 
+#include "game/progress_record.h"
+
 constexpr int setup_buffer_kind = 1;
-constexpr int progress_record_size = 53;
 
 // Sends this machine's message (the in-match menu does this once per match).
 void setup_buffer_send();

@@ -2,7 +2,6 @@
 
 #include "game/controls_file.h"
 #include "game/globals.h"
-#include "game/hooks.h"
 #include "game/object_ids.h"
 #include "game/profile.h"
 #include "game/room_ids.h"

@@ -1,5 +1,7 @@
 #include "game/uber_cont.h"
 
+#include "game/profile.h"
+#include "game/progress_record.h"
 #include "game/room_ids.h"
 #include "game/sound.h"
 #include "game/sound_ids.h"
@@ -7,6 +9,7 @@
 #include "game/window_scale.h"
 #include "hud/chat.h"
 #include "input/queries.h"
+#include "lockstep/queries.h"
 #include "lockstep/setup.h"
 #include "runtime/devices.h"
 #include "runtime/real.h"
@@ -73,6 +76,9 @@ void UberCont::on_game_start() {
 }
 
 void UberCont::on_step() {
+    // Once an online match is over, the progress peers brought gives way to the player's own.
+    if (!(dp_get_is_online() && dp_get_is_playing())) progress_own_restore();
+
     // A minute every 3001 active steps: 3000 counted down, one to reload.
     if (timer > 0) {
         timer -= 1;
@@ -95,6 +101,17 @@ void UberCont::on_step() {
     }
 
     if (r == rm_menu) rt::background_x[0] += 0.2;
+}
+
+// Leaving a level, challenge or tutorial room (by Back, a finished run or anything else) and
+// ending the program keep the totals counted there. The data reset room is not left this way:
+// the profile it removes must not come back.
+void UberCont::on_room_end() {
+    if (rt::room() >= rm_tutorial) profile_totals_keep();
+}
+
+void UberCont::on_game_end() {
+    if (rt::room() != rm_data) profile_totals_keep();
 }
 
 void UberCont::on_alarm(int k) {

@@ -72,6 +72,8 @@ class UberCont : public rt::Instance {
     void on_game_start() override;
     void on_step() override;
     void on_alarm(int k) override;
+    void on_room_end() override;
+    void on_game_end() override;
     void on_key_press(int key) override;
     void on_draw() override {}
     void on_draw_gui() override;

@@ -1,9 +1,5 @@
 #include "levels/hooks.h"
 
-void levels_unlock_check() {
-    if (g_levels_hooks.scrUnlockCheck) g_levels_hooks.scrUnlockCheck();
-}
-
 void levels_submit() {
     if (g_levels_hooks.scrSubmit) g_levels_hooks.scrSubmit();
 }

@@ -9,6 +9,7 @@
 #include "levels/boxes.h"
 #include "levels/director.h"
 #include "levels/hooks.h"
+#include "levels/unlocks.h"
 #include "lockstep/queries.h"
 #include "runtime/draw.h"
 #include "runtime/object.h"
@@ -93,7 +94,7 @@ void Spawner::game_over(double c, double d, double L) {
     submit = 1;
     rt::instance_destroy(obj_respawn);
     // The unlock boxes it queues come before the game-over box, and it sees the old best.
-    levels_unlock_check();
+    scrUnlockCheck(*this);
     dir = rt::instance_create(x, y, obj_GameOver);
     if (gameend* box = rt::instance_get_as<gameend>(dir)) {
         box->unimportant = 1;

@@ -195,20 +195,23 @@ TEST_F(Callbacks, ALaterSetupMessageOfAFrameIsStillApplied) {
     EXPECT_EQ(dp_skin[0], 11);
 }
 
-TEST_F(Callbacks, AnOnlineMessageHandsItsProgressRecordOn) {
-    static int record_at = -1;
-    g_game_hooks.scrGameBuffer = [](int buffer, bool write) {
-        if (!write) record_at = rt::buffer_tell(buffer);
-    };
+TEST_F(Callbacks, AnOnlineMessageMergesItsProgressRecord) {
     ASSERT_TRUE(dp_host(-1));
     ASSERT_TRUE(dp_start());
     step(3);
     g_dp_player_list[0]->currentState = dp_state_create();
     g_dp_net_is_online = true;
-    ride(0, online_message(1));
+    // The record starts at byte 2: a crate total of 500 and the second area.
+    std::vector<int> bytes = online_message(1);
+    bytes[2] = 500 & 0xFF;
+    bytes[3] = 500 >> 8;
+    bytes[6] = 1;
+    ride(0, bytes);
+    rt::instance_activate_all();  // as the frame flow does before it calls the handler
     dp_handle_step();
     g_dp_net_is_online = false;
-    EXPECT_EQ(record_at, 2);
+    EXPECT_EQ(controller()->crates, 500);
+    EXPECT_EQ(controller()->levelmax, 1);
 }
 
 TEST_F(Callbacks, ChatTextsShowTheSendersAliasAndTheDesyncNotice) {

@@ -1,6 +1,6 @@
-// What the game tests share: a fresh save folder, a clean world with the game installed (the
-// game shell and the menus' hooks), the game's room order in small test rooms,
-// captured debug lines, and a step runner on the virtual clock.
+// What the game tests share: a fresh save folder, a clean world with the game installed, the
+// game's room order in small test rooms, captured debug lines, and a step runner on the
+// virtual clock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 #include "fresh_world.h"
 #include "frontend/install.h"
 #include "game/globals.h"
-#include "game/hooks.h"
 #include "game/install.h"
 #include "game/object_ids.h"
 #include "game/room_ids.h"
@@ -49,7 +48,6 @@ class GameWorld : public FreshWorld {
         rt::window_headless_reset();
         rt::window_headless_display(1920, 1080);
         rt::math_set_epsilon(1e-10);
-        g_game_hooks = game_hooks{};
         g_dp_net_hooks = dp_net_hooks{};
         game_globals_reset();
         game_install();

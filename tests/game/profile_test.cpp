@@ -187,6 +187,64 @@ TEST_F(Profile, TheTotalsAreWrittenTogetherAsTheRecordHoldsThem) {
     EXPECT_EQ(read("profile.ini"), want);
 }
 
+TEST_F(Profile, TheTotalsAreKeptWhenALevelIsLeftAndWhenTheGameEnds) {
+    start_named("Ann");
+    UberCont& c = *controller();
+    // Leaving a level room by any way keeps what was counted in it.
+    rt::room_goto(rm_level0);
+    step();
+    c.kills = 5;
+    c.death.set(8, 2);
+    EXPECT_EQ(read("profile.ini").find("kills"), std::string::npos);
+    rt::room_goto(rm_menu);
+    step();
+    ASSERT_EQ(rt::room(), rm_menu);
+    rt::ini_open(g_game_save_ini);
+    EXPECT_EQ(rt::ini_read_string("general", "kills", ""), "5");
+    EXPECT_EQ(rt::ini_read_string("deaths", "8", ""), "2");
+    rt::ini_close();
+
+    // Online the totals hold every peer's counts: leaving writes nothing.
+    rt::room_goto(rm_level1);
+    step();
+    c.kills = 9;
+    g_dp_net_is_online = true;
+    rt::room_goto(rm_menu);
+    step(2);
+    g_dp_net_is_online = false;
+    EXPECT_NE(read("profile.ini").find("kills=\"5\""), std::string::npos);
+
+    // The end of the program keeps the minutes and kills counted since.
+    c.mins = 4;
+    rt::game_end();
+    step();
+    ASSERT_TRUE(rt::world_ended());
+    rt::ini_open(g_game_save_ini);
+    EXPECT_EQ(rt::ini_read_string("general", "kills", ""), "9");
+    EXPECT_EQ(rt::ini_read_string("general", "mins", ""), "4");
+    rt::ini_close();
+}
+
+TEST_F(Profile, NothingIsKeptWithoutANameOrFromTheDataReset) {
+    // No profile and no name yet: the end of the program leaves no file.
+    start();
+    controller()->kills = 3;
+    rt::game_end();
+    step();
+    EXPECT_FALSE(exists("profile.ini"));
+
+    // The data reset room: the profile it takes away must not come back.
+    rt::world_reset();
+    start_named("Ann");
+    rt::room_goto(rm_data);
+    step();
+    std::filesystem::remove(folder + "/profile.ini");
+    controller()->kills = 3;
+    rt::game_end();
+    step();
+    EXPECT_FALSE(exists("profile.ini"));
+}
+
 TEST_F(Profile, LevelScoreIsTheBestOfTheMode) {
     start();
     UberCont& c = *controller();

@@ -67,7 +67,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloseTest,
 
 struct EndCase {
     const char* name;
-    std::vector<const char*> unlocks;  // the subtexts of the unlocks granted, in grant order
+    int level;
+    double levelmax;
+    double run;    // the run's crates
+    double total;  // the lifetime crates
+    std::vector<const char*> unlocks;  // the titles of the unlocks granted, in grant order
     bool to_menu;
 };
 
@@ -78,24 +82,21 @@ void PrintTo(const EndCase& c, std::ostream* os) {
 class EndTest : public LevelWorld, public ::testing::WithParamInterface<EndCase> {};
 
 // The game-over box is shown first, then the unlock boxes in the order they were granted; the
-// last box's subtext decides between the main menu and playing the level again.
+// last box's subtext decides between the main menu (a new area: "Give it a try!") and playing
+// the level again.
 TEST_P(EndTest, LastBoxDecides) {
-    static const EndCase* current;
-    current = &GetParam();
-    g_levels_hooks.scrUnlockCheck = [] {
-        int n = 0;
-        for (const char* sub : current->unlocks) {
-            if (auto* b = rt::create<UNLOCKtext>(130, 90)) {
-                b->mytext = "UNLOCK " + rt::string(++n);
-                b->subtext = sub;
-            }
-        }
-    };
-    enter(rm_level2);
+    const EndCase& c = GetParam();
+    const int room = rm_level0 + c.level;
+    enter(room, [&c](UberCont& u) {
+        u.lastlevel = c.level;
+        u.levelmax = c.levelmax;
+        u.crates = c.total;
+    });
+    rt::field_set<BackCont>(&BackCont::crates, c.run);
     const int director = rt::first<Spawner>()->id();
     rt::instance_destroy(obj_Player);
     step();
-    ASSERT_EQ(count(obj_gameend), static_cast<int>(GetParam().unlocks.size()) + 1);
+    ASSERT_EQ(count(obj_gameend), static_cast<int>(c.unlocks.size()) + 1);
     std::vector<std::string> shown;
     for (int i = 0; i < 200 && rt::instance_exists(obj_gameend); ++i) {
         for (gameend* b : all<gameend>()) {
@@ -105,14 +106,12 @@ TEST_P(EndTest, LastBoxDecides) {
         tap(dp_button_restart);
     }
     std::vector<std::string> expected = {"GAME OVER"};
-    for (size_t k = 1; k <= GetParam().unlocks.size(); ++k) {
-        expected.push_back("UNLOCK " + rt::string(static_cast<double>(k)));
-    }
+    for (const char* title : c.unlocks) expected.push_back(title);
     EXPECT_EQ(shown, expected);
-    if (GetParam().to_menu) {
+    if (c.to_menu) {
         EXPECT_EQ(rt::room(), rm_menu);
     } else {
-        EXPECT_EQ(rt::room(), rm_level2);
+        EXPECT_EQ(rt::room(), room);
         ASSERT_EQ(count<Spawner>(), 1);
         EXPECT_NE(rt::first<Spawner>()->id(), director) << "the room was restarted";
         EXPECT_EQ(count<Player>(), 1);
@@ -122,9 +121,13 @@ TEST_P(EndTest, LastBoxDecides) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EndTest,
     ::testing::Values(
-        EndCase{"no_unlocks", {}, false}, EndCase{"new_level_area_only", {"Give it a try!"}, true},
-        EndCase{"new_area_then_a_character", {"Give it a try!", "Play as her!"}, false},
-        EndCase{"a_character_then_the_new_area", {"Play as her!", "Give it a try!"}, true}));
+        EndCase{"no_unlocks", 2, 2, 0, 0, {}, false},
+        EndCase{"new_area_only", 1, 1, 10, 0, {"NEW AREA!#MOON TEMPLE"}, true},
+        EndCase{"new_area_then_a_character", 1, 1, 30, 0,
+                {"NEW AREA!#MOON TEMPLE", "NEW CHARACTER!#ROBOT"}, false},
+        EndCase{"new_area_then_a_weapon", 0, 0, 10, 10,
+                {"NEW AREA!#ROCKET SILO", "NEW WEAPON!#REVOLVER"}, false},
+        EndCase{"a_character_only", 2, 2, 10, 0, {"NEW CHARACTER!#ASTRONAUT"}, false}));
 
 // In the tutorial room the last box always leads to the main menu.
 TEST_F(LevelWorld, TutorialsLastBoxLeadsToTheMenu) {

@@ -159,20 +159,16 @@ void PrintTo(const BestCase& c, std::ostream* os) {
 
 class GameOverTest : public LevelWorld, public ::testing::WithParamInterface<BestCase> {};
 
-// The game over of a run in level 1: once, after the unlock check, with the game-over box and a
-// strictly higher best written to the profile (offline only) and raised in the record.
+// The game over of a run in level 1: once, after the unlock check (here granting the revolver
+// by the crate total), with the game-over box and a strictly higher best written to the profile
+// (offline only) and raised in the record.
 TEST_P(GameOverTest, StoresAStrictlyHigherBest) {
     const BestCase& c = GetParam();
-    static std::vector<std::string> events;
-    events.clear();
-    g_levels_hooks.scrUnlockCheck = [] {
-        events.push_back("unlock check, best " + rt::string(uc().best.get(1)) + " " +
-                         rt::string(uc().bestS.get(1)) + " " + rt::string(uc().bestA.get(1)));
-        if (auto* b = rt::create<UNLOCKtext>(0, 0)) b->mytext = "NEW LEVEL!#TEMPLE";
-    };
     enter(rm_level1, [&c](UberCont& u) {
         u.lastlevel = 1;
         u.difficulty = c.mode;
+        u.crates = 10;
+        u.gotchar.set(4, 1);
         u.best.set(1, c.mode == 2 ? c.stored : 7);
         u.bestS.set(1, c.mode == 3 ? c.stored : 7);
         u.bestA.set(1, c.mode == 4 ? c.stored : 7);
@@ -186,15 +182,11 @@ TEST_P(GameOverTest, StoresAStrictlyHigherBest) {
     step(3);
     g_dp_net_is_online = false;
 
-    ASSERT_EQ(events.size(), 1u) << "the sequence runs once";
-    // It saw the old best.
-    const std::string stored = rt::string(c.stored);
-    EXPECT_EQ(events[0], "unlock check, best " + (c.mode == 2 ? stored : "7") + " " +
-                             (c.mode == 3 ? stored : "7") + " " + (c.mode == 4 ? stored : "7"));
     EXPECT_EQ(count<respawn>(), 0) << "pending respawns are cancelled";
     const auto boxes = all<gameend>();
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 2u) << "the sequence runs once";
     EXPECT_EQ(boxes[0]->object_index(), obj_UNLOCKtext) << "unlock boxes come first";
+    EXPECT_EQ(boxes[0]->mytext, "NEW WEAPON!#REVOLVER");
     ASSERT_EQ(boxes[1]->object_index(), obj_GameOver);
     const Spawner* director = rt::first<Spawner>();
     EXPECT_EQ(director->dir, boxes[1]->id());

@@ -1,5 +1,5 @@
-// A level run for the tests: the whole game installed (game shell, players, levels and the
-// menus' and profile's hooks), the bundled pictures, and the level rooms as shipped. A start
+// A level run for the tests: the whole game installed (game shell, players, levels,
+// menus and progress), the bundled pictures, and the level rooms as shipped. A start
 // room holds the game record and leads to the room under test; slot 0's buttons are held
 // through the live input state, as the library would after polling the keyboard. Each test
 // has a save folder of its own, so profile writes can be read back.
@@ -24,7 +24,6 @@
 #include "hud/text.h"
 #include "game/backcont.h"
 #include "game/globals.h"
-#include "game/hooks.h"
 #include "game/object_ids.h"
 #include "game/player.h"
 #include "game/room_ids.h"
@@ -116,7 +115,6 @@ class LevelWorld : public FreshWorld, protected SlotZeroButtons {
         FreshWorld::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(rt::assets_load_graphics().empty());
-        g_game_hooks = game_hooks{};
         g_levels_hooks = levels_hooks{};
         g_dp_net_hooks = dp_net_hooks{};
         game_globals_reset();

@@ -30,15 +30,6 @@ protected:
 };
 
 TEST_P(RunTest, PlaysAWholeRun) {
-    // Two unlock boxes granted at game over, in this order.
-    g_levels_hooks.scrUnlockCheck = [] {
-        for (const char* title : {"NEW LEVEL!#SILO", "NEW MODE!#SFMT"}) {
-            if (auto* b = rt::create<UNLOCKtext>(130, 90)) {
-                b->mytext = title;
-                b->subtext = "unlocked";
-            }
-        }
-    };
     const int level = GetParam() - rm_level0;
     enter(GetParam(), [level](UberCont& u) {
         u.lastlevel = level;
@@ -73,12 +64,19 @@ TEST_P(RunTest, PlaysAWholeRun) {
     for (int k = 1; k <= 6; ++k) deaths += uc().death.get(k);
     EXPECT_GE(deaths, 1) << "a death by an enemy kind";
     play(1);
-    ASSERT_EQ(count(obj_gameend), 3);
+    // The unlocks the run earned (by its crates and the crate total), then the game-over box.
     const auto boxes = all<gameend>();
-    EXPECT_EQ(boxes[0]->mytext, "NEW LEVEL!#SILO");
-    EXPECT_EQ(boxes[1]->mytext, "NEW MODE!#SFMT");
-    EXPECT_EQ(boxes[2]->object_index(), obj_GameOver);
-    EXPECT_TRUE(boxes[2]->visible) << "the game-over box is shown first";
+    ASSERT_FALSE(boxes.empty());
+    std::vector<std::string> unlocks;
+    for (size_t i = 0; i + 1 < boxes.size(); ++i) {
+        EXPECT_EQ(boxes[i]->object_index(), obj_UNLOCKtext);
+        unlocks.push_back(boxes[i]->mytext);
+    }
+    if (rt::ge(run_crates, 10)) {
+        EXPECT_FALSE(unlocks.empty()) << "ten crates unlock something";
+    }
+    EXPECT_EQ(boxes.back()->object_index(), obj_GameOver);
+    EXPECT_TRUE(boxes.back()->visible) << "the game-over box is shown first";
     EXPECT_EQ(uc().best.get(level), run_crates);
     const std::string section = "level" + rt::string(level);
     EXPECT_EQ(profile_read(section, "best"), rt::string(run_crates));
@@ -97,11 +95,15 @@ TEST_P(RunTest, PlaysAWholeRun) {
         }
         play(1);
     }
-    ASSERT_EQ(shown.size(), 3u);
+    ASSERT_EQ(shown.size(), unlocks.size() + 1);
     EXPECT_EQ(shown[0].substr(0, 9), "GAME OVER");
-    EXPECT_EQ(shown[1], "NEW LEVEL!#SILO");
-    EXPECT_EQ(shown[2], "NEW MODE!#SFMT");
+    EXPECT_EQ(std::vector<std::string>(shown.begin() + 1, shown.end()), unlocks);
     play(1);
+    // A new area sends the player to the menu to choose it; otherwise the level starts again.
+    if (!unlocks.empty() && unlocks.back().substr(0, 9) == "NEW AREA!") {
+        EXPECT_EQ(rt::room(), rm_menu);
+        return;
+    }
     EXPECT_EQ(rt::room(), GetParam());
     EXPECT_EQ(crates(), 0) << "a fresh run record";
     EXPECT_EQ(count<Spawner>(), 1);
