@@ -5,6 +5,7 @@
 #include "frontend/menu_objects.h"
 #include "frontend/menu_pages.h"
 #include "game/object_ids.h"
+#include "game/profile.h"
 #include "game/sound.h"
 #include "game/sound_ids.h"
 #include "game/sprite_ids.h"
@@ -189,7 +190,8 @@ void StatsNew::draw_unlocks() const {
     // In the small font: the large one's two lines would run from the page title into the
     // row of characters.
     draw_set_text(fnt_small, rt::fa_center, rt::fa_top);
-    rt::draw_text(cx, unlocks_count_y, stats_count_text(uc->unlocks, uc->unlockmax));
+    // Counted from the flags the record holds, so the count is right after every start.
+    rt::draw_text(cx, unlocks_count_y, stats_count_text(unlock_count(*uc), uc->unlockmax));
     draw_reset_text();
 
     for (int i = 0; i < selectable_count; ++i) {
