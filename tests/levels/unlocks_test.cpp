@@ -7,6 +7,7 @@
 
 #include "bot.h"
 #include "game/profile.h"
+#include "game/progress_record.h"
 #include "levels/boxes.h"
 #include "levels/director.h"
 #include "levels_fixture.h"
@@ -285,6 +286,69 @@ TEST_F(LevelWorld, TenCratesOnTheYardOpenTheSiloForGood) {
     EXPECT_EQ(uc().levelmax, 1);
     EXPECT_EQ(uc().crates, total);
     EXPECT_EQ(uc().gotwep.get(4), 1) << "the revolver came with the tenth crate";
+    EXPECT_EQ(uc().unlocks, 10);
+}
+
+// Two machines with different profiles, at the level of their progress records (until the
+// sessions exist to join them over loopback): this machine (crate total 5, nothing unlocked)
+// merges a peer's record that has everything, plays an online run of ten crates on the yard,
+// and after the match holds only its own progress plus what it earned itself.
+TEST_F(LevelWorld, AfterAnOnlineMatchTheProfileHoldsOnlyThisPlayersOwnProgress) {
+    rt::ini_open(g_game_save_ini);
+    rt::ini_write_string("profile", "name", "Ann");
+    rt::ini_write_string("general", "crates", "5");
+    rt::ini_write_string("level1", "best", "40");
+    rt::ini_close();
+    enter(rm_level0, [](UberCont&) { scrGameLoad(); });
+    ASSERT_EQ(uc().crates, 5);
+
+    // The peer's record: a large total, every area, mode, character and weapon, official.
+    ProgressRecord peer;
+    peer.crates = 900;
+    peer.levelmax = 2;
+    peer.official = 1;
+    peer.modemax = {3, 3, 3};
+    peer.best = {50, 70, 20};
+    peer.char_bits = 0x3FFu;
+    peer.weapon_bits = 0xFFFEu;
+    g_dp_net_is_online = true;
+    ASSERT_TRUE(dp_host(-1));
+    ASSERT_TRUE(dp_start());
+    g_dp_net_is_online = true;
+    progress_record_merge(uc(), progress_record_of(uc()));  // its own, as every machine does
+    progress_record_merge(uc(), peer);
+    EXPECT_EQ(uc().levelmax, 2) << "the match is played with the union";
+    EXPECT_EQ(uc().gotwep.get(14), 1);
+
+    // The shared run: ten crates, every one counted on every machine.
+    uc().crates += 10;
+    rt::field_set<BackCont>(&BackCont::crates, 10);
+    rt::instance_activate_all();
+    rt::instance_destroy(obj_Player);
+    Spawner* director = rt::first<Spawner>();
+    ASSERT_NE(director, nullptr);
+    scrUnlockCheck(*director);
+    std::vector<std::string> titles;
+    for (gameend* b : all<gameend>()) titles.push_back(b->mytext);
+    // Judged by its own progress: the silo and the revolver (its own total is 15), nothing
+    // that only the peer's record would have given.
+    EXPECT_EQ(titles, (std::vector<std::string>{"NEW AREA!#ROCKET SILO", "NEW WEAPON!#REVOLVER"}));
+    EXPECT_EQ(profile_read("general", "levelmax"), "1");
+    EXPECT_EQ(profile_read("weapon", "4"), "true");
+    EXPECT_EQ(profile_read("weapon", "14"), "");
+    EXPECT_EQ(profile_read("general", "official"), "");
+    EXPECT_EQ(profile_read("general", "crates"), "5") << "online totals are not this player's";
+
+    // The match is over: the record is the profile's again.
+    dp_reset();
+    g_dp_net_is_online = false;
+    step();
+    EXPECT_EQ(uc().levelmax, 1);
+    EXPECT_EQ(uc().gotwep.get(4), 1);
+    EXPECT_EQ(uc().gotwep.get(14), 0);
+    EXPECT_EQ(uc().best.get(1), 40);
+    EXPECT_EQ(uc().crates, 5);
+    EXPECT_EQ(uc().official, 0);
     EXPECT_EQ(uc().unlocks, 10);
 }
 
