@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "app/sound_record.h"
 #include "runtime/audio.h"
 #include "runtime/clock.h"
 #include "runtime/devices.h"
@@ -56,6 +57,7 @@ int run(const Options& options, rt::Backend& backend) {
     if (options.steps == 0) rt::world_end_now();
     int status = 0;
     auto next = Clock::now();
+    SoundRecord sound;
     for (long long step = 0; !rt::world_ended(); ++step) {
         if (options.virtual_clock) rt::clock_step(rt::room_speed);
         backend.pump();
@@ -64,13 +66,23 @@ int run(const Options& options, rt::Backend& backend) {
             rt::world_stop_after_step();
         }
         rt::world_step();
-        // Without a sound device nothing pulls the mixer: voices advance with the step's time.
-        rt::audio_advance_ms(1000.0 / (rt::room_speed > 0 ? rt::room_speed : 50));
+        // Without a sound device nothing pulls the mixer: voices advance with the step's time,
+        // mixed into the recording when one is kept.
+        const double step_ms = 1000.0 / (rt::room_speed > 0 ? rt::room_speed : 50);
+        if (options.audio.empty()) {
+            rt::audio_advance_ms(step_ms);
+        } else {
+            sound.add_ms(step_ms);
+        }
         // The Draw stage has finished the frame (or left the last one while drawing is off).
         backend.present(rt::framebuffer_pixels(), rt::framebuffer_width(),
                         rt::framebuffer_height());
         if (!save_screenshots(options, step)) status = 1;
         if (!options.unpaced && !rt::world_ended()) pace(next);
+    }
+    if (!options.audio.empty() && !sound.save(options.audio)) {
+        std::fprintf(stderr, "firepit: cannot write the sound to %s\n", options.audio.c_str());
+        status = 1;
     }
     rt::world_reset();
     return status;

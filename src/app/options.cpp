@@ -40,6 +40,10 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
             const char* v = value("a file");
             if (!v) return false;
             o.trace = v;
+        } else if (a == "--audio") {
+            const char* v = value("a file");
+            if (!v) return false;
+            o.audio = v;
         } else if (a == "--steps") {
             const char* v = value("a number of steps");
             if (!v) return false;
@@ -65,6 +69,10 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
     }
     if (!o.input.empty() && !o.headless) {
         error = "--input drives the keyboard of a headless run: add --headless";
+        return false;
+    }
+    if (!o.audio.empty() && !o.headless) {
+        error = "--audio records the sound of a headless run: add --headless";
         return false;
     }
     out = std::move(o);

@@ -15,6 +15,7 @@ struct Options {
     bool virtual_clock = false;
     std::string trace;                                           // --trace FILE
     std::vector<std::pair<long long, std::string>> screenshots;  // --screenshot STEP FILE
+    std::string audio;  // --audio FILE: the sound of a headless run, as a WAV file
     // The command line without the options above; [0] is the program path.
     std::vector<std::string> game_args;
 };

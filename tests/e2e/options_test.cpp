@@ -1,7 +1,10 @@
 // The options page of the real program, driven by input scripts from a clean save folder: the
 // settings it keeps (the scale wrapping at the headless display's largest, the sounds from
 // 100 % to Off, the music a step down, the scheme wrapping to the last), and DELETE DATA's five
-// Confirms reaching the data reset room, which sets the profile aside.
+// Confirms reaching the data reset room, which sets the profile aside; and the music fading to
+// its new level, heard in the sound of the run.
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,6 +64,55 @@ TEST_F(OptionsProgram, TheSelectorsKeepTheirSettings) {
         ++schemes;
     ASSERT_GE(schemes, 2);
     EXPECT_EQ(setting("controls", "0"), std::to_string(schemes - 1));
+}
+
+// The left channel of a run's sound (--audio), as written: 32-bit floats after a 44-byte head.
+std::vector<float> left_channel(const std::string& wav) {
+    std::vector<float> out;
+    for (size_t at = 44; at + 8 <= wav.size(); at += 8) {
+        float f;
+        std::memcpy(&f, wav.data() + at, 4);
+        out.push_back(f);
+    }
+    return out;
+}
+
+TEST_F(OptionsProgram, TheMusicFadesToItsNewLevelIn200Ms) {
+    // Sounds Off first, so that only the music is heard; then, in the first run only, the
+    // music a step down in step 60. The runs are the same to the sample until then.
+    const std::string common = to_options + tap(24, "down") + tap(28, "down") +
+                               tap(32, "right") + tap(36, "down");
+    const std::string quiet = home + "/same.wav", lower = home + "/lower.wav";
+    for (const auto& [script, wav] : {std::pair{common, quiet},
+                                      std::pair{common + tap(60, "left"), lower}}) {
+        std::filesystem::remove(home + "/settings.ini");  // each run from the same settings
+        const e2e::Outcome o = e2e::run({"--headless", "--unpaced", "--virtual-clock", "--input",
+                                         file("in.txt", script), "--steps", "120", "--audio",
+                                         wav},
+                                        home);
+        ASSERT_EQ(o.status, 0) << o.err;
+    }
+    EXPECT_EQ(setting("audio", "music"), "90");
+    const std::vector<float> a = left_channel(read_file(lower)), b = left_channel(read_file(quiet));
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(a.size(), 120u * 882);  // 44100 frames a second, 50 steps
+    const size_t change = 60 * 882, fade = 8820;  // the step's sound starts the 200 ms fade
+    size_t first = 0;
+    while (first < a.size() && a[first] == b[first]) ++first;
+    EXPECT_GE(first, change);
+    EXPECT_LT(first, change + 882);
+    // The gain's share of the old one: 1 at the change, 0.95 halfway, 0.9 from 200 ms on.
+    auto share = [&](size_t from, size_t to) {
+        double num = 0, den = 0;
+        for (size_t i = from; i < to; ++i) {
+            num += std::fabs(a[i]);
+            den += std::fabs(b[i]);
+        }
+        return den > 0 ? num / den : -1;
+    };
+    EXPECT_NEAR(share(change + fade / 2 - 200, change + fade / 2 + 200), 0.95, 0.005);
+    EXPECT_NEAR(share(change + fade, a.size()), 0.9, 1e-4);
+    EXPECT_GT(share(change + fade, a.size()), 0);  // the music was heard at all
 }
 
 TEST_F(OptionsProgram, FiveConfirmsOnDeleteDataResetTheProfile) {

@@ -34,6 +34,8 @@ TEST_F(Program, BadOptionsAreRefusedWithAClearMessage) {
         {{"--headless", "--input", home + "/missing.txt"},
          "bad input script: cannot read the input script"},
         {{"--input", bad_script}, "--input drives the keyboard of a headless run"},
+        {{"--audio", home + "/a.wav"}, "--audio records the sound of a headless run"},
+        {{"--headless", "--audio"}, "--audio needs a file"},
         {{"--headless", "--input", bad_script},
          "bad input script: " + bad_script + ":3: unknown key \"nokey\""},
     };
