@@ -19,6 +19,33 @@ struct Outcome {
     std::string err;
 };
 
+// In a forked child: becomes the program with the save folder `home` and no display.
+[[noreturn]] inline void exec_program(const std::vector<std::string>& args, const std::string& home) {
+    setenv("FIREPIT_HOME", home.c_str(), 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(FIREPIT_BINARY));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(FIREPIT_BINARY, argv.data());
+    _exit(127);
+}
+
+// Starts the program with its output dropped and returns at once; the caller waits for it.
+inline pid_t start(const std::vector<std::string>& args, const std::string& home) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        exec_program(args, home);
+    }
+    return pid;
+}
+
 // Runs the program with the save folder `home` and no display; collects standard error.
 inline Outcome run(const std::vector<std::string>& args, const std::string& home) {
     int pipe_fds[2];
@@ -30,15 +57,7 @@ inline Outcome run(const std::vector<std::string>& args, const std::string& home
         close(pipe_fds[1]);
         const int null = open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, 1);
-        setenv("FIREPIT_HOME", home.c_str(), 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(FIREPIT_BINARY));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(FIREPIT_BINARY, argv.data());
-        _exit(127);
+        exec_program(args, home);
     }
     close(pipe_fds[1]);
     Outcome out;

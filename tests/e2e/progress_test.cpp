@@ -1,7 +1,6 @@
 // The player's progress in the real program: a profile write cut short by killing the program
 // again and again while it saves leaves the old file or the new one, whole; an area a run
 // unlocked is open after a restart.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,28 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using e2e::read_file;
-
-// Starts the program headless and unpaced on the virtual clock; its output is dropped.
-pid_t launch(const std::vector<std::string>& args, const std::string& home) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        setenv("FIREPIT_HOME", home.c_str(), 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(FIREPIT_BINARY));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(FIREPIT_BINARY, argv.data());
-        _exit(127);
-    }
-    return pid;
-}
 
 class Progress : public e2e::ProgramTest {
   protected:
@@ -86,7 +63,7 @@ TEST_F(Progress, AKilledSaveLeavesTheOldFileOrTheNewWhole) {
     // One whole run: how long it takes, and that it ends with the new file.
     file("profile.ini", before);
     auto t0 = Clock::now();
-    const pid_t whole = launch(args, home);
+    const pid_t whole = e2e::start(args, home);
     int status = 0;
     waitpid(whole, &status, 0);
     const double full_us =
@@ -105,7 +82,7 @@ TEST_F(Progress, AKilledSaveLeavesTheOldFileOrTheNewWhole) {
         // Half the trials aim at the middle of the window, half anywhere in it.
         const double span = hi - lo;
         const double at = trial % 2 ? lo + span * 0.5 : lo + span * (std::rand() % 1000) / 1000.0;
-        const pid_t pid = launch(args, home);
+        const pid_t pid = e2e::start(args, home);
         std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(at)));
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);

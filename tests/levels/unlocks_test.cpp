@@ -36,6 +36,20 @@ void nothing(UberCont&) {}
 void all_weapons(UberCont& u) {
     for (int w = 1; w <= 15; ++w) u.gotwep.set(w, 1);
 }
+// Every weapon and every area: only the run's own rules are left to fire.
+void all_weapons_and_areas(UberCont& u) {
+    all_weapons(u);
+    u.levelmax = 2;
+}
+
+// A text of each unlock box (its title or its subtext), in the order they were made.
+std::vector<std::string> unlock_boxes(std::string gameend::*text) {
+    std::vector<std::string> out;
+    for (rt::Instance* i : rt::instances_of(obj_UNLOCKtext)) {
+        out.push_back(static_cast<gameend*>(i)->*text);
+    }
+    return out;
+}
 
 class UnlockTest : public LevelWorld, public ::testing::WithParamInterface<UnlockCase> {
   protected:
@@ -54,11 +68,7 @@ class UnlockTest : public LevelWorld, public ::testing::WithParamInterface<Unloc
         rt::instance_destroy(obj_Player);
         step();
         g_dp_net_is_online = false;
-        std::vector<std::string> titles;
-        for (gameend* b : all<gameend>()) {
-            if (b->object_index() == obj_UNLOCKtext) titles.push_back(b->mytext);
-        }
-        return titles;
+        return unlock_boxes(&gameend::mytext);
     }
 };
 
@@ -113,17 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                        u.levelmax = 1;
                    },
                    {TEMPLE}, {"general/levelmax=2"}, 18},
-        UnlockCase{"temple_35_normal", 2, 2, 35, 35,
-                   [](UberCont& u) {
-                       all_weapons(u);
-                       u.levelmax = 2;
-                   },
+        UnlockCase{"temple_35_normal", 2, 2, 35, 35, all_weapons_and_areas,
                    {chr("PLKLUPU"), chr("ASTRONAUT")}, {"char/9=true", "char/7=true"}, 20},
-        UnlockCase{"temple_20_normal", 2, 2, 20, 20,
-                   [](UberCont& u) {
-                       all_weapons(u);
-                       u.levelmax = 2;
-                   },
+        UnlockCase{"temple_20_normal", 2, 2, 20, 20, all_weapons_and_areas,
                    {chr("ASTRONAUT")}, {"char/7=true"}, 19},
         UnlockCase{"temple_35_ambush", 2, 4, 35, 35,
                    [](UberCont& u) {
@@ -171,11 +173,7 @@ TEST_F(LevelWorld, UnlockSubtextsAndTheNewestUnlocks) {
     rt::field_set<BackCont>(&BackCont::crates, 100);
     rt::instance_destroy(obj_Player);
     step();
-    std::vector<std::string> subtexts;
-    for (gameend* b : all<gameend>()) {
-        if (b->object_index() == obj_UNLOCKtext) subtexts.push_back(b->subtext);
-    }
-    EXPECT_EQ(subtexts, (std::vector<std::string>{
+    EXPECT_EQ(unlock_boxes(&gameend::subtext), (std::vector<std::string>{
                             "Give it a try!", "Play this when the kids are in bed.",
                             "Unlocked for scoring 100 on normal!",
                             "Unlocked for scoring 25 on this level!",
@@ -213,11 +211,7 @@ TEST_F(LevelWorld, TheOtherSubtexts) {
         rt::field_set<BackCont>(&BackCont::crates, c.run);
         rt::instance_destroy(obj_Player);
         step();
-        std::vector<std::string> subtexts;
-        for (gameend* b : all<gameend>()) {
-            if (b->object_index() == obj_UNLOCKtext) subtexts.push_back(b->subtext);
-        }
-        EXPECT_EQ(subtexts, c.subtexts);
+        EXPECT_EQ(unlock_boxes(&gameend::subtext), c.subtexts);
         TearDown();
         SetUp();
     }
