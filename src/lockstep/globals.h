@@ -79,7 +79,7 @@ inline dp_callback g_dp_flow_on_end = nullptr;
 
 // --- Matchmaking hub client ---
 inline bool g_dp_hub_is_active = false;
-inline std::shared_ptr<dp_hub_link> g_dp_hub_link;
+inline std::shared_ptr<dp_link> g_dp_hub_link;  // the link to the hub once it welcomed us
 inline double g_dp_hub_localUID = 0;
 inline std::string g_dp_hub_motd;
 inline double g_dp_hub_players_total = 0;

@@ -8,6 +8,7 @@
 #include "lockstep/queries.h"
 #include "net/adapter.h"
 #include "net/codec.h"
+#include "net/hub.h"
 #include "net/link_io.h"
 #include "net/lists.h"
 #include "net/net.h"
@@ -50,7 +51,11 @@ void close_socket(const dp_link& link) {
 }
 
 void handle_data(const std::string& url, double port, int socket, int buffer, int size) {
-    // The hub link, once the hub client exists, is looked for first.
+    // The hub's datagrams go to the hub link even when a game link has the same endpoint.
+    if (g_dp_hub_is_active && g_dp_hub_link && dp_link_is(*g_dp_hub_link, socket, url, port)) {
+        hand_over(g_dp_hub_link, g_dp_link_CTR_HUB, buffer, size);
+        return;
+    }
     if (const dp_link_ref link = dp_link_list_find(g_dp_net_current_list, socket, url, port)) {
         hand_over(link, g_dp_link_CTR_CURRENT, buffer, size);
         return;
@@ -185,6 +190,7 @@ void dp_net_update() {
     for (const dp_link_ref& l : current) dp_link_update(l);
     const std::vector<dp_link_ref> queued = g_dp_net_queue_list;
     for (const dp_link_ref& l : queued) dp_link_update(l);
+    dp_hub_update();
 }
 
 void dp_net_queue_update() {

@@ -1,6 +1,7 @@
-// The session layer's stand-ins, until admission, the lobby protocol and the hub exist: the
-// lobby as one machine sees it, and the handlers of the links' roles. A current link's
-// input-state messages feed their slots; a stranger's first message is turned away.
+// The session layer's stand-ins, until admission and the lobby protocol exist: the lobby as one
+// machine sees it, and the handlers of the links' roles. A current link's input-state messages
+// feed their slots and a hub's welcome goes to the hub client; a stranger's first message is
+// turned away, but for a listed game's answer to our probe.
 #include <cmath>
 
 #include "input/trace.h"
@@ -10,6 +11,7 @@
 #include "lockstep/queries.h"
 #include "net/adapter.h"
 #include "net/codec.h"
+#include "net/hub.h"
 #include "net/link_io.h"
 #include "net/messages.h"
 #include "net/net.h"
@@ -28,10 +30,16 @@ void write_slot_release(double slot) {
 void current_handle(const dp_link_ref& link, int buffer) {
     const int code = static_cast<int>(rt::buffer_read(buffer, rt::buffer_u8));
     if (code == msg_state) dp_net_packet__state_read(*link, buffer);
+    if (code == msg_hub_welcome && !g_dp_net_is_server) dp_hub_welcome(link, buffer);
 }
 
 void pre_handle(const dp_link_ref& link, int buffer) {
     const int code = static_cast<int>(rt::buffer_read(buffer, rt::buffer_u8));
+    if (code == msg_probe_reply) {
+        dp_hub_probe_reply(*link, buffer);
+        dp_link_destroy(link, false);
+        return;
+    }
     trace(rt::string(code) + " is not a known initial packet.");
     if (g_dp_use_tcp && link->socket && g_dp_adapter) {
         dp_net_platformadapter_destroySocket(*g_dp_adapter, *link->socket);
@@ -43,8 +51,6 @@ void pre_handle(const dp_link_ref& link, int buffer) {
 
 void dp_lobby_init() {}
 
-void dp_hub_init() {}
-
 void dp_lobby_open() {
     g_dp_lobby_isActive = true;
     if (dp_funcValid(g_dp_lobby_on_start)) g_dp_lobby_on_start();
@@ -52,6 +58,15 @@ void dp_lobby_open() {
 
 void dp_lobby_close() {
     if (g_dp_net_is_online) {
+        dp_net_current_clear(true);
+        if (g_dp_hub_is_active) {
+            // The lobby's socket is the hub's: it is forgotten here, not closed, and we are
+            // back to the hub's list.
+            if (g_dp_net_is_server) dp_hub_host_stop();
+            g_dp_net_server_link = nullptr;
+            g_dp_net_server_socket.reset();
+            dp_hub_refresh_entries();
+        }
         dp_net_reset();
         dp_player_reset();
     }
@@ -63,14 +78,6 @@ void dp_lobby_close() {
 void dp_lobby_reset() {
     if (g_dp_lobby_isActive) dp_lobby_close();
     g_dp_lobby_autoInputDelayDisabled = false;
-}
-
-void dp_hub_reset() {
-    if (g_dp_hub_is_active) dp_hub_close();
-}
-
-void dp_hub_close() {
-    g_dp_hub_is_active = false;
 }
 
 double dp_lobby_slot_release(double slot) {
@@ -133,6 +140,8 @@ void dp_net_install() {
             g_dp_net_server_socket.reset();
             g_dp_net_current_list.clear();
             g_dp_net_queue_list.clear();
+            g_dp_hub_link = nullptr;
+            g_dp_hub_is_active = false;
         });
     }
     dp_net_hooks& h = g_dp_net_hooks;
@@ -165,4 +174,5 @@ void dp_net_install() {
     h.dp_link_get_connecting = [](const dp_link& l) { return l.connecting; };
     g_dp_link_handlers[g_dp_link_CTR_CURRENT] = current_handle;
     g_dp_link_handlers[g_dp_link_CTR_PRE] = pre_handle;
+    g_dp_link_handlers[g_dp_link_CTR_HUB] = dp_hub_handle;
 }

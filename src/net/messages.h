@@ -71,5 +71,29 @@ inline constexpr int msg_peer_port_size = 9;
 inline constexpr int msg_auth_ok_size = 9;
 inline constexpr int msg_start_size = 9;
 
+// --- Messages of the matchmaking hub, inside frames on the hub link ---
+// 181 inside a hub frame is "considering" (punch this address); as a lone datagram it is the
+// hole punch above. 184, 191, 192, 193 and 194 go both ways with the layouts given.
+inline constexpr int msg_hub_welcome = 180;      // hub: s32 this machine's uid at the hub
+inline constexpr int msg_hub_considering = 181;  // hub: string url, s32 port
+inline constexpr int msg_hub_motd = 183;         // hub: string text
+inline constexpr int msg_hub_counts = 184;       // hub: u32 total, u32 seeking; answer: bool seeking
+inline constexpr int msg_hub_refresh = 185;      // to hub: s32 our uid at the hub
+inline constexpr int msg_hub_clear = 186;        // hub: nothing
+inline constexpr int msg_hub_entry = 187;        // hub: s32 uid, string title, string url, s32 port
+inline constexpr int msg_hub_host_public = 190;  // to hub: string title
+inline constexpr int msg_hub_host_private = 191;  // to hub: string name; reply: string name, bool ok
+inline constexpr int msg_hub_host_stop = 192;    // to hub: nothing; hub's withdrawal: s32 uid
+// To hub: string name; reply: string name, bool ok, and when ok s32 uid, string url, s32 port.
+inline constexpr int msg_hub_join_private = 193;
+// Hub: s32 uid, string url, s32 port, string tag; answer: the same with the port as u32.
+inline constexpr int msg_hub_punch = 194;
+
+inline constexpr int msg_hub_welcome_size = 5;
+inline constexpr int msg_hub_counts_size = 9;
+inline constexpr int msg_hub_refresh_size = 5;
+inline constexpr int msg_hub_clear_size = 1;
+inline constexpr int msg_hub_host_stop_size = 1;
+
 // The slot byte of a chat line or game buffer from a machine without a slot.
 inline constexpr int msg_slot_none = 255;

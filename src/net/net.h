@@ -9,6 +9,7 @@
 
 #include "lockstep/state.h"
 #include "net/link.h"
+#include "net/hub.h"
 #include "net/lists.h"
 
 // Installs the link layer under the lock-step core. Call once at program start, before the
@@ -17,13 +18,10 @@ void dp_net_install();
 
 void dp_lobby_init();
 void dp_net_init();
-void dp_hub_init();
 void dp_lobby_open();
 void dp_lobby_close();
 void dp_lobby_reset();
 void dp_net_reset();
-void dp_hub_reset();
-void dp_hub_close();
 double dp_lobby_slot_release(double slot);
 bool dp_lobby_set_input_delay(double frames);
 
