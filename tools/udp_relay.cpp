@@ -4,7 +4,7 @@
 // number of seconds or of datagrams, whichever comes first, and prints what it did.
 //
 //   udp_relay --listen PORT --target IP:PORT [--seed N] [--drop P] [--dup P] [--reorder P]
-//             [--corrupt P] [--delay MS] [--jitter MS] [--drop-first-frame]
+//             [--corrupt P] [--delay MS] [--jitter MS] [--drop-first-frame] [--nat]
 //             [--seconds N] [--count N]
 //
 // Probabilities are 0..1 per datagram. --reorder holds a datagram back until the next one of
@@ -12,6 +12,12 @@
 // carry checks of their own). --drop-first-frame drops the first copy of each side's data
 // frame 0. Loopback only: the target must be a dotted quad. --listen 0 takes a port the
 // system picks; the relay writes the port it listens on as its first line of output.
+//
+// --nat serves any number of machines, like a router between them: the listening port is the
+// target's face, and each other machine that sends to it gets a face of its own (a port of the
+// relay). Whatever reaches a machine's face goes to that machine, sent from the sender's face,
+// so every machine sees every other at its face and all their traffic crosses the relay, also
+// between machines that only learned each other's faces from the target.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -45,6 +51,7 @@ struct Options {
     double drop = 0, dup = 0, reorder = 0, corrupt = 0;
     double delay_ms = 0, jitter_ms = 0;
     bool drop_first_frame = false;
+    bool nat = false;
     double seconds = 60;
     long count = -1;
 };
@@ -53,7 +60,15 @@ struct Datagram {
     std::vector<std::uint8_t> bytes;
     sockaddr_in to{};
     int direction = 0;
+    int via = -1;  // the socket it leaves from
 };
+
+// A machine behind the relay (--nat): its address, and the relay's socket that stands for it.
+struct Face {
+    sockaddr_in real{};
+    int fd = -1;
+};
+constexpr std::size_t kMaxFaces = 64;
 
 struct Stats {
     long in = 0, out = 0, dropped = 0, duplicated = 0, reordered = 0, corrupted = 0;
@@ -113,6 +128,8 @@ Options parse(int argc, char** argv) {
             o.delay_ms = number(value(), 0, 10000);
         } else if (a == "--jitter") {
             o.jitter_ms = number(value(), 0, 10000);
+        } else if (a == "--nat") {
+            o.nat = true;
         } else if (a == "--drop-first-frame") {
             o.drop_first_frame = true;
         } else if (a == "--seconds") {
@@ -169,8 +186,29 @@ int main(int argc, char** argv) {
     const auto end = start + std::chrono::duration_cast<Clock::duration>(
                                  std::chrono::duration<double>(o.seconds));
 
+    std::vector<Face> faces;  // --nat: faces[i].fd stands for faces[i].real
+    // The face of a machine, made when it first sends; -1 when no more can be made.
+    const auto face_of = [&](const sockaddr_in& who) -> int {
+        if (same(who, o.target)) return fd;
+        for (const Face& f : faces) {
+            if (same(f.real, who)) return f.fd;
+        }
+        if (faces.size() >= kMaxFaces) return -1;
+        const int f = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (f < 0 || bind(f, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+            if (f >= 0) close(f);
+            return -1;
+        }
+        setsockopt(f, SOL_SOCKET, SO_RCVBUF, &queue, sizeof queue);
+        setsockopt(f, SOL_SOCKET, SO_SNDBUF, &queue, sizeof queue);
+        faces.push_back({who, f});
+        return f;
+    };
     const auto send_now = [&](const Datagram& d) {
-        sendto(fd, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&d.to),
+        sendto(d.via, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&d.to),
                sizeof d.to);
         ++st.out;
     };
@@ -198,17 +236,28 @@ int main(int argc, char** argv) {
                 waiting.begin()->first - now);
             timeout_ms = static_cast<int>(std::max<long long>(0, std::min<long long>(5, wait.count())));
         }
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, timeout_ms) <= 0) continue;
+        std::vector<pollfd> ps{{fd, POLLIN, 0}};
+        for (const Face& f : faces) ps.push_back({f.fd, POLLIN, 0});
+        if (poll(ps.data(), ps.size(), timeout_ms) <= 0) continue;
+        std::size_t ready = 0;
+        while (ready < ps.size() && !(ps[ready].revents & POLLIN)) ++ready;
+        if (ready == ps.size()) continue;
         sockaddr_in from{};
         socklen_t len = sizeof from;
-        const ssize_t n = recvfrom(fd, data.data(), data.size(), 0,
+        const ssize_t n = recvfrom(ps[ready].fd, data.data(), data.size(), 0,
                                    reinterpret_cast<sockaddr*>(&from), &len);
         if (n < 0) continue;
         ++st.in;
         Datagram d;
         d.bytes.assign(data.begin(), data.begin() + n);
-        if (same(from, o.target)) {
+        d.via = fd;
+        if (o.nat) {
+            // To the machine behind the socket it reached, from the sender's own face.
+            d.to = ready == 0 ? o.target : faces[ready - 1].real;
+            d.via = face_of(from);
+            d.direction = same(d.to, o.target) ? 0 : 1;
+            if (d.via < 0) continue;
+        } else if (same(from, o.target)) {
             if (!client) continue;  // nobody to hand it to yet
             d.to = *client;
             d.direction = 1;
@@ -250,6 +299,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "udp_relay: in %ld out %ld dropped %ld duplicated %ld reordered %ld corrupted %ld\n",
                  st.in, st.out, st.dropped, st.duplicated, st.reordered, st.corrupted);
+    for (const Face& f : faces) close(f.fd);
     close(fd);
     return 0;
 }

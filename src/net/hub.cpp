@@ -171,7 +171,9 @@ void dp_hub_join_private(const std::string& name) {
 
 bool dp_hub_join_public(double index) {
     const dp_hub_link_ref e = entry_at(index);
-    if (!e) return false;
+    // One game at a time: a second server link would sit beside the first in the current
+    // links, sent every message of the lobby.
+    if (!e || g_dp_lobby_isActive || g_dp_net_server_link) return false;
     const dp_link_ref l = dp_link_create(e->socket, e->url, e->port);
     l->connecting = true;
     dp_hub_holepunchExt(e->uid, e->url, e->port);

@@ -85,7 +85,8 @@ void dp_hub_host_public(const std::string& title);
 void dp_hub_host_private(const std::string& name);
 void dp_hub_host_stop();
 void dp_hub_join_private(const std::string& name);
-// Joins the listed game at that index; false when there is none or the request did not go out.
+// Joins the listed game at that index; false when there is none, when this machine is in a
+// lobby or joining one already, or when the request did not go out.
 bool dp_hub_join_public(double index);
 
 // --- Hole punching: a one-byte datagram that opens the way through a NAT ---

@@ -340,6 +340,15 @@ void network_destroy(int socket) {
     if (get(socket)) close_socket(socket);
 }
 
+int network_local_port(int socket) {
+    Socket* s = get(socket);
+    if (!s) return -1;
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    if (getsockname(s->fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return -1;
+    return ntohs(a.sin_port);
+}
+
 std::string network_resolve(const std::string& name) {
     sockaddr_in a{};
     if (parse_ip(name, 0, a)) return ip_text(a);

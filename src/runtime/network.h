@@ -50,6 +50,9 @@ int network_send_raw(int socket, int buffer, int size);
 void network_destroy(int socket);
 // A host name or dotted quad as dotted-quad text, or "" when it does not resolve (IPv4 only).
 std::string network_resolve(const std::string& name);
+// The local port a socket is bound to (the one the system picked for a socket made without a
+// port), or -1 for a bad handle.
+int network_local_port(int socket);
 
 // The poll: every pending event of every socket goes to the sink, one at a time. The received
 // buffer lives only during the call; events of a socket destroyed by an earlier event of the

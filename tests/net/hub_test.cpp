@@ -262,6 +262,9 @@ TEST_F(HubClient, APublicJoinByIndexSendsTheRequestOverTheHubSocket) {
     EXPECT_EQ(host.count_raw(msg_holepunch), 1) << "punched once, at the probe";
     EXPECT_EQ(host.messages(msg_auth).size(), 2u);  // the probe and the join
     EXPECT_EQ(host.from_port, hub.from_port) << "the host sees us where the hub does";
+    // A second join while the first is under way makes no second server link.
+    EXPECT_FALSE(dp_hub_join_public(0));
+    EXPECT_EQ(g_dp_net_current_list.size(), 1u);
 }
 
 TEST_F(HubClient, ClosingTellsTheHubAndClosesItsSocketUnlessALobbyUsesIt) {

@@ -1,0 +1,196 @@
+// Machines as processes on loopback for the hub tests: a program started with its output read
+// line by line (the test hub, the relay), and peers forked from the test that run the game's
+// network entry each step and follow the test's commands, reporting back one line per event.
+// Every wait is bounded, and the test ends every process it started.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lockstep/globals.h"
+#include "lockstep/net_hooks.h"
+#include "lockstep/setup.h"
+#include "net/net.h"
+#include "runtime/debug.h"
+#include "runtime/network.h"
+
+namespace hubproc {
+
+using Clock = std::chrono::steady_clock;
+
+// Lines from a file descriptor, each wait bounded.
+class Lines {
+  public:
+    explicit Lines(int fd = -1) : fd_(fd) {}
+    // The next line, waiting at most ms; none at the time limit or the end.
+    std::optional<std::string> next(int ms) {
+        const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const auto nl = rest_.find('\n');
+            if (nl != std::string::npos) {
+                std::string line = rest_.substr(0, nl);
+                rest_.erase(0, nl + 1);
+                seen_.push_back(line);
+                return line;
+            }
+            if (fd_ < 0) return std::nullopt;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count()))) <= 0) {
+                if (left.count() <= 0) return std::nullopt;
+                continue;
+            }
+            char buf[4096];
+            const ssize_t n = read(fd_, buf, sizeof buf);
+            if (n <= 0) {
+                fd_ = -1;
+                continue;
+            }
+            rest_.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    // The first line from now on that starts with the prefix, within ms.
+    std::optional<std::string> wait_for(const std::string& prefix, int ms) {
+        const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            const std::optional<std::string> l = next(static_cast<int>(left.count()));
+            if (!l) return std::nullopt;
+            if (l->rfind(prefix, 0) == 0) return l;
+        }
+    }
+    const std::vector<std::string>& seen() const { return seen_; }
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+    std::string rest_;
+    std::vector<std::string> seen_;
+};
+
+struct Process {
+    pid_t pid = -1;
+    Lines out;
+    int in = -1;  // a peer's command pipe
+
+    void command(const std::string& text) const {
+        const std::string line = text + "\n";
+        if (in >= 0) (void)!write(in, line.data(), line.size());
+    }
+    void end() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+        if (in >= 0) close(in);
+        in = -1;
+    }
+};
+
+// Starts a program; its standard output becomes the process's lines.
+inline Process start_program(std::vector<std::string> args) {
+    int out[2];
+    Process p;
+    if (pipe(out) != 0) return p;
+    p.pid = fork();
+    if (p.pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    p.out = Lines(out[0]);
+    return p;
+}
+
+// What a peer's script can do: run steps of the network entry, wait for a state within a
+// bound, report a line, and take the next command.
+class Peer {
+  public:
+    Peer(int commands, int reports) : commands_(commands), reports_(reports) {}
+
+    void step() {
+        rt::network_poll([](const rt::NetworkEvent& e) {
+            if (e.type == rt::network_type_data) dp_net_handle(1, e.ip, e.port, e.id, e.buffer, e.size);
+        });
+        dp_net_update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    bool until(const std::function<bool()>& done, int ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (Clock::now() > end) return false;
+            step();
+        }
+        return true;
+    }
+    void steps_for(int ms) {
+        until([] { return false; }, ms);
+    }
+    void report(const std::string& line) const {
+        const std::string l = line + "\n";
+        (void)!write(reports_, l.data(), l.size());
+    }
+    // The next command, stepping meanwhile; "quit" when the test has gone.
+    std::string command() {
+        for (;;) {
+            const std::optional<std::string> l = commands_.next(0);
+            if (l) return *l;
+            if (commands_.fd() < 0) return "quit";
+            step();
+        }
+    }
+
+  private:
+    Lines commands_;
+    int reports_;
+};
+
+// Forks a peer: a fresh library with the link layer installed, the hub at the port, then the
+// script. The peer ends itself at the time limit.
+inline Process start_peer(int hub_port, const std::function<void(Peer&)>& script) {
+    int cmd[2], rep[2];
+    Process p;
+    if (pipe(cmd) != 0 || pipe(rep) != 0) return p;
+    p.pid = fork();
+    if (p.pid == 0) {
+        close(cmd[1]);
+        close(rep[0]);
+        alarm(60);  // whatever happens to the test, the peer does not outlive it long
+        rt::network_destroy_all();  // the parent's sockets are the parent's
+        rt::debug_set_sink(nullptr);
+        rt::debug_set_trace_file("/dev/null");
+        g_dp_net_hooks = {};
+        dp_net_install();
+        dp_setup();
+        g_dp_hub_url = "127.0.0.1";
+        g_dp_hub_port = hub_port;
+        Peer peer(cmd[0], rep[1]);
+        script(peer);
+        _exit(0);
+    }
+    close(cmd[0]);
+    close(rep[1]);
+    p.in = cmd[1];
+    p.out = Lines(rep[0]);
+    return p;
+}
+
+}  // namespace hubproc
