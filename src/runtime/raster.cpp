@@ -93,6 +93,28 @@ std::uint32_t clamp_alpha(int a) {
 
 // --- Sprite blits ---
 
+// Copies n pixels between buffers that do not overlap. Sprite rows are short: their runs are
+// copied in a few word moves, without a call; long runs go to the library's copy.
+inline void copy_pixels(Pixel* d, const Pixel* s, int n) {
+    auto words = [&](int from, int count) {
+        std::uint64_t w[4];
+        for (int k = 0; k < count; ++k) std::memcpy(&w[k], s + from + 2 * k, 8);
+        for (int k = 0; k < count; ++k) std::memcpy(d + from + 2 * k, &w[k], 8);
+    };
+    if (n > 16) {
+        std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
+    } else if (n >= 8) {  // the first eight and the last eight, overlapping
+        words(0, 4);
+        words(n - 8, 4);
+    } else if (n >= 4) {
+        words(0, 2);
+        words(n - 4, 2);
+    } else {
+        if (n >= 2) words(n - 2, 1);
+        if (n & 1) d[0] = s[0];
+    }
+}
+
 struct BlitJob {
     const Canvas* c;
     const Image* img;
@@ -135,8 +157,7 @@ void blit_integer(const BlitJob& j, int dx, bool mirror_x, int dy, bool mirror_y
                 }
                 if (!mirror_x) {
                     if (copies && run->opaque) {
-                        std::memcpy(dst + (dx + a), src + a,
-                                    static_cast<std::size_t>(b - a + 1) * 4);
+                        copy_pixels(dst + (dx + a), src + a, b - a + 1);
                     } else {
                         for (int u = a; u <= b; ++u) {
                             put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[dx + u], src[u], j.tr,
@@ -183,6 +204,12 @@ inline double span_ceil(double v) {
     return i < v ? i + 1 : i;
 }
 
+// floor of a value within +-1e12, as a whole number, without the library call.
+inline std::int64_t whole_floor(double v) {
+    const std::int64_t i = static_cast<std::int64_t>(v);
+    return static_cast<double>(i) > v ? i - 1 : i;
+}
+
 // Bounds on t for 0 <= a * t + b < size, narrowed into the pixel range [lo, hi] where a
 // pixel px stands for t = px + 0.5 - origin. inv_a is 1 / a, taken once per sprite.
 inline void narrow(double a, double inv_a, double b, double size, double origin, int& lo, int& hi) {
@@ -201,6 +228,61 @@ inline void narrow(double a, double inv_a, double b, double size, double origin,
     }
     if (l > lo) lo = l > hi ? hi + 1 : static_cast<int>(l);
     if (h < hi) hi = h < lo ? lo - 1 : static_cast<int>(h);
+}
+
+// Division rounding down and up, for a positive divisor.
+inline std::int64_t div_down(std::int64_t a, std::int64_t b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+inline std::int64_t div_up(std::int64_t a, std::int64_t b) {
+    return a >= 0 ? (a + b - 1) / b : -(-a / b);
+}
+
+// One canvas row [lo, hi] of a scaled, unturned picture, by the runs of its picture row: canvas
+// pixel lo + k takes column clamp((u + k * du) >> 16, 0, umax), a column that only grows (or
+// only shrinks, mirrored) along the row, so each run of the picture row covers one stretch of
+// the canvas row, found by division; the gaps between them are never looked at.
+template <int Mode, bool Opaque, bool Tinted, bool FullAlpha>
+void level_row_runs(const BlitJob& j, const FrameRuns& runs, std::int64_t row, const Pixel* src,
+                    Pixel* dst, int lo, int hi, std::int64_t u, std::int64_t du,
+                    std::int64_t umax) {
+    constexpr bool copies = Mode == blend_normal && !Tinted && FullAlpha;
+    constexpr std::int64_t one = 65536;
+    const std::int64_t last = hi - lo;
+    const Run* run = runs.runs.data() + runs.row_start[row];
+    const Run* end = runs.runs.data() + runs.row_start[row + 1];
+    for (; run != end; ++run) {
+        const std::int64_t rs = run->start, re = run->start + run->length - 1;
+        // The steps k of the row whose column falls within [rs, re].
+        std::int64_t k0, k1;
+        if (du > 0) {
+            k0 = rs == 0 ? 0 : div_up(rs * one - u, du);
+            k1 = re == umax ? last : div_up((re + 1) * one - u, du) - 1;
+        } else if (du < 0) {
+            k0 = re == umax ? 0 : div_down(u - (re + 1) * one, -du) + 1;
+            k1 = rs == 0 ? last : div_down(u - rs * one, -du);
+        } else {
+            const std::int64_t c = std::clamp<std::int64_t>(u >> 16, 0, umax);
+            k0 = c >= rs && c <= re ? 0 : last + 1;
+            k1 = last;
+        }
+        k0 = std::max<std::int64_t>(k0, 0);
+        k1 = std::min(k1, last);
+        if (k0 > k1) continue;
+        std::int64_t w = u + k0 * du;
+        Pixel* d = dst + lo;
+        if (copies && run->opaque) {
+            for (std::int64_t k = k0; k <= k1; ++k, w += du) {
+                d[k] = src[std::clamp<std::int64_t>(w >> 16, 0, umax)];
+            }
+        } else {
+            for (std::int64_t k = k0; k <= k1; ++k, w += du) {
+                put_texel<Mode, Opaque, Tinted, FullAlpha>(
+                    d[k], src[std::clamp<std::int64_t>(w >> 16, 0, umax)], j.tr, j.tg, j.tb,
+                    j.alpha);
+            }
+        }
+    }
 }
 
 struct Affine {
@@ -227,14 +309,19 @@ void blit_affine_rows(const BlitJob& j, const Affine& m, int row0, int row1) {
         narrow(m.va, m.inv_va, bv, img.h, m.x, lo, hi);
         if (lo > hi) continue;
         const double t = lo + 0.5 - m.x;
-        std::int64_t u =
-            static_cast<std::int64_t>(std::clamp(std::floor((m.ua * t + bu) * one), -lim, lim));
-        std::int64_t v =
-            static_cast<std::int64_t>(std::clamp(std::floor((m.va * t + bv) * one), -lim, lim));
+        // Clamping before the floor gives what clamping after it gives (the bounds are whole).
+        std::int64_t u = whole_floor(std::clamp((m.ua * t + bu) * one, -lim, lim));
+        std::int64_t v = whole_floor(std::clamp((m.va * t + bv) * one, -lim, lim));
         Pixel* dst = c.px + static_cast<std::size_t>(py) * c.w;
         // The span is exact; the clamps only absorb fixed-point drift at its ends.
         if constexpr (Level) {
-            const Pixel* src = img.px + std::clamp<std::int64_t>(v >> 16, 0, vmax) * img.w;
+            const std::int64_t row = std::clamp<std::int64_t>(v >> 16, 0, vmax);
+            const Pixel* src = img.px + row * img.w;
+            if (img.runs) {
+                level_row_runs<Mode, Opaque, Tinted, FullAlpha>(j, *img.runs, row, src, dst, lo, hi,
+                                                                u, du, umax);
+                continue;
+            }
             for (int px = lo; px <= hi; ++px, u += du) {
                 put_texel<Mode, Opaque, Tinted, FullAlpha>(
                     dst[px], src[std::clamp<std::int64_t>(u >> 16, 0, umax)], j.tr, j.tg, j.tb,

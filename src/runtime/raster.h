@@ -23,8 +23,9 @@ struct Canvas {
 struct Image {
     const Pixel* px = nullptr;
     int w = 0, h = 0;
-    // The picture's runs when known (sprites and backgrounds): unscaled blits then copy opaque
-    // runs whole and skip transparent gaps. Without them every pixel is looked at.
+    // The picture's runs when known (sprites and backgrounds): blits that do not turn the
+    // picture then skip transparent gaps and copy opaque runs whole. Without them every pixel
+    // is looked at.
     const FrameRuns* runs = nullptr;
 };
 

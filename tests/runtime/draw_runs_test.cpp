@@ -1,6 +1,6 @@
 // Runs: a frame's rows cut into opaque and translucent stretches, and the blits that skip the
 // transparent gaps and copy opaque stretches whole. They must draw exactly what a blit that
-// looks at every pixel draws, whatever the paint, canvas, mirroring and clipping.
+// looks at every pixel draws, whatever the paint, canvas, mirroring, scale and clipping.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -58,13 +58,14 @@ TEST(FrameRuns, SpanBlitsDrawWhatPixelBlitsDraw) {
         {0xFFFFFF, 255, rt::raster::blend_add},    {0x80FF40, 90, rt::raster::blend_add},
     };
     // Whole, and clipped at each edge and corner, and wholly off the canvas.
-    const double spots[][2] = {{3, 2},   {-5, 3},  {12, 4},  {2, -4}, {4, 10},
-                               {-6, -5}, {15, 11}, {-20, 0}, {30, 3}, {0, 40}};
+    const double spots[][2] = {{3, 2},     {-5, 3},     {12, 4},     {2, -4}, {4, 10},
+                               {-6, -5},   {15, 11},    {-20, 0},    {30, 3}, {0, 40},
+                               {3.3, 2.7}, {-4.6, 5.5}, {9.5, -2.25}};
     for (const bool opaque : {true, false}) {
         for (const auto& paint : paints) {
             for (const auto& spot : spots) {
-                for (const double xs : {1.0, -1.0}) {
-                    for (const double ys : {1.0, -1.0}) {
+                for (const double xs : {1.0, -1.0, 2.0, -3.0, 0.5, -0.7, 1.37}) {
+                    for (const double ys : {1.0, -1.0, 1.5}) {
                         std::vector<Pixel> a(cw * ch), b(cw * ch);
                         for (size_t i = 0; i < a.size(); ++i) {
                             a[i] = b[i] = opaque ? (next(seed) | 0xFF000000u) : next(seed) << 4;
