@@ -24,6 +24,12 @@ int refuse(const std::string& message, int status) {
     return status;
 }
 
+// A mistake on the command line: what was wrong, then how it is used.
+int refuse_usage(const std::string& message) {
+    std::fprintf(stderr, "firepit: %s\n\n%s", message.c_str(), app::usage().c_str());
+    return 2;
+}
+
 // The window when there is one; without SDL the build can only run headless.
 std::unique_ptr<rt::Backend> make_backend(const app::Options& o, std::string& error, int& status) {
     if (o.headless) {
@@ -55,8 +61,13 @@ std::unique_ptr<rt::Backend> make_backend(const app::Options& o, std::string& er
 int main(int argc, char** argv) {
     app::Options options;
     std::string error;
-    if (!app::parse_options(argc, argv, options, error)) return refuse(error, 2);
-    if (!options.trace.empty()) rt::debug_set_trace_file(options.trace);
+    if (!app::parse_options(argc, argv, options, error)) return refuse_usage(error);
+    if (options.help) {
+        std::fputs(app::usage().c_str(), stdout);
+        return 0;
+    }
+    // A trace file that cannot be opened has said why on standard error.
+    if (!options.trace.empty() && !rt::debug_set_trace_file(options.trace)) return 2;
 
     int status = 0;
     std::unique_ptr<rt::Backend> backend = make_backend(options, error, status);

@@ -14,19 +14,44 @@ bool whole_number(std::string_view s, long long& out) {
 
 }  // namespace
 
+const std::string& usage() {
+    static const std::string text =
+        "usage: firepit [options] [game parameters]\n"
+        "\n"
+        "options:\n"
+        "  --help                  show this text and end\n"
+        "  --headless              no window and no sound device; the keyboard reads the input script\n"
+        "  --input FILE            scripted device input (one event per line: STEP down|up KEY, or STEP text CHARS)\n"
+        "  --steps N               end cleanly after N steps\n"
+        "  --unpaced               run steps back to back instead of at the room's speed\n"
+        "  --virtual-clock         the clock and the date advance by exactly one step's time per step\n"
+        "  --trace FILE            debug output to a file instead of standard error\n"
+        "  --screenshot STEP FILE  save the picture as PNG after that step's drawing; may be repeated\n"
+        "  --audio FILE            keep the sound of a headless run as a WAV file\n"
+        "\n"
+        "game parameters:\n"
+        "  -profile FILE           the profile file (the last pair wins)\n";
+    return text;
+}
+
 bool parse_options(int argc, const char* const* argv, Options& out, std::string& error) {
     Options o;
-    o.game_args.push_back(argc > 0 ? argv[0] : "firepit");
+    o.game_args.push_back(argc > 0 && argv[0] ? argv[0] : "firepit");
     for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
+        const std::string_view a = argv[i] ? argv[i] : "";
+        // The next argument as this option's value. One that starts with "--" is the next
+        // option, left out by mistake: `--screenshot 5 --headless` must not write a PNG named
+        // "--headless".
         auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) {
+            if (i + 1 >= argc || !argv[i + 1] || std::string_view(argv[i + 1]).substr(0, 2) == "--") {
                 error = std::string(a) + " needs " + what;
                 return nullptr;
             }
             return argv[++i];
         };
-        if (a == "--headless") {
+        if (a == "--help") {
+            o.help = true;
+        } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--unpaced") {
             o.unpaced = true;
@@ -48,8 +73,7 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
             const char* v = value("a number of steps");
             if (!v) return false;
             if (!whole_number(v, o.steps)) {
-                error = std::string("--steps needs a whole number of steps, 0 or more, not \"") +
-                        v + "\"";
+                error = std::string("--steps needs a whole number of steps, 0 or more, not \"") + v + "\"";
                 return false;
             }
         } else if (a == "--screenshot") {
@@ -63,6 +87,9 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
             const char* file = value("a file after the step");
             if (!file) return false;
             o.screenshots.emplace_back(n, file);
+        } else if (a.substr(0, 2) == "--") {
+            error = "unknown option " + std::string(a);
+            return false;
         } else {
             o.game_args.emplace_back(a);
         }

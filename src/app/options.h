@@ -8,6 +8,7 @@
 namespace app {
 
 struct Options {
+    bool help = false;  // --help: print the usage and end
     bool headless = false;
     std::string input;     // --input FILE: the script for the keyboard (headless only)
     long long steps = -1;  // --steps N: end after N steps; -1 runs until the game ends
@@ -20,7 +21,11 @@ struct Options {
     std::vector<std::string> game_args;
 };
 
-// False with a message for a bad value or a missing one.
+// The usage text: the options as the README's table lists them.
+const std::string& usage();
+
+// False with a message for an unknown "--" option, a bad value or a missing one. Arguments
+// with a single dash (-profile FILE) and bare words are the game's.
 bool parse_options(int argc, const char* const* argv, Options& out, std::string& error);
 
 }  // namespace app

@@ -78,11 +78,10 @@ void scrDefaultControls(int file) {
 void controls_file_read() {
     if (!rt::file_exists("controls.ini")) {
         const int f = rt::file_text_open_write("controls.ini");
+        // A folder that cannot take it has been reported by the file layer, once.
         if (f >= 0) {
             scrDefaultControls(f);
             rt::file_text_close(f);
-        } else {
-            trace("controls.ini cannot be written; the default controls are used");
         }
     }
 
@@ -106,7 +105,10 @@ void controls_file_read() {
         ::scheme.push_back(s);
     }
     if (i == 0) {
-        trace("controls.ini holds no scheme [0]; the default controls are used");
+        // A file that could not be made or read has been reported by the file layer.
+        if (rt::file_exists("controls.ini")) {
+            trace("controls.ini holds no scheme [0]; the default controls are used");
+        }
         scheme_name.push_back("Default");
         ::scheme.push_back(dp_scheme_create());
         i = 1;

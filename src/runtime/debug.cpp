@@ -1,5 +1,9 @@
 #include "runtime/debug.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +43,29 @@ void write_line(std::string_view text) {
     if (sink) sink(text);
 }
 
+// Opens for appending without blocking: a named pipe with no reader fails at once instead of
+// freezing the program before its first step. Once open, writes block as usual.
+std::FILE* open_trace(const std::string& path, std::string& failure) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        failure = errno == ENXIO ? "it is a named pipe that no program reads from" : std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        failure = "it is not a file";
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "a");
+    if (!f) {
+        failure = std::strerror(errno);
+        ::close(fd);
+    }
+    return f;
+}
+
 void close_trace(DebugOutput& out) {
     if (out.trace) std::fclose(out.trace);
     out.trace = nullptr;
@@ -65,18 +92,18 @@ void show_error(std::string_view text, bool abort) {
 
 void show_debug_message(std::string_view text) { write_line(text); }
 
-void debug_set_trace_file(const std::string& path) {
+bool debug_set_trace_file(const std::string& path) {
     DebugOutput& out = output();
     std::string failure;
     {
         std::lock_guard<std::mutex> guard(out.lock);
         close_trace(out);
-        if (path.empty()) return;
-        out.trace = std::fopen(path.c_str(), "a");
-        if (!out.trace) failure = std::strerror(errno);
+        if (path.empty()) return true;
+        out.trace = open_trace(path, failure);
     }
     // The output stays on standard error, and says why.
     if (!failure.empty()) write_line("cannot open the trace file \"" + path + "\": " + failure);
+    return failure.empty();
 }
 
 void debug_set_sink(std::function<void(std::string_view)> sink) {

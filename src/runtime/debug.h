@@ -13,8 +13,10 @@ void show_error(std::string_view text, bool abort);
 void show_debug_message(std::string_view text);
 
 // Where lines go: the trace file (from --trace, appended to), else standard error. An empty
-// path, or one that cannot be opened (said in a line), leaves them on standard error.
-void debug_set_trace_file(const std::string& path);
+// path, or one that cannot be opened (said in a line, and false), leaves them on standard
+// error. Opening never waits: a named pipe that no program reads from is refused at once.
+// Folders and sockets are refused; a device such as /dev/null is fine.
+bool debug_set_trace_file(const std::string& path);
 // Tests capture output: every line also goes to the sink while one is set (empty: none).
 void debug_set_sink(std::function<void(std::string_view)> sink);
 // What a fatal error calls; by default (or when given an empty function) std::exit(1) after

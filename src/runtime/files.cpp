@@ -1,15 +1,20 @@
 #include "runtime/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "runtime/debug.h"
 
@@ -20,6 +25,15 @@ namespace {
 std::string g_folder_override;
 int g_fail_at = file_fail_none;
 unsigned g_temp_counter = 0;
+// Said once per run: a folder that cannot be saved in, a path that is not a regular file, and
+// the files whose leftovers were already looked for.
+std::set<std::string> g_reported_folders, g_reported_paths, g_swept;
+
+// A leftover temporary file older than this cannot belong to a write in progress: every write
+// is whole and takes well under a second.
+constexpr auto kLeftoverAge = std::chrono::minutes(10);
+constexpr int kTempAttempts = 100;
+constexpr int kLinkDepth = 40;
 
 std::string env(const char* name) {
     const char* v = std::getenv(name);
@@ -50,6 +64,11 @@ std::string parent_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string name_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool write_fully(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -71,17 +90,92 @@ void sync_folder(const std::string& folder) {
     ::close(fd);
 }
 
+// The file a path finally names, following symbolic links (relative ones from the link's own
+// folder), so a save replaces the target and the link stays a link. A target that does not
+// exist yet is the file to create.
+std::string through_links(std::string path) {
+    for (int depth = 0; depth < kLinkDepth; ++depth) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+        target.resize(static_cast<std::size_t>(n));
+        path = target[0] == '/' ? target : parent_of(path) + "/" + target;
+    }
+    return path;  // a loop of links: the open below fails and says so
+}
+
+bool is_folder_error(int err) {
+    return err == EACCES || err == EPERM || err == EROFS || err == ENOENT || err == ENOTDIR;
+}
+
+// Once per folder: later saves there fail quietly instead of repeating the same news.
+void report_folder(const std::string& folder, int err) {
+    if (!g_reported_folders.insert(folder).second) return;
+    show_debug_message("cannot save files in " + folder + ": " + error_text(err) +
+                       "; the game goes on, but nothing it saves there is kept");
+}
+
+void report_not_regular(const std::string& path, const char* what) {
+    if (!g_reported_paths.insert(path).second) return;
+    show_debug_message(path + " is not a regular file (a pipe, a device or a folder): " + what);
+}
+
+// Temporary files of this name left by runs that died mid-save: ours (this process writes one
+// file at a time, so none of its own can be in progress), those of processes that are gone,
+// and any too old to be in progress. A leftover of a live program sharing the folder stays.
+void remove_leftovers(const std::string& path) {
+    if (!g_swept.insert(path).second) return;
+    const std::string folder = parent_of(path), prefix = name_of(path) + ".tmp-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const auto now = std::chrono::system_clock::now();
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        const std::string leftover = folder + "/" + name;
+        struct stat st {};
+        if (::lstat(leftover.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const bool gone = pid <= 0 || pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        const bool old = now - std::chrono::system_clock::from_time_t(st.st_mtime) > kLeftoverAge;
+        if (gone || old) ::unlink(leftover.c_str());
+    }
+    ::closedir(dir);
+}
+
+// A temporary file of our own beside `path`: never one that exists, whoever left it there.
+int open_temp(const std::string& path, std::string& temp, int& err) {
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++g_temp_counter);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) {
+            err = errno;
+            return fd;
+        }
+    }
+    err = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
 std::string save_folder() {
     const std::string folder = g_folder_override.empty() ? default_folder() : g_folder_override;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) show_debug_message("save folder " + folder + " cannot be created: " + ec.message());
+    if (ec) report_folder(folder, ec.value());
     return folder;
 }
 
-void save_folder_set(const std::string& path) { g_folder_override = path; }
+void save_folder_set(const std::string& path) {
+    g_folder_override = path;
+    // A new folder, a new run for what is said once.
+    g_reported_folders.clear();
+    g_reported_paths.clear();
+    g_swept.clear();
+}
 
 std::string save_path(const std::string& name) {
     if (!name.empty() && name[0] == '/') return name;
@@ -104,49 +198,92 @@ bool file_rename(const std::string& from, const std::string& to) {
     return true;
 }
 
-bool file_read_all(const std::string& name, std::string& out) {
+FileRead file_read(const std::string& name, std::string& out, std::size_t limit, std::string& why) {
     out.clear();
+    why.clear();
     const std::string path = save_path(name);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    // Looked at before it is opened: opening some devices does something by itself.
     struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        why = error_text(errno);
+        return errno == ENOENT || errno == ENOTDIR ? FileRead::missing : FileRead::failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file (a pipe, a device or a folder)";
+        return FileRead::not_regular;
+    }
+    // Without blocking, in case a pipe took the file's place since.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = error_text(errno);
+        return errno == ENOENT ? FileRead::missing : FileRead::failed;
+    }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return false;
+        why = "not a regular file (a pipe, a device or a folder)";
+        return FileRead::not_regular;
     }
     char chunk[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const std::size_t room = limit - out.size() + 1;  // one more byte tells "too large"
+        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, room));
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int err = errno;
+            why = error_text(errno);
             ::close(fd);
             out.clear();
-            show_debug_message("cannot read " + path + ": " + error_text(err));
-            return false;
+            return FileRead::failed;
         }
         if (n == 0) break;
         out.append(chunk, static_cast<std::size_t>(n));
+        if (out.size() > limit) {
+            out.resize(limit);
+            ::close(fd);
+            why = "larger than " + std::to_string(limit) + " bytes";
+            return FileRead::too_large;
+        }
     }
     ::close(fd);
-    return true;
+    return FileRead::ok;
+}
+
+bool file_read_all(const std::string& name, std::string& out) {
+    std::string why;
+    const FileRead r = file_read(name, out, file_read_limit, why);
+    if (r == FileRead::ok) return true;
+    if (r == FileRead::not_regular) {
+        report_not_regular(save_path(name), "not read");
+    } else if (r != FileRead::missing) {
+        show_debug_message("cannot read " + save_path(name) + ": " + why);
+    }
+    out.clear();
+    return false;
 }
 
 void file_write_fail_at(int step) { g_fail_at = step; }
 
+void file_temp_counter_set(unsigned n) { g_temp_counter = n; }
+
 bool file_write_all(const std::string& name, const std::string& data) {
-    const std::string path = save_path(name);
-    // A name of our own beside the target: same file system, so the rename is atomic, and no
-    // two programs sharing the folder can write into each other's temporary file.
-    const std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(++g_temp_counter);
+    const std::string path = through_links(save_path(name));
+    // The permissions the player gave the file stay; a new file gets the usual ones.
+    struct stat st {};
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    if (existed && !S_ISREG(st.st_mode)) {
+        report_not_regular(path, "nothing is saved to it");
+        return false;
+    }
+    remove_leftovers(path);
+    std::string temp;
     const char* failed = nullptr;
     int err = 0;
     int fd = -1;
     if (g_fail_at == file_fail_open) {
         failed = "open";
         err = EIO;
-    } else if ((fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)) < 0) {
+    } else if ((fd = open_temp(path, temp, err)) < 0) {
+        failed = "open";
+    } else if (existed && ::fchmod(fd, st.st_mode & 07777) != 0) {
         failed = "open";
         err = errno;
     } else if (g_fail_at == file_fail_write) {
@@ -175,12 +312,50 @@ bool file_write_all(const std::string& name, const std::string& data) {
     }
     if (failed) {
         if (fd >= 0) ::unlink(temp.c_str());
-        show_debug_message("cannot write " + path + " (" + failed + "): " + error_text(err) +
-                           "; the previous file is kept");
+        if (fd < 0 && std::strcmp(failed, "open") == 0 && is_folder_error(err) && g_fail_at != file_fail_open) {
+            report_folder(parent_of(path), err);
+        } else {
+            show_debug_message("cannot write " + path + " (" + failed + "): " + error_text(err) +
+                               "; the previous file is kept");
+        }
         return false;
     }
     sync_folder(parent_of(path));
     return true;
+}
+
+namespace {
+
+// A new file that must not replace one: false when the name is taken, or on failure.
+bool write_new(const std::string& path, const std::string& data) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool ok = write_fully(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok) {
+        ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string file_keep_aside(const std::string& name, const std::string& suffix, const std::string& text,
+                            bool text_is_whole) {
+    const std::string path = save_path(name);
+    for (int n = 1; n < 1000; ++n) {
+        const std::string kept = path + suffix + "-" + std::to_string(n);
+        struct stat st {};
+        if (::lstat(kept.c_str(), &st) == 0) continue;
+        // Through a symbolic link to the file itself, so the kept bytes are the file's.
+        if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            (errno != EEXIST && text_is_whole && write_new(kept, text))) {
+            sync_folder(parent_of(kept));
+            return kept;
+        }
+        if (errno != EEXIST) break;
+    }
+    return "";
 }
 
 }  // namespace rt

@@ -1,9 +1,12 @@
 // Files in the save folder: $FIREPIT_HOME, else $XDG_CONFIG_HOME/firepit, else
 // ~/.config/firepit, created on first use. An absolute name is used as given.
 // Every write goes to a temporary file that is renamed into place, so a crash never leaves
-// half a file.
+// half a file. A symbolic link is written through to its target, and the target keeps its
+// permissions. Only regular files are read or replaced: a named pipe or a device in a file's
+// place is refused with a message instead of freezing the program.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace rt {
@@ -16,17 +19,35 @@ bool file_exists(const std::string& name);
 bool file_delete(const std::string& name);
 bool file_rename(const std::string& from, const std::string& to);
 
-// Reads a whole file; false when it cannot be read.
+// How a bounded whole-file read went.
+enum class FileRead { ok, missing, not_regular, too_large, failed };
+// Reads a whole regular file of at most `limit` bytes. Never waits on a pipe or a device:
+// those give not_regular. too_large leaves the first `limit` bytes in `out`. `why` gets the
+// reason in words for anything but ok. Prints nothing.
+FileRead file_read(const std::string& name, std::string& out, std::size_t limit, std::string& why);
+constexpr std::size_t file_read_limit = 64u << 20;
+// Reads a whole file of at most file_read_limit bytes; false when it cannot be read (said on
+// the debug output, except for a missing file).
 bool file_read_all(const std::string& name, std::string& out);
 // Writes a whole file through a temporary name and a rename; false on failure (the old file
-// stays whole).
+// stays whole). A temporary name never collides with a leftover of an earlier run (a process
+// id can repeat, in containers above all), and such leftovers beside the file are removed.
+// A save folder that cannot be written to is reported once, not at every save.
 bool file_write_all(const std::string& name, const std::string& data);
+// Keeps the file as it is now beside it, as NAME + suffix + "-1" (or the first number not
+// taken: a kept file is never replaced): a second link to the same bytes where the file system
+// allows, else a new file holding `text` when `text_is_whole`. Returns the name kept under, ""
+// when nothing could be kept.
+std::string file_keep_aside(const std::string& name, const std::string& suffix, const std::string& text,
+                            bool text_is_whole);
 
 // Tests: from now on every whole-file write fails at this step (file_fail_none ends it), so the
 // all-or-nothing rule can be checked without filling a disk. A failed write step has written
 // half of the data first.
 enum FileFailStep { file_fail_none = 0, file_fail_open, file_fail_write, file_fail_sync, file_fail_rename };
 void file_write_fail_at(int step);
+// Tests: the number the next temporary name counts on from, to make it meet a leftover.
+void file_temp_counter_set(unsigned n);
 
 // Text files by handle (-1 when it cannot be opened), lowest free handle first. Writes are kept
 // in memory and put in place whole at close (an append starts from the file's text). Reading

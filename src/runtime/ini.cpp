@@ -1,9 +1,9 @@
 #include "runtime/ini.h"
 
-#include <sys/stat.h>
-
+#include <list>
+#include <set>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 #include "runtime/debug.h"
 #include "runtime/files.h"
@@ -13,26 +13,41 @@ namespace rt {
 
 namespace {
 
-struct Key {
+// Settings, control schemes and profiles are a few kilobytes; a file far past that is not one
+// of ours, and only its first part is read (as a damaged file).
+constexpr std::size_t kIniLimit = 16u << 20;
+
+// A key and its value, or a comment line kept as it stands so a save does not drop it.
+struct Entry {
     std::string name, value;
+    bool comment = false;
 };
 
+// Entries in file order; the index finds a key in constant time.
 struct Section {
     std::string name;
-    std::vector<Key> keys;  // in file order, each name once
+    std::list<Entry> entries;
+    std::unordered_map<std::string, std::list<Entry>::iterator> index;
+    bool preamble = false;  // the comments before the first header: no header of its own
 };
 
 struct IniFile {
     bool open = false;
     std::string path;
-    std::vector<Section> sections;  // in file order, each name once
+    std::list<Section> sections;  // in file order, each name once
+    std::unordered_map<std::string, std::list<Section>::iterator> index;
     bool changed = false;
     bool unreadable = false;  // exists but could not be read: never overwritten
+    bool damaged = false;     // read only in part: the file is kept aside before a rewrite
+    bool cut = false;         // larger than we read: `text` is only its start
+    std::string text;         // the file as read, while damaged
 };
 
 IniFile g_ini;
+// Said once per file and run: that it is damaged, and where its damaged copy went.
+std::set<std::string> g_told_damaged, g_told_unreadable;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
@@ -40,79 +55,96 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-Key* find_key(Section* s, const std::string& name) {
-    if (!s) return nullptr;
-    for (Key& k : s->keys) {
-        if (k.name == name) return &k;
-    }
-    return nullptr;
-}
-
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-std::size_t index_of(const std::string& name) {
-    for (std::size_t i = 0; i < g_ini.sections.size(); ++i) {
-        if (g_ini.sections[i].name == name) return i;
-    }
-    return kNone;
-}
-
 Section* find_section(const std::string& name) {
-    const std::size_t i = index_of(name);
-    return i == kNone ? nullptr : &g_ini.sections[i];
+    const auto it = g_ini.index.find(name);
+    return it == g_ini.index.end() ? nullptr : &*it->second;
 }
 
-// The section's index, made at the end when there is none.
-std::size_t section_for_writing(const std::string& name) {
-    const std::size_t i = index_of(name);
-    if (i != kNone) return i;
-    g_ini.sections.push_back(Section{name, {}});
-    return g_ini.sections.size() - 1;
+Entry* find_key(Section* s, const std::string& name) {
+    if (!s) return nullptr;
+    const auto it = s->index.find(name);
+    return it == s->index.end() ? nullptr : &*it->second;
 }
 
-// Reads line by line; a line that does not make sense is skipped, and a NUL byte (the tail of a
-// file cut short by a crash, or binary junk) ends the reading there.
-void parse(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
-    const std::size_t nul = text.find('\0');
-    if (nul != std::string_view::npos) {
-        show_debug_message("ini file " + g_ini.path + ": damaged at byte " + std::to_string(nul) +
-                           ", read up to there");
-        text = text.substr(0, nul);
+// The section, made at the end when there is none.
+Section& section_for_writing(const std::string& name) {
+    if (Section* s = find_section(name)) return *s;
+    g_ini.sections.push_back(Section{name, {}, {}, false});
+    const auto it = std::prev(g_ini.sections.end());
+    g_ini.index.emplace(name, it);
+    return *it;
+}
+
+Section& preamble() {
+    if (g_ini.sections.empty() || !g_ini.sections.front().preamble) {
+        g_ini.sections.push_front(Section{"", {}, {}, true});
     }
-    // An index, not a pointer: adding a section may move them all.
-    std::size_t current = kNone;
-    int damaged = 0, first_damaged = 0, line_no = 0;
-    auto flag = [&] {
+    return g_ini.sections.front();
+}
+
+void add_key(Section& s, const std::string& name, const std::string& value) {
+    s.entries.push_back(Entry{name, value, false});
+    s.index.emplace(name, std::prev(s.entries.end()));
+}
+
+// The next line of `text` from `at`: CR LF, LF and CR alone all end a line. A NUL byte ends
+// the line too (what follows it up to the next line end is junk, counted as damage).
+std::string_view next_line(std::string_view text, std::size_t& at, bool& junk) {
+    const std::size_t start = at;
+    std::size_t end = text.find_first_of(std::string_view("\r\n\0", 3), start);
+    if (end == std::string_view::npos) end = text.size();
+    std::size_t next = end;
+    junk = false;
+    if (next < text.size() && text[next] == '\0') {
+        junk = true;
+        next = text.find_first_of("\r\n", next);
+        if (next == std::string_view::npos) next = text.size();
+    }
+    if (next < text.size()) next += text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n' ? 2 : 1;
+    at = next;
+    return text.substr(start, end - start);
+}
+
+// Reads every sound line; a line that does not make sense is left out and counted, so the
+// caller knows the file is damaged and a save would lose it.
+void parse(std::string_view text, int& damaged, int& first_damaged) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
+    Section* current = nullptr;
+    bool in_broken = false;  // under a header that could not be read: its keys are lost
+    int line_no = 0;
+    const auto flag = [&] {
         if (damaged++ == 0) first_damaged = line_no;
     };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t end = text.find('\n', i);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = trim(text.substr(i, end - i));
-        i = end + 1;
+    for (std::size_t at = 0; at < text.size();) {
+        bool junk = false;
+        const std::string_view line = trim(next_line(text, at, junk));
         ++line_no;
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (junk) flag();
+        if (line.empty()) continue;
+        if (line[0] == ';' || line[0] == '#') {
+            Section& s = current ? *current : preamble();
+            if (!in_broken) s.entries.push_back(Entry{std::string(line), "", true});
+            continue;
+        }
         if (line[0] == '[') {
             const std::size_t close = line.find(']');
             const std::string_view name =
                 close == std::string_view::npos ? std::string_view() : trim(line.substr(1, close - 1));
-            if (name.empty()) {
+            in_broken = name.empty();
+            if (in_broken) {
                 flag();
-                current = kNone;  // its keys belong to no section we know
+                current = nullptr;
                 continue;
             }
-            current = section_for_writing(std::string(name));
+            current = &section_for_writing(std::string(name));
             continue;
         }
         const std::size_t eq = line.find('=');
         const std::string_view key = eq == std::string_view::npos ? std::string_view() : trim(line.substr(0, eq));
-        if (key.empty()) {
+        if (key.empty() || !current) {  // junk, or a key before any section or under a broken one
             flag();
             continue;
         }
-        if (current == kNone) continue;  // a key before any section is ignored
         std::string_view value = trim(line.substr(eq + 1));
         const std::size_t q1 = value.find('"');
         if (q1 != std::string_view::npos) {
@@ -124,30 +156,47 @@ void parse(std::string_view text) {
             value = value.substr(q1 + 1, q2 - q1 - 1);
         }
         const std::string k(key);
-        Section& sec = g_ini.sections[current];
-        if (find_key(&sec, k)) continue;  // the first of duplicate keys wins
-        sec.keys.push_back(Key{k, std::string(value)});
-    }
-    if (damaged) {
-        show_debug_message("ini file " + g_ini.path + ": " + std::to_string(damaged) +
-                           " damaged line(s) ignored, the first at line " + std::to_string(first_damaged));
+        if (find_key(current, k)) {  // the first of duplicate keys wins; the other is lost
+            flag();
+            continue;
+        }
+        add_key(*current, k, std::string(value));
     }
 }
 
 std::string serialize() {
     std::string out;
     for (const Section& s : g_ini.sections) {
-        out += '[';
-        out += s.name;
-        out += "]\r\n";
-        for (const Key& k : s.keys) {
-            out += k.name;
-            out += "=\"";
-            out += k.value;
-            out += "\"\r\n";
+        if (!s.preamble) {
+            out += '[';
+            out += s.name;
+            out += "]\r\n";
+        }
+        for (const Entry& e : s.entries) {
+            out += e.name;
+            if (!e.comment) {
+                out += "=\"";
+                out += e.value;
+                out += '"';
+            }
+            out += "\r\n";
         }
     }
     return out;
+}
+
+// Before the first rewrite of a damaged file, the file as it was is kept whole beside it,
+// under a name that says so and is never taken twice. False when it could not be kept.
+bool keep_damaged_copy() {
+    const std::string kept = file_keep_aside(g_ini.path, ".damaged", g_ini.text, !g_ini.cut);
+    if (kept.empty()) {
+        show_debug_message("ini file " + g_ini.path +
+                           " was damaged and no copy of it can be kept: the changes are not saved");
+        return false;
+    }
+    show_debug_message("ini file " + g_ini.path + " was damaged: it is kept whole as " + kept +
+                       " before it is saved with what could be read");
+    return true;
 }
 
 // Line ends and NUL bytes could end a line early or the reading of the file: they never get in.
@@ -173,6 +222,10 @@ bool check_open(const char* what) {
     return false;
 }
 
+void tell_once(std::set<std::string>& told, const std::string& text) {
+    if (told.insert(g_ini.path).second) show_debug_message(text);
+}
+
 }  // namespace
 
 void ini_open(const std::string& name) {
@@ -180,15 +233,34 @@ void ini_open(const std::string& name) {
     g_ini = IniFile{};
     g_ini.open = true;
     g_ini.path = save_path(name);
-    std::string text;
-    if (file_read_all(g_ini.path, text)) {
-        parse(text);
+    std::string text, why;
+    const FileRead r = file_read(g_ini.path, text, kIniLimit, why);
+    if (r == FileRead::missing) return;
+    if (r == FileRead::not_regular || r == FileRead::failed) {
+        g_ini.unreadable = true;
+        tell_once(g_told_unreadable, "ini file " + g_ini.path + " cannot be read (" + why +
+                                         "); it is left as it is and nothing is saved to it");
         return;
     }
-    struct stat st {};
-    if (::stat(g_ini.path.c_str(), &st) == 0) {
-        g_ini.unreadable = true;
-        show_debug_message("ini file " + g_ini.path + " cannot be read; it will not be overwritten");
+    int damaged = 0, first_damaged = 0;
+    std::string_view sound = text;
+    if (r == FileRead::too_large) {
+        // The last line read may be cut anywhere: it goes with the rest.
+        const std::size_t last = sound.find_last_of("\r\n");
+        sound = sound.substr(0, last == std::string_view::npos ? 0 : last + 1);
+        damaged = 1;
+    }
+    parse(sound, damaged, first_damaged);
+    if (damaged == 0) return;
+    g_ini.damaged = true;
+    g_ini.cut = r == FileRead::too_large;
+    g_ini.text = std::move(text);
+    if (r == FileRead::too_large) {
+        tell_once(g_told_damaged, "ini file " + g_ini.path + " is " + why + ": only that much of it is read");
+    } else {
+        tell_once(g_told_damaged, "ini file " + g_ini.path + " is damaged: " + std::to_string(damaged) +
+                                      " line(s) cannot be read, the first at line " +
+                                      std::to_string(first_damaged) + "; the rest is read");
     }
 }
 
@@ -197,7 +269,9 @@ std::string ini_close() {
     std::string text = serialize();
     if (g_ini.changed) {
         if (g_ini.unreadable) {
-            show_debug_message("ini file " + g_ini.path + " was not readable: changes not written");
+            // Said when it was opened.
+        } else if (g_ini.damaged && !keep_damaged_copy()) {
+            // Nothing is lost: the damaged file stays as it was.
         } else {
             file_write_all(g_ini.path, text);  // reports its own failure
         }
@@ -210,13 +284,13 @@ bool ini_is_open() { return g_ini.open; }
 
 std::string ini_read_string(const std::string& section, const std::string& key, const std::string& def) {
     if (!check_open("ini_read_string")) return def;
-    const Key* k = find_key(find_section(section), key);
+    const Entry* k = find_key(find_section(section), key);
     return k ? k->value : def;
 }
 
 double ini_read_real(const std::string& section, const std::string& key, double def) {
     if (!check_open("ini_read_real")) return def;
-    const Key* k = find_key(find_section(section), key);
+    const Entry* k = find_key(find_section(section), key);
     return k ? rt::real(k->value) : def;
 }
 
@@ -228,12 +302,12 @@ void ini_write_string(const std::string& section, const std::string& key, const 
         return;
     }
     const std::string v = strip_breaks(value);
-    Section& sec = g_ini.sections[section_for_writing(s)];
-    if (Key* existing = find_key(&sec, k)) {
+    Section& sec = section_for_writing(s);
+    if (Entry* existing = find_key(&sec, k)) {
         if (existing->value == v) return;
         existing->value = v;
     } else {
-        sec.keys.push_back(Key{k, v});
+        add_key(sec, k, v);
     }
     g_ini.changed = true;
 }
@@ -254,20 +328,19 @@ void ini_key_delete(const std::string& section, const std::string& key) {
     if (!check_open("ini_key_delete")) return;
     Section* s = find_section(section);
     if (!s) return;
-    for (auto it = s->keys.begin(); it != s->keys.end(); ++it) {
-        if (it->name == key) {
-            s->keys.erase(it);
-            g_ini.changed = true;
-            return;
-        }
-    }
+    const auto it = s->index.find(key);
+    if (it == s->index.end()) return;
+    s->entries.erase(it->second);
+    s->index.erase(it);
+    g_ini.changed = true;
 }
 
 void ini_section_delete(const std::string& section) {
     if (!check_open("ini_section_delete")) return;
-    const std::size_t i = index_of(section);
-    if (i == kNone) return;
-    g_ini.sections.erase(g_ini.sections.begin() + static_cast<std::ptrdiff_t>(i));
+    const auto it = g_ini.index.find(section);
+    if (it == g_ini.index.end()) return;
+    g_ini.sections.erase(it->second);
+    g_ini.index.erase(it);
     g_ini.changed = true;
 }
 

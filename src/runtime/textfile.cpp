@@ -52,7 +52,10 @@ int open_for_writing(const std::string& name, bool append) {
     const std::string folder = slash == std::string::npos ? "." : f->path.substr(0, slash + 1);
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        show_debug_message("cannot open " + f->path + " for writing: no folder " + folder);
+        // A save folder that cannot be made has been reported once already.
+        if (folder != save_folder() + "/") {
+            show_debug_message("cannot open " + f->path + " for writing: no folder " + folder);
+        }
         return -1;
     }
     if (append) file_read_all(f->path, f->text);  // a missing file starts empty

@@ -92,8 +92,17 @@ double device_mouse_y_to_gui(int) {
 AppRect picture_rect(int ww, int wh, int pw, int ph) {
     // A minimised window shows nothing: an empty rectangle, which the pointer conversions know.
     if (pw <= 0 || ph <= 0 || ww <= 0 || wh <= 0) return {0, 0, 0, 0};
-    const int scale = std::max(1, std::min(ww / pw, wh / ph));
-    const int w = pw * scale, h = ph * scale;
+    const int scale = std::min(ww / pw, wh / ph);
+    int w = pw * scale, h = ph * scale;
+    if (scale < 1) {
+        // Smaller than the picture: all of it, scaled down to the side that limits, rather
+        // than a crop that hides the edges (a name prompt, a counter).
+        const long long across = static_cast<long long>(pw) * wh, down = static_cast<long long>(ph) * ww;
+        w = across > down ? ww : static_cast<int>(across / ph);
+        h = across > down ? static_cast<int>(down / pw) : wh;
+        w = std::max(1, w);
+        h = std::max(1, h);
+    }
     const int left = (ww - w) / 2, top = (wh - h) / 2;
     return {static_cast<double>(left), static_cast<double>(top), static_cast<double>(left + w),
             static_cast<double>(top + h)};

@@ -34,8 +34,8 @@ double device_mouse_x_to_gui(int device);
 double device_mouse_y_to_gui(int device);
 
 // Where a picture of pw x ph pixels lands in a window of ww x wh: scaled by the largest whole
-// number that fits (at least 1), centred; the rest of the window is border. Empty when the
-// window has no area.
+// number that fits, centred; the rest of the window is border. A window smaller than the
+// picture shows the whole picture scaled down to fit. Empty when the window has no area.
 AppRect picture_rect(int ww, int wh, int pw, int ph);
 
 // What a window backend provides.

@@ -5,18 +5,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <vector>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "runtime/png.h"
+#include "sdl/screen_grab.h"
 #include "sdl/xvfb.h"
 
 namespace {
 
+using firepit_test::grab_screen;
 using firepit_test::Xvfb;
+
+constexpr int kScreenW = 1920, kScreenH = 1080;
 
 // The geometry line of the program's window ("480x320+720+380"), or "" while it has none.
 std::string geometry() {
@@ -34,7 +42,7 @@ std::string geometry() {
 class GameWindow : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        server_ = Xvfb::started(1920, 1080);
+        server_ = Xvfb::started(kScreenW, kScreenH);
     }
     static void TearDownTestSuite() { server_.reset(); }
     void SetUp() override {
@@ -43,6 +51,8 @@ class GameWindow : public ::testing::Test {
         char dir[] = "/tmp/firepit-e2e-window-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         home = dir;
+    }
+    void returning_player() {
         std::ofstream(home + "/profile.ini", std::ios::binary) << "[profile]\r\nname=\"Win\"\r\n";
     }
     void TearDown() override {
@@ -56,7 +66,7 @@ class GameWindow : public ::testing::Test {
 
     // Starts the program with a window and waits until the server shows it settled.
     std::string run_until(const std::string& settings, const std::string& expected) {
-        std::ofstream(home + "/settings.ini", std::ios::binary) << settings;
+        if (!settings.empty()) std::ofstream(home + "/settings.ini", std::ios::binary) << settings;
         pid = fork();
         if (pid == 0) {
             setenv("FIREPIT_HOME", home.c_str(), 1);
@@ -84,6 +94,7 @@ class GameWindow : public ::testing::Test {
 // Full screen is the window manager's to grant, and the private server runs none: only the
 // windowed sizes can be seen here.
 TEST_F(GameWindow, AWindowedStartTakesTheScaleCentred) {
+    returning_player();
     const struct {
         const char* scale;
         const char* geometry;
@@ -96,6 +107,44 @@ TEST_F(GameWindow, AWindowedStartTakesTheScaleCentred) {
         waitpid(pid, nullptr, 0);
         pid = -1;
     }
+}
+
+// The default start (full screen) of a new player on a bare X server: nobody grants full
+// screen there, so the window itself covers the display, and the name prompt is drawn whole
+// for the size the window really has, in the middle of the screen at the largest whole scale.
+TEST_F(GameWindow, AFullScreenStartWithoutAWindowManagerShowsTheWholeNamePrompt) {
+    const std::string all = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "+0+0";
+    ASSERT_EQ(run_until("", all), all);
+    // Scale 6 (1080 / 160): the 240 x 160 picture is 1440 x 960 at (240, 60).
+    constexpr int scale = 6, left = (kScreenW - 240 * scale) / 2, top = (kScreenH - 160 * scale) / 2;
+    std::vector<std::uint32_t> px;
+    int white = 0, min_x = kScreenW, max_x = -1, min_y = kScreenH, max_y = -1;
+    // The server may lag the program's first frames a little.
+    for (int attempt = 0; attempt < 50 && white == 0; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        px = grab_screen(0, 0, kScreenW, kScreenH);
+        ASSERT_FALSE(px.empty()) << "the screen could not be read";
+        for (int y = 0; y < kScreenH; ++y) {
+            for (int x = 0; x < kScreenW; ++x) {
+                if ((px[static_cast<size_t>(y) * kScreenW + x] & 0xFFFFFFu) != 0xFFFFFFu) continue;
+                ++white;
+                min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+                min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+            }
+        }
+    }
+    if (const char* dir = std::getenv("FIREPIT_SHOT_DIR")) {
+        std::ofstream(std::string(dir) + "/name_prompt_window.png", std::ios::binary)
+            << rt::png_encode(px.data(), kScreenW, kScreenH, true);
+    }
+    // "What is your name?" in white, whole: every stroke a 6 x 6 block, centred across.
+    ASSERT_GT(white, 0) << "no text on the screen";
+    EXPECT_EQ(white % (scale * scale), 0);
+    EXPECT_GE(min_x, left);
+    EXPECT_LT(max_x, left + 240 * scale);
+    EXPECT_GE(min_y, top);
+    EXPECT_LT(max_y, top + 160 * scale);
+    EXPECT_NEAR((min_x + max_x + 1) / 2.0, kScreenW / 2.0, scale);
 }
 
 }  // namespace

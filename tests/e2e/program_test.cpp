@@ -1,4 +1,6 @@
 // The whole program, run as a process: headless runs, the command line, input scripts.
+#include <sys/stat.h>
+
 #include "e2e/program_runner.h"
 
 namespace {
@@ -19,8 +21,19 @@ TEST_F(Program, ZeroStepsAndTheGamesOwnOptionsAreFine) {
     EXPECT_EQ(o.status, 0) << o.err;
 }
 
+TEST_F(Program, HelpPrintsTheUsage) {
+    const Outcome o = run({"--help"}, home);
+    EXPECT_EQ(o.status, 0) << o.err;
+    // Every option of the README's table, and the game's own parameter.
+    for (const char* option : {"--headless", "--input FILE", "--steps N", "--unpaced", "--virtual-clock",
+                               "--trace FILE", "--screenshot STEP FILE", "--audio FILE", "-profile FILE"}) {
+        EXPECT_NE(o.out.find(option), std::string::npos) << option << " missing from:\n" << o.out;
+    }
+}
+
 TEST_F(Program, BadOptionsAreRefusedWithAClearMessage) {
     const std::string bad_script = file("bad.txt", "0 down a\n# fine\n3 down nokey\n");
+    ASSERT_EQ(mkfifo((home + "/fifo").c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -38,12 +51,37 @@ TEST_F(Program, BadOptionsAreRefusedWithAClearMessage) {
         {{"--headless", "--audio"}, "--audio needs a file"},
         {{"--headless", "--input", bad_script},
          "bad input script: " + bad_script + ":3: unknown key \"nokey\""},
+        // An unknown option, and a value left out before the next option.
+        {{"--headless", "--stepz", "5"}, "unknown option --stepz"},
+        {{"--headless", "--screenshot", "5", "--headless"}, "--screenshot needs a file after the step"},
+        {{"--headless", "--trace", "--unpaced"}, "--trace needs a file"},
+        // What is not a regular file, or is far too large, is refused, not waited on for ever.
+        {{"--headless", "--input", home + "/fifo"}, "not a regular file"},
+        {{"--headless", "--input", "/dev/zero"}, "not a regular file"},
+        {{"--headless", "--input", home}, "not a regular file"},
+        {{"--headless", "--trace", home + "/fifo"}, "a named pipe that no program reads from"},
     };
     for (const auto& c : cases) {
         const Outcome o = run(c.args, home);
         EXPECT_EQ(o.status, 2) << c.message;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << "got: " << o.err;
     }
+    // A mistake in the options comes with the usage.
+    const Outcome o = run({"--fullscreen"}, home);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("usage: firepit"), std::string::npos) << o.err;
+}
+
+TEST_F(Program, AnInputScriptPastItsSizeIsRefused) {
+    const std::string big = home + "/big.txt";
+    {
+        std::ofstream out(big, std::ios::binary);
+        const std::string line(1023, '#');
+        for (int i = 0; i < 17 * 1024; ++i) out << line << '\n';  // 17 MiB of comments
+    }
+    const Outcome o = run({"--headless", "--input", big, "--steps", "1"}, home);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("is larger than"), std::string::npos) << o.err;
 }
 
 TEST_F(Program, TheSameScriptGivesTheSameTrace) {

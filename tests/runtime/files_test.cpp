@@ -2,9 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/debug.h"
 
 #include "runtime/temp_save_folder.h"
 
@@ -158,6 +167,114 @@ TEST_F(Files, TextFileErrors) {
     ASSERT_TRUE(rt::file_read_all("w.txt", text));
     EXPECT_EQ(text, "previous");
     EXPECT_EQ(listing(), "r.txt w.txt");
+}
+
+// Saves through a symbolic link replace the file it names, which keeps the permissions the
+// player gave it; the link stays a link.
+TEST_F(Files, ASaveWritesThroughALinkAndKeepsTheMode) {
+    std::filesystem::create_directory(path("real"));
+    ASSERT_TRUE(rt::file_write_all("real/profile.ini", "old"));
+    ASSERT_EQ(chmod(path("real/profile.ini").c_str(), 0600), 0);
+    std::filesystem::create_symlink("real/profile.ini", path("link.ini"));   // relative
+    std::filesystem::create_symlink(path("link.ini"), path("chain.ini"));   // absolute, to a link
+
+    ASSERT_TRUE(rt::file_write_all("chain.ini", "new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(path("chain.ini")));
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link.ini")));
+    std::string text;
+    ASSERT_TRUE(rt::file_read_all("real/profile.ini", text));
+    EXPECT_EQ(text, "new");
+    struct stat st {};
+    ASSERT_EQ(stat(path("real/profile.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(listing(), "chain.ini link.ini real");
+
+    // A link to a file not made yet makes it there.
+    std::filesystem::create_symlink("real/later.ini", path("later.ini"));
+    ASSERT_TRUE(rt::file_write_all("later.ini", "made"));
+    ASSERT_TRUE(rt::file_read_all("real/later.ini", text));
+    EXPECT_EQ(text, "made");
+    EXPECT_TRUE(std::filesystem::is_symlink(path("later.ini")));
+}
+
+// A temporary file left by a crash, under the very name a later run would pick (a process id
+// repeats in containers), never blocks a save: another name is taken, and the leftovers of runs
+// that are gone are removed. A fresh one of a live program sharing the folder is left alone.
+TEST_F(Files, LeftoverTemporaryFilesNeitherBlockSavesNorStay) {
+    const std::string mine = "save.ini.tmp-" + std::to_string(getpid()) + "-";
+    const auto leave = [this](const std::string& name) { std::ofstream(path(name)) << "half a file"; };
+    rt::file_temp_counter_set(0);
+    for (int n = 1; n <= 5; ++n) leave(mine + std::to_string(n));
+    leave("save.ini.tmp-999999999-1");  // a process that is gone
+    leave("save.ini.tmp-1-1");          // a live one's, fresh
+    leave("save.ini.tmp-1-2");          // a live one's, but far too old to be in progress
+    const auto hour_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(path("save.ini.tmp-1-2"), hour_ago);
+
+    ASSERT_TRUE(rt::file_write_all("save.ini", "saved"));
+    std::string text;
+    ASSERT_TRUE(rt::file_read_all("save.ini", text));
+    EXPECT_EQ(text, "saved");
+    EXPECT_EQ(listing(), "save.ini save.ini.tmp-1-1");
+
+    // Leftovers that turn up later are not looked for again, but never collide.
+    rt::file_temp_counter_set(0);
+    for (int n = 1; n <= 5; ++n) leave(mine + std::to_string(n));
+    ASSERT_TRUE(rt::file_write_all("save.ini", "saved again"));
+    ASSERT_TRUE(rt::file_read_all("save.ini", text));
+    EXPECT_EQ(text, "saved again");
+    std::filesystem::remove(path("save.ini.tmp-1-1"));
+    for (int n = 1; n <= 5; ++n) std::filesystem::remove(path(mine + std::to_string(n)));
+    EXPECT_EQ(listing(), "save.ini");
+}
+
+// A pipe, a device or a folder where a file should be: reads refuse it at once (never waiting
+// for a writer), saves leave it alone, and it is said once, not at every save.
+TEST_F(Files, WhatIsNotARegularFileIsRefusedOnce) {
+    ASSERT_EQ(mkfifo(path("pipe.ini").c_str(), 0600), 0);
+    std::vector<std::string> lines;
+    rt::debug_set_sink([&lines](std::string_view l) { lines.emplace_back(l); });
+    std::string text, why;
+    EXPECT_EQ(rt::file_read(path("pipe.ini"), text, 100, why), rt::FileRead::not_regular);
+    EXPECT_EQ(rt::file_read("/dev/zero", text, 100, why), rt::FileRead::not_regular);
+    EXPECT_EQ(rt::file_read(folder_, text, 100, why), rt::FileRead::not_regular);
+    EXPECT_FALSE(rt::file_read_all("pipe.ini", text));
+    EXPECT_FALSE(rt::file_write_all("pipe.ini", "x"));
+    EXPECT_FALSE(rt::file_write_all("pipe.ini", "x"));
+    EXPECT_FALSE(rt::file_exists("pipe.ini"));
+    rt::debug_set_sink(nullptr);
+    EXPECT_TRUE(std::filesystem::is_fifo(path("pipe.ini")));
+    EXPECT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines[0]);
+    EXPECT_EQ(listing(), "pipe.ini");
+}
+
+// A file is read up to its limit and no further: past it the caller gets the start and knows.
+TEST_F(Files, ReadsStopAtTheirLimit) {
+    ASSERT_TRUE(rt::file_write_all("big.txt", std::string(1000, 'b')));
+    std::string text, why;
+    EXPECT_EQ(rt::file_read("big.txt", text, 1000, why), rt::FileRead::ok);
+    EXPECT_EQ(text.size(), 1000u);
+    EXPECT_EQ(rt::file_read("big.txt", text, 999, why), rt::FileRead::too_large);
+    EXPECT_EQ(text.size(), 999u);
+    EXPECT_NE(why.find("larger than 999 bytes"), std::string::npos) << why;
+    EXPECT_EQ(rt::file_read("none.txt", text, 10, why), rt::FileRead::missing);
+}
+
+// A save folder that cannot be made or written to is said once, plainly, however many saves
+// follow; each save still fails and keeps nothing half-written.
+TEST_F(Files, AnUnwritableSaveFolderIsReportedOnce) {
+    ASSERT_TRUE(rt::file_write_all("plain", "a file, where the folder should go"));
+    rt::save_folder_set(path("plain/firepit"));
+    std::vector<std::string> lines;
+    rt::debug_set_sink([&lines](std::string_view l) { lines.emplace_back(l); });
+    for (const char* name : {"settings.ini", "controls.ini", "profile.ini", "profile.ini"}) {
+        EXPECT_FALSE(rt::file_write_all(name, "x"));
+    }
+    EXPECT_EQ(rt::file_text_open_write("controls.ini"), -1);
+    rt::debug_set_sink(nullptr);
+    rt::save_folder_set(folder_);
+    ASSERT_EQ(lines.size(), 1u) << lines.back();
+    EXPECT_NE(lines[0].find("cannot save files in " + path("plain/firepit")), std::string::npos) << lines[0];
 }
 
 }  // namespace

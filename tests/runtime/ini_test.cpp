@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -206,6 +208,145 @@ TEST_F(Ini, NothingOpenGivesDefaults) {
     EXPECT_FALSE(rt::ini_section_exists("s"));
     EXPECT_EQ(rt::ini_close(), "");
     EXPECT_EQ(listing(), "");
+}
+
+// CR LF, LF and CR alone all end a line: a file saved by any editor reads the same.
+TEST_F(Ini, EveryKindOfLineEndReadsAlike) {
+    for (const char* end : {"\r\n", "\n", "\r", "\n\r"}) {
+        const std::string e = end;
+        ASSERT_TRUE(rt::file_write_all("e.ini", "[profile]" + e + "name=\"Zed\"" + e + "; note" + e + "char=2" + e +
+                                                    e + "[level0]" + e + "best=7"));
+        capture();
+        rt::ini_open("e.ini");
+        EXPECT_EQ(rt::ini_read_string("profile", "name", "-"), "Zed") << "line end " << int(end[0]);
+        EXPECT_EQ(rt::ini_read_real("profile", "char", -1), 2);
+        EXPECT_EQ(rt::ini_read_real("level0", "best", -1), 7);
+        rt::ini_close();
+        EXPECT_TRUE(lines_.empty()) << "not damaged: " << lines_.front();
+        lines_.clear();
+    }
+}
+
+// Comments are the player's: a save keeps them where they stood.
+TEST_F(Ini, ASaveKeepsTheComments) {
+    ASSERT_TRUE(rt::file_write_all("c.ini", "; my settings\n[graphics]\n# small window\nscale=2\n[audio]\nmusic=50\n"));
+    rt::ini_open("c.ini");
+    rt::ini_write_string("graphics", "fullscreen", "false");
+    rt::ini_close();
+    EXPECT_EQ(read("c.ini"),
+              "; my settings\r\n[graphics]\r\n# small window\r\nscale=\"2\"\r\nfullscreen=\"false\"\r\n"
+              "[audio]\r\nmusic=\"50\"\r\n");
+    EXPECT_EQ(listing(), "c.ini") << "nothing was damaged";
+}
+
+// A file that read only in part: before its first rewrite it is kept whole beside it, under a
+// name that says so and is never reused; the rewrite holds what was sound and the change. The
+// damage is said once per file, however often the file is opened.
+TEST_F(Ini, ADamagedFileIsKeptWholeBeforeItsFirstRewrite) {
+    // A line that starts with NUL bytes, a broken header with its key, a key given twice.
+    const std::string damaged = "[profile]\r\n" + std::string(2, '\0') +
+                                "name=\"Zed\"\r\nchar=\"2\"\r\n[broken\r\nkey=1\r\n"
+                                "[level0]\r\nbest=\"7\"\r\nbest=\"9\"\r\n";
+    ASSERT_TRUE(rt::file_write_all("profile.ini", damaged));
+    capture();
+    for (int open = 0; open < 3; ++open) {  // read at start, read again: nothing is written
+        rt::ini_open("profile.ini");
+        EXPECT_EQ(rt::ini_read_string("profile", "name", "-"), "-");
+        EXPECT_EQ(rt::ini_read_string("profile", "char", "-"), "2");
+        EXPECT_EQ(rt::ini_read_string("level0", "best", "-"), "7");
+        rt::ini_close();
+    }
+    EXPECT_EQ(listing(), "profile.ini");
+    rt::ini_open("profile.ini");
+    rt::ini_write_string("profile", "name", "Ann");
+    rt::ini_close();
+    EXPECT_EQ(listing(), "profile.ini profile.ini.damaged-1");
+    EXPECT_EQ(read("profile.ini.damaged-1"), damaged);
+    EXPECT_EQ(read("profile.ini"), "[profile]\r\nchar=\"2\"\r\nname=\"Ann\"\r\n[level0]\r\nbest=\"7\"\r\n");
+    int damage_lines = 0, kept_lines = 0;
+    for (const std::string& l : lines_) {
+        damage_lines += l.find("is damaged") != std::string::npos;
+        kept_lines += l.find("kept whole as " + path("profile.ini.damaged-1")) != std::string::npos;
+    }
+    EXPECT_EQ(damage_lines, 1);
+    EXPECT_EQ(kept_lines, 1);
+
+    // Sound now: further saves keep no copies. Damaged again later: a second copy, the first
+    // one untouched.
+    rt::ini_open("profile.ini");
+    rt::ini_write_string("profile", "char", "3");
+    rt::ini_close();
+    EXPECT_EQ(listing(), "profile.ini profile.ini.damaged-1");
+    const std::string again = read("profile.ini") + "junk\r\n";
+    ASSERT_TRUE(rt::file_write_all("profile.ini", again));
+    rt::ini_open("profile.ini");
+    rt::ini_write_string("profile", "char", "4");
+    rt::ini_close();
+    EXPECT_EQ(listing(), "profile.ini profile.ini.damaged-1 profile.ini.damaged-2");
+    EXPECT_EQ(read("profile.ini.damaged-1"), damaged);
+    EXPECT_EQ(read("profile.ini.damaged-2"), again);
+}
+
+// A damaged file whose copy cannot be kept is not rewritten: nothing of it is lost.
+TEST_F(Ini, NoCopyNoRewrite) {
+    const std::string damaged = "[s]\r\nk=\"v\"\r\njunk\r\n";
+    ASSERT_TRUE(rt::file_write_all("d.ini", damaged));
+    for (int n = 1; n < 1000; ++n) std::filesystem::create_directory(path("d.ini.damaged-" + std::to_string(n)));
+    rt::ini_open("d.ini");
+    rt::ini_write_string("s", "k", "new");
+    rt::ini_close();
+    EXPECT_EQ(read("d.ini"), damaged);
+}
+
+// Far past any size of ours: the start is read as a damaged file, and a save keeps the whole
+// file aside before it writes what was read.
+TEST_F(Ini, AnOversizeFileReadsItsStartAndIsKeptWhole) {
+    std::string big = "[s]\r\nk=\"v\"\r\n";
+    while (big.size() <= (17u << 20)) big += "[pad" + std::to_string(big.size()) + "]\r\nx=\"" + std::string(100, 'p') + "\"\r\n";
+    ASSERT_TRUE(rt::file_write_all("big.ini", big));
+    rt::ini_open("big.ini");
+    EXPECT_EQ(rt::ini_read_string("s", "k", "-"), "v");
+    rt::ini_write_string("s", "k", "w");
+    rt::ini_close();
+    EXPECT_EQ(read("big.ini.damaged-1"), big);
+    EXPECT_LT(read("big.ini").size(), 17u << 20);
+}
+
+// Many sections and keys: every lookup finds the right entry, and a save writes them all back
+// in the file's order (the speed of this is measured in the benchmarks).
+TEST_F(Ini, ManySectionsKeepTheirOrder) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "[s" + std::to_string(19999 - i) + "]\r\nk=\"" + std::to_string(i) + "\"\r\n";
+    ASSERT_TRUE(rt::file_write_all("m.ini", text));
+    rt::ini_open("m.ini");
+    for (int i = 0; i < 20000; i += 997) EXPECT_EQ(rt::ini_read_real("s" + std::to_string(19999 - i), "k", -1), i);
+    rt::ini_section_delete("s5");
+    rt::ini_write_string("s19999", "k2", "x");
+    rt::ini_write_string("new", "k", "y");
+    rt::ini_close();
+    std::string want;
+    for (int i = 0; i < 20000; ++i) {
+        if (19999 - i == 5) continue;
+        want += "[s" + std::to_string(19999 - i) + "]\r\nk=\"" + std::to_string(i) + "\"\r\n";
+        if (i == 0) want += "k2=\"x\"\r\n";
+    }
+    want += "[new]\r\nk=\"y\"\r\n";
+    EXPECT_EQ(read("m.ini"), want);
+}
+
+// A pipe in a file's place: opening does not wait for a writer, nothing is read and nothing is
+// saved over it; said once.
+TEST_F(Ini, APipeInPlaceOfTheFileIsLeftAlone) {
+    ASSERT_EQ(mkfifo(path("p.ini").c_str(), 0600), 0);
+    capture();
+    for (int i = 0; i < 2; ++i) {
+        rt::ini_open("p.ini");
+        EXPECT_FALSE(rt::ini_section_exists("s"));
+        rt::ini_write_string("s", "k", "v");
+        rt::ini_close();
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(path("p.ini")));
+    EXPECT_EQ(lines_.size(), 1u);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(Window, FullScreenCoversTheDisplayAndGivesBackTheWindow) {
     EXPECT_EQ(window_get_x(), 600) << "a new size does not move the window";
 }
 
-TEST(PictureRect, WholeScalesCentred) {
+TEST(PictureRect, WholeScalesCentredOrTheWholePictureScaledDown) {
     struct Case {
         int ww, wh;
         AppRect want;
@@ -88,7 +88,11 @@ TEST(PictureRect, WholeScalesCentred) {
         {800, 500, {40, 10, 760, 490}},        // scale 3, border around
         {1920, 1080, {240, 60, 1680, 1020}},   // scale 6 in full screen
         {959, 2000, {119, 760, 839, 1240}},    // the narrow side decides: 3
-        {100, 100, {-70, -30, 170, 130}},      // never below 1: cropped
+        // A window smaller than the picture shows all of it, scaled down to fit.
+        {100, 100, {0, 17, 100, 83}},
+        {239, 160, {0, 0, 239, 159}},
+        {240, 120, {30, 0, 210, 120}},
+        {1, 1, {0, 0, 1, 1}},                  // never empty while the window has area
         {0, 0, {0, 0, 0, 0}},                  // minimised: nothing shown
     };
     for (const Case& c : cases) {

@@ -278,5 +278,24 @@ TEST(SdlNoDisplay, SaysSoAndSuggestsHeadless) {
     unsetenv("SDL_VIDEODRIVER");
 }
 
+// Left to itself without a display, SDL settles for a driver that draws nowhere; the program
+// would run unseen for ever. Only a player who names such a driver gets it.
+TEST(SdlNoDisplay, NoFallingBackToAnInvisibleWindow) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    std::string error;
+    EXPECT_FALSE(make_sdl_backend(error));
+    EXPECT_NE(error.find("no display"), std::string::npos) << error;
+    EXPECT_NE(error.find("--headless"), std::string::npos) << error;
+
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::unique_ptr<Backend> asked = make_sdl_backend(error);
+    EXPECT_TRUE(asked) << error;
+    asked.reset();
+    unsetenv("SDL_VIDEODRIVER");
+}
+
 }  // namespace
 }  // namespace rt

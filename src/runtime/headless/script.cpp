@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
+
+#include "runtime/files.h"
 
 namespace rt {
 
@@ -65,14 +66,20 @@ bool script_parse(std::string_view text, std::string_view source, InputScript& o
 }
 
 bool script_load(const std::string& path, InputScript& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the input script " + path;
-        return false;
+    // Relative to where the program was started, not to the save folder.
+    std::error_code ec;
+    const std::string where = path.empty() ? path : std::filesystem::absolute(path, ec).string();
+    std::string text, why;
+    switch (file_read(where, text, script_limit, why)) {
+        case FileRead::ok:
+            return script_parse(text, path, out, error);
+        case FileRead::too_large:
+            error = "the input script " + path + " is " + why + "; scripts are read whole";
+            return false;
+        default:
+            error = "cannot read the input script " + path + ": " + why;
+            return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return script_parse(text.str(), path, out, error);
 }
 
 }  // namespace rt

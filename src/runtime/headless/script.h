@@ -10,6 +10,7 @@
 // keyboard_string.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ struct InputScript {
 // On failure false with "LINE: what is wrong" (source prefixed when given).
 bool script_parse(std::string_view text, std::string_view source, InputScript& out,
                   std::string& error);
+// Reads the file whole: a regular file of at most script_limit bytes (a pipe or a device such
+// as /dev/zero is refused, never waited on or read for ever).
+constexpr std::size_t script_limit = 16u << 20;
 bool script_load(const std::string& path, InputScript& out, std::string& error);
 // The code of a key name or number as the script writes it; -1 when unknown.
 int script_key_code(std::string_view name);

@@ -10,6 +10,7 @@
 #include "runtime/devices.h"
 #include "runtime/sdl/sdl_audio.h"
 #include "runtime/sdl/sdl_input.h"
+#include "runtime/sdl/sdl_x11.h"
 #include "runtime/system.h"
 #include "runtime/window.h"
 
@@ -53,6 +54,7 @@ public:
 
 private:
     SDL_DisplayMode display_mode();
+    void cover_display(bool cover);
     void redraw();
     void on_window_event(const SDL_WindowEvent& e);
     void on_pad_added(int device_index);
@@ -67,6 +69,8 @@ private:
     int last_w_ = 0, last_h_ = 0;
     bool close_ = false;
     bool fullscreen_ = false;
+    // Full screen without a window manager to grant it: a borderless window over the display.
+    bool covering_ = false;
     int w_ = kStartWidth, h_ = kStartHeight, x_ = 0, y_ = 0;
     std::array<SDL_GameController*, gamepad_slots> pads_{};
     std::array<SDL_JoystickID, gamepad_slots> pad_ids_{};
@@ -103,6 +107,16 @@ bool SdlBackend::open(std::string& error) {
         return false;
     }
     sdl_up_ = true;
+    // Without a display SDL falls back to drivers that draw nowhere, and the game would run
+    // unseen for ever. They serve only a player who asks for one by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!asked || !*asked) &&
+        (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+        error = std::string("no display: cannot open a window (SDL found only its \"") + driver +
+                "\" driver); run with --headless";
+        return false;
+    }
     window_ = SDL_CreateWindow("Firepit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kStartWidth, kStartHeight,
                                SDL_WINDOW_RESIZABLE);
     if (window_) {
@@ -181,6 +195,7 @@ void SdlBackend::redraw() {
 void SdlBackend::set_size(int width, int height) {
     w_ = width;
     h_ = height;
+    if (covering_) return;  // kept for leaving full screen
     SDL_SetWindowSize(window_, width, height);
     if (!fullscreen_) redraw();
 }
@@ -188,11 +203,35 @@ void SdlBackend::set_size(int width, int height) {
 void SdlBackend::set_position(int x, int y) {
     x_ = x;
     y_ = y;
+    if (covering_) return;
     SDL_SetWindowPosition(window_, x, y);
 }
 
+// A bare X server honours sizes and positions at once, so the window itself can cover the
+// display; SDL's own full screen would be a request nobody answers, after which SDL draws for
+// the display's size into a window that kept its old one.
+void SdlBackend::cover_display(bool cover) {
+    covering_ = cover;
+    if (cover) {
+        SDL_Rect b{0, 0, 0, 0};
+        const int index = SDL_GetWindowDisplayIndex(window_);
+        if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &b) != 0 || b.w <= 0 || b.h <= 0) {
+            b = SDL_Rect{0, 0, display_width(), display_height()};
+        }
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, b.x, b.y);
+        SDL_SetWindowSize(window_, b.w, b.h);
+    } else {
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, w_, h_);
+        SDL_SetWindowPosition(window_, x_, y_);
+    }
+}
+
 void SdlBackend::set_fullscreen(bool full) {
-    if (SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    if (covering_ || (full && !sdl_window_manager_grants_fullscreen(window_))) {
+        if (full != covering_) cover_display(full);
+    } else if (SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         show_debug_message(std::string("cannot change full screen: ") + SDL_GetError());
         return;
     }
