@@ -76,7 +76,6 @@ constexpr int obj_Laser = 233;
 // The level pieces that players and projectiles touch: their base classes stand in src/game
 // (enemy.h, effects.h, walls.h), below the players; the levels module builds on them.
 constexpr int obj_enemy = 300;  // parent of Zombie, Flyer, Fattie
-constexpr int obj_PlayerBarrier = 301;
 constexpr int obj_Boss1Attack = 302;
 constexpr int obj_Smoke = 303;
 constexpr int obj_Dust = 304;

@@ -16,7 +16,7 @@ class Slash;
 class Flame;
 class Boss1Attack;
 class SolidWall;
-class PlayerBarrier;
+class OneWayPlatform;
 
 class Player : public rt::Instance, public WeaponTable, public CharacterTable {
   public:
@@ -53,7 +53,7 @@ class Player : public rt::Instance, public WeaponTable, public CharacterTable {
     void on_draw() override;
 
     void collide_wall(SolidWall& other);
-    void collide_barrier(PlayerBarrier& other);
+    void collide_platform(OneWayPlatform& other);
     void collide_enemy(enemy& other);
     void collide_slash(Slash& other);
     void collide_boss_attack(Boss1Attack& other);

@@ -20,7 +20,7 @@ void player_register_object() {
         .collision(obj_Flame, &Player::collide_flame)
         .collision(obj_Slash, &Player::collide_slash)
         .collision(obj_enemy, &Player::collide_enemy)
-        .collision(obj_PlayerBarrier, &Player::collide_barrier)
+        .collision(obj_OneWayPlatform, &Player::collide_platform)
         .collision(obj_Boss1Attack, &Player::collide_boss_attack);
 }
 

@@ -115,7 +115,7 @@ void Player::collide_wall(SolidWall&) {
     if (!place_free(x, y)) y -= 1;
 }
 
-void Player::collide_barrier(PlayerBarrier&) {
+void Player::collide_platform(OneWayPlatform&) {
     move_contact_all(direction, 12);
     vspeed = 0;
 }

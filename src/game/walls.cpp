@@ -1,6 +1,7 @@
 #include "game/walls.h"
 
 #include "game/object_ids.h"
+#include "game/sprite_ids.h"
 #include "runtime/object.h"
 #include "runtime/sprite.h"
 
@@ -8,9 +9,6 @@ void walls_register() {
     const int wall = rt::sprite_find("sprWall");
     rt::object_register<SolidWall>(
         {.index = obj_SolidWall, .name = "SolidWall", .solid = true, .sprite = wall});
-    rt::object_register<PlayerBarrier>({.index = obj_PlayerBarrier,
-                                        .name = "PlayerBarrier",
-                                        .solid = true,
-                                        .visible = false,
-                                        .sprite = wall});
+    rt::object_register<OneWayPlatform>(
+        {.index = obj_OneWayPlatform, .name = "OneWayPlatform", .solid = true, .sprite = spr_oneway});
 }

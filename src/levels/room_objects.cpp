@@ -20,8 +20,6 @@ void wall(int index, const char* name, int sprite) {
 void room_objects_register() {
     rt::object_register<ScrollMarker>(
         {.index = obj_ScrollMarker, .name = "ScrollMarker", .visible = false});
-    rt::object_register<OneWayPlatform>(
-        {.index = obj_OneWayPlatform, .name = "OneWayPlatform", .sprite = spr_oneway});
     rt::object_register<CrateBlocker>({.index = obj_CrateBlocker,
                                        .name = "CrateBlocker",
                                        .visible = false,

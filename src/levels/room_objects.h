@@ -1,7 +1,5 @@
 // The event-less pieces the level rooms are built of:
 //   `ScrollMarker`: while one exists the view follows the first `Player` vertically.
-//   `OneWayPlatform`: a platform for the slower modes; the level director removes every one in
-//   the normal, SFMT and ambush modes, and enemies fall through it.
 //   `CrateBlocker`: a place a new crate may not take (over the fire pit, for one).
 //   `EnemyKillZone`: enemies that touch it are destroyed (and counted as killed).
 //   The wall tiles of the level rooms: kinds of `SolidWall` that differ only in their look, so
@@ -12,7 +10,6 @@
 #include "runtime/instance.h"
 
 class ScrollMarker : public rt::Instance {};
-class OneWayPlatform : public rt::Instance {};
 class CrateBlocker : public rt::Instance {};
 class EnemyKillZone : public rt::Instance {};
 

@@ -189,10 +189,10 @@ TEST_F(PlayerMovement, HittingACeilingStopsTheRiseWithoutGivingTheJumpBack) {
     EXPECT_GT(p->vspeed, 0);  // falling again
 }
 
-TEST_F(PlayerMovement, APlayerBarrierHoldsPlayersLikeAFloor) {
+TEST_F(PlayerMovement, AOneWayPlatformHoldsPlayersLikeAFloor) {
     std::vector<std::string> grid = standard_grid();
     grid[10] = "#########..#########";
-    enter(grid, {{"PlayerBarrier", 144, 160, ""}, {"PlayerBarrier", 160, 160, ""}});
+    enter(grid, {{"OneWayPlatform", 144, 160, ""}, {"OneWayPlatform", 154, 160, ""}, {"OneWayPlatform", 164, 160, ""}});
     Player* p = player(152, floor_y - 30);
     step(30);
     EXPECT_EQ(p->vspeed, 0);

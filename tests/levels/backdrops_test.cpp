@@ -3,6 +3,7 @@
 #include "levels/backdrops.h"
 
 #include "levels_fixture.h"
+#include "runtime/background.h"
 #include "lockstep/player.h"
 
 namespace levelstest {
@@ -83,6 +84,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, MoonTest,
                                            MoonCase{0, 49.9, 49.9}, MoonCase{10, 31, 30.8},
                                            MoonCase{10, 30, 30}, MoonCase{30, -9.9, -10.1},
                                            MoonCase{45, -10, -10}, MoonCase{0, 20, 20}));
+
+// The temple's mountain layer starts in the room where its backdrop puts it for the player's
+// start, so it does not jump on the first step of real play (with the player's slot active):
+// the mountains stay low behind the temple, not hanging from the top of the screen.
+TEST_F(LevelWorld, TheTempleMountainsStartWhereTheBackdropKeepsThem) {
+    g_dp_player_list.assign(1, dp_player_create());
+    g_dp_player_list[0]->viewed = true;
+    enter(rm_level2);
+    const double x = rt::background_x[2], y = rt::background_y[2];
+    step();
+    EXPECT_NEAR(rt::background_x[2], x, 0.01);
+    EXPECT_NEAR(rt::background_y[2], y, 0.01);
+    // The picture's first mountain row lies in the lower half of the view, whatever offset
+    // (0 .. 8 pixels) the players' position gives the layer.
+    const rt::Sprite* hills = rt::background_get(rt::background_index[2]);
+    ASSERT_NE(hills, nullptr);
+    int first = -1;
+    for (int row = 0; row < hills->height && first < 0; ++row) {
+        for (int col = 0; col < hills->width; ++col) {
+            if (hills->frames[0][static_cast<size_t>(row) * hills->width + col] >> 24) {
+                first = row;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(first + rt::background_y[2], rt::view_yview[0] + 80);
+}
 
 }  // namespace
 }  // namespace levelstest

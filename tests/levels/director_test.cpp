@@ -272,5 +272,44 @@ TEST_F(LevelWorld, TimerEndsTheRun) {
     EXPECT_EQ(count<GameOver>(), 1);
 }
 
+// One-way platforms across the fire pit: the director takes them away when the room starts in
+// the normal, SFMT and ambush modes; in the slower modes, and in a room without a director,
+// they stay and hold players up (enemies take only walls for ground).
+struct PlatformCase {
+    double mode;
+    bool director;
+    bool held;
+};
+
+void PrintTo(const PlatformCase& c, std::ostream* os) {
+    *os << "mode " << c.mode << (c.director ? "" : " without a director");
+}
+
+class PlatformTest : public LevelWorld, public ::testing::WithParamInterface<PlatformCase> {};
+
+TEST_P(PlatformTest, StayOnlyInTheSlowerModesOrWithoutADirector) {
+    const PlatformCase& c = GetParam();
+    rt::Room room = shipped_room(rm_level0);
+    std::erase_if(room.instances, [&c](const rt::RoomPlacement& i) {
+        return i.object == "Player" || (!c.director && i.object == "Spawner");
+    });
+    // Placed before the director, as a room's pieces are: its creation removes what exists.
+    for (int x = 140; x >= 110; x -= 10) room.instances.insert(room.instances.begin(), {"OneWayPlatform", double(x), 150, ""});
+    room.instances.push_back({"Player", 130, 140, ""});
+    enter(room, [&c](UberCont& u) { u.difficulty = c.mode; });
+    EXPECT_EQ(count(obj_OneWayPlatform), c.held ? 4 : 0);
+    for (int i = 0; i < 40; ++i) {
+        if (Player* p = rt::first<Player>()) p->shield = 10;
+        step();
+    }
+    const Player* p = rt::first<Player>();
+    EXPECT_EQ(p && p->bbox_bottom() == 149 && p->vspeed == 0, c.held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PlatformTest,
+                         ::testing::Values(PlatformCase{2, true, false}, PlatformCase{4, true, false},
+                                           PlatformCase{1, true, true}, PlatformCase{0, true, true},
+                                           PlatformCase{2, false, true}));
+
 }  // namespace
 }  // namespace levelstest

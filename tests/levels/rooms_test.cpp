@@ -4,6 +4,8 @@
 #include "levels/director.h"
 #include "levels/enemies.h"
 #include "levels/placement.h"
+#include "game/sound.h"
+#include "game/sound_ids.h"
 #include "levels_fixture.h"
 
 namespace levelstest {
@@ -24,6 +26,27 @@ TEST_P(RoomsTest, RunsAndPlacesCrates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, RoomsTest, ::testing::Values(rm_level0, rm_level1, rm_level2));
+
+// The level rooms start their own music; the boss room, a challenge room, and the tutorial keep
+// whatever music is playing when they are entered.
+struct MusicCase {
+    int room;
+    int track;  // the track playing once the room has started
+};
+
+class RoomMusicTest : public LevelWorld, public ::testing::WithParamInterface<MusicCase> {};
+
+TEST_P(RoomMusicTest, PlaysTheRoomsTrackOrKeepsTheOneBefore) {
+    enter(GetParam().room, [](UberCont&) { scrMusic(snd_music_menu); });
+    for (int track : {snd_music_level0, snd_music_level1, snd_music_level2, snd_music_level3, snd_music_menu}) {
+        EXPECT_EQ(rt::audio_is_playing(track), track == GetParam().track) << "track " << track;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, RoomMusicTest,
+                         ::testing::Values(MusicCase{rm_level0, snd_music_level0}, MusicCase{rm_level1, snd_music_level1},
+                                           MusicCase{rm_level2, snd_music_level2}, MusicCase{rm_boss, snd_music_menu},
+                                           MusicCase{rm_tutorial, snd_music_menu}));
 
 }  // namespace
 }  // namespace levelstest

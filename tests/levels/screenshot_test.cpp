@@ -1,4 +1,5 @@
-// Pictures of the level rooms as a player sees them, drawn headless: the view, the backdrops,
+// Pictures of the level rooms as a player sees them, drawn headless with the player's slot
+// active and shown, as in real play: the view, the backdrops,
 // the walls, the fire pit, the player, a crate and the first enemies. Each is written as a
 // PNG (kept in $FIREPIT_SCREENSHOTS when that names a folder) and checked to be a full,
 // varied picture.
@@ -7,6 +8,7 @@
 
 #include "runtime/draw.h"
 #include "levels_fixture.h"
+#include "lockstep/player.h"
 #include "screenshot_keep.h"
 
 namespace levelstest {
@@ -16,6 +18,9 @@ class ScreenshotTest : public LevelWorld, public ::testing::WithParamInterface<i
 
 TEST_P(ScreenshotTest, ShowsTheRoom) {
     rt::renderer_set_rasterize(true);
+    // As in real play: the player's slot is taken and shown here, so the backdrops follow it.
+    g_dp_player_list.assign(1, dp_player_create());
+    g_dp_player_list[0]->viewed = true;
     enter(GetParam());
     step(150);
     std::string name = "level" + std::to_string(GetParam() - rm_level0) + ".png";
