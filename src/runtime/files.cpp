@@ -205,22 +205,24 @@ FileRead file_read(const std::string& name, std::string& out, std::size_t limit,
     // Looked at before it is opened: opening some devices does something by itself.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        why = error_text(errno);
-        return errno == ENOENT || errno == ENOTDIR ? FileRead::missing : FileRead::failed;
+        const int err = errno;
+        why = error_text(err);
+        return err == ENOENT || err == ENOTDIR ? FileRead::missing : FileRead::failed;
     }
     if (!S_ISREG(st.st_mode)) {
-        why = "not a regular file (a pipe, a device or a folder)";
+        why = "it is not a regular file but a pipe, a device or a folder";
         return FileRead::not_regular;
     }
     // Without blocking, in case a pipe took the file's place since.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        why = error_text(errno);
-        return errno == ENOENT ? FileRead::missing : FileRead::failed;
+        const int err = errno;
+        why = error_text(err);
+        return err == ENOENT ? FileRead::missing : FileRead::failed;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        why = "not a regular file (a pipe, a device or a folder)";
+        why = "it is not a regular file but a pipe, a device or a folder";
         return FileRead::not_regular;
     }
     char chunk[65536];

@@ -238,8 +238,8 @@ void ini_open(const std::string& name) {
     if (r == FileRead::missing) return;
     if (r == FileRead::not_regular || r == FileRead::failed) {
         g_ini.unreadable = true;
-        tell_once(g_told_unreadable, "ini file " + g_ini.path + " cannot be read (" + why +
-                                         "); it is left as it is and nothing is saved to it");
+        tell_once(g_told_unreadable, "ini file " + g_ini.path + " cannot be read: " + why +
+                                         "; it is left as it is and nothing is saved to it");
         return;
     }
     int damaged = 0, first_damaged = 0;

@@ -1,6 +1,8 @@
 #include "runtime/png.h"
 
-#include <array>
+#include <png.h>
+
+#include <cstring>
 #include <filesystem>
 
 #include "runtime/draw.h"
@@ -10,94 +12,95 @@ namespace rt {
 
 namespace {
 
-const std::array<std::uint32_t, 256>& crc_table() {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    return table;
+// libpng reports errors by a long jump out of its calls; nothing with a destructor may live
+// between a setjmp and the calls it guards, so every such object is made before it.
+void write_to_string(png_structp png, png_bytep data, png_size_t size) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
 }
 
-void put_u32(std::string& out, std::uint32_t v) {
-    out.push_back(static_cast<char>(v >> 24));
-    out.push_back(static_cast<char>(v >> 16));
-    out.push_back(static_cast<char>(v >> 8));
-    out.push_back(static_cast<char>(v));
+void flush_nothing(png_structp) {}
+
+struct Source {
+    const std::string* bytes;
+    std::size_t at;
+};
+
+void read_from_string(png_structp png, png_bytep data, png_size_t size) {
+    auto* src = static_cast<Source*>(png_get_io_ptr(png));
+    if (src->bytes->size() - src->at < size) png_error(png, "the file ends early");
+    std::memcpy(data, src->bytes->data() + src->at, size);
+    src->at += size;
 }
 
-void put_chunk(std::string& out, const char* type, const std::string& data) {
-    put_u32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = out.size();
-    out.append(type, 4);
-    out += data;
-    put_u32(out, crc32(out.data() + start, out.size() - start));
-}
+// Errors are answered by the long jump alone; warnings (an unknown chunk) say nothing.
+void quiet(png_structp, png_const_charp) {}
+void fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 }  // namespace
 
-std::uint32_t crc32(const void* data, std::size_t size, std::uint32_t crc) {
-    const auto& t = crc_table();
-    const auto* p = static_cast<const unsigned char*>(data);
-    crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i) crc = t[(crc ^ p[i]) & 255] ^ (crc >> 8);
-    return ~crc;
-}
-
-std::uint32_t adler32(const void* data, std::size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    std::uint32_t a = 1, b = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        a = (a + p[i]) % 65521;
-        b = (b + a) % 65521;
-    }
-    return (b << 16) | a;
-}
-
 std::string png_encode(const std::uint32_t* pixels, int width, int height, bool opaque) {
-    std::string out("\x89PNG\r\n\x1a\n", 8);
-    std::string header;
-    put_u32(header, static_cast<std::uint32_t>(width));
-    put_u32(header, static_cast<std::uint32_t>(height));
-    header += std::string("\x08\x06\x00\x00\x00",
-                          5);  // 8 bits, RGBA, deflate, no filter choice, no interlace
-    put_chunk(out, "IHDR", header);
-
-    // Scanlines, each with filter byte 0 (none).
-    std::string raw;
-    raw.reserve(static_cast<std::size_t>(height) * (1 + 4 * static_cast<std::size_t>(width)));
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
-            raw.push_back(static_cast<char>(p & 255));
-            raw.push_back(static_cast<char>((p >> 8) & 255));
-            raw.push_back(static_cast<char>((p >> 16) & 255));
-            raw.push_back(static_cast<char>(opaque ? 255 : p >> 24));
-        }
+    if (!pixels || width <= 0 || height <= 0) return {};
+    std::string out;
+    std::vector<std::uint32_t> rows(pixels, pixels + static_cast<std::size_t>(width) * height);
+    if (opaque) {
+        for (std::uint32_t& p : rows) p |= 0xFF000000u;
     }
-    // A zlib stream of stored blocks: no compression, but nothing to get wrong.
-    std::string z("\x78\x01", 2);
-    std::size_t pos = 0;
-    do {
-        const std::size_t n = std::min<std::size_t>(65535, raw.size() - pos);
-        const bool last = pos + n == raw.size();
-        z.push_back(last ? 1 : 0);
-        z.push_back(static_cast<char>(n & 255));
-        z.push_back(static_cast<char>(n >> 8));
-        z.push_back(static_cast<char>(~n & 255));
-        z.push_back(static_cast<char>((~n >> 8) & 255));
-        z.append(raw, pos, n);
-        pos += n;
-    } while (pos < raw.size());
-    put_u32(z, adler32(raw.data(), raw.size()));
-    put_chunk(out, "IDAT", z);
-    put_chunk(out, "IEND", std::string());
+    // Pixels are R G B A bytes in memory, which is libpng's RGBA order.
+    std::vector<png_bytep> row_pointers(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        row_pointers[static_cast<std::size_t>(y)] =
+            reinterpret_cast<png_bytep>(rows.data() + static_cast<std::size_t>(y) * width);
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, quiet);
+    if (!png) return {};
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return {};
+    }
+    png_set_write_fn(png, &out, write_to_string, flush_nothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_rows(png, info, row_pointers.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
     return out;
+}
+
+bool png_decode(const std::string& bytes, std::vector<std::uint32_t>& pixels, int& width, int& height) {
+    if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) return false;
+    Source src{&bytes, 0};
+    std::vector<std::uint32_t> out;
+    std::vector<png_bytep> row_pointers;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, quiet);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &src, read_from_string);
+    png_set_user_limits(png, 16384, 16384);  // a hostile header asks for no giant picture
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    // Every colour type and depth to 8-bit R G B A.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    out.resize(static_cast<std::size_t>(w) * h);
+    row_pointers.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) row_pointers[y] = reinterpret_cast<png_bytep>(out.data() + std::size_t(y) * w);
+    png_read_image(png, row_pointers.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    pixels = std::move(out);
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
 }
 
 bool framebuffer_save_png(const std::string& path) {
@@ -106,8 +109,8 @@ bool framebuffer_save_png(const std::string& path) {
     std::error_code ec;
     const std::filesystem::path where = std::filesystem::absolute(path, ec);
     if (ec) return false;
-    return file_write_all(where.string(), png_encode(framebuffer_pixels(), framebuffer_width(),
-                                                     framebuffer_height(), true));
+    const std::string png = png_encode(framebuffer_pixels(), framebuffer_width(), framebuffer_height(), true);
+    return !png.empty() && file_write_all(where.string(), png);
 }
 
 }  // namespace rt

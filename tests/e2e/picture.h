@@ -7,53 +7,21 @@
 #include <vector>
 
 #include "e2e/program_runner.h"
+#include "runtime/png.h"
 
 namespace e2e {
 
-// The screenshots are PNGs of stored (uncompressed) blocks: enough of a reader for them.
+// A screenshot read back through libpng.
 struct Picture {
     int width = 0, height = 0;
     std::vector<std::uint32_t> rgb;  // 0xRRGGBB
     std::uint32_t at(int x, int y) const { return rgb.at(static_cast<size_t>(y) * width + x); }
 };
-inline std::uint32_t be32(const std::string& s, size_t at) {
-    return (std::uint32_t(std::uint8_t(s[at])) << 24) |
-           (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
-           (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint32_t(std::uint8_t(s[at + 3]));
-}
 inline Picture load_png(const std::string& path) {
-    const std::string png = read_file(path);
     Picture p;
-    std::string idat;
-    for (size_t pos = 8; pos + 12 <= png.size();) {
-        const std::uint32_t len = be32(png, pos);
-        const std::string type = png.substr(pos + 4, 4);
-        if (type == "IHDR") {
-            p.width = static_cast<int>(be32(png, pos + 8));
-            p.height = static_cast<int>(be32(png, pos + 12));
-        } else if (type == "IDAT") {
-            idat += png.substr(pos + 8, len);
-        }
-        pos += 12 + len;
-    }
-    std::string raw;
-    for (size_t z = 2; z + 5 <= idat.size();) {
-        const bool last = idat[z] & 1;
-        const size_t n = std::uint8_t(idat[z + 1]) | (std::uint8_t(idat[z + 2]) << 8);
-        raw += idat.substr(z + 5, n);
-        z += 5 + n;
-        if (last) break;
-    }
-    const size_t stride = 1 + 4 * static_cast<size_t>(p.width);
-    if (raw.size() != stride * p.height) return {};
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
-            const size_t q = y * stride + 1 + 4 * x;
-            p.rgb.push_back((std::uint32_t(std::uint8_t(raw[q])) << 16) |
-                            (std::uint32_t(std::uint8_t(raw[q + 1])) << 8) |
-                            std::uint8_t(raw[q + 2]));
-        }
-    }
+    std::vector<std::uint32_t> rgba;
+    if (!rt::png_decode(read_file(path), rgba, p.width, p.height)) return {};
+    for (std::uint32_t c : rgba) p.rgb.push_back(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
     return p;
 }
 inline int count_white(const Picture& p) {
