@@ -41,9 +41,10 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
         const std::string_view a = argv[i] ? argv[i] : "";
         // The next argument as this option's value. One that starts with "--" is the next
         // option, left out by mistake: `--screenshot 5 --headless` must not write a PNG named
-        // "--headless".
+        // "--headless". An empty one names nothing.
         auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc || !argv[i + 1] || std::string_view(argv[i + 1]).substr(0, 2) == "--") {
+            if (i + 1 >= argc || !argv[i + 1] || !*argv[i + 1] ||
+                std::string_view(argv[i + 1]).substr(0, 2) == "--") {
                 error = std::string(a) + " needs " + what;
                 return nullptr;
             }

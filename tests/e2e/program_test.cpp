@@ -55,6 +55,8 @@ TEST_F(Program, BadOptionsAreRefusedWithAClearMessage) {
         {{"--headless", "--stepz", "5"}, "unknown option --stepz"},
         {{"--headless", "--screenshot", "5", "--headless"}, "--screenshot needs a file after the step"},
         {{"--headless", "--trace", "--unpaced"}, "--trace needs a file"},
+        {{"--headless", "--screenshot", "0", ""}, "--screenshot needs a file after the step"},
+        {{"--headless", "--input", ""}, "--input needs a file"},
         // What is not a regular file, or is far too large, is refused, not waited on for ever.
         {{"--headless", "--input", home + "/fifo"}, "not a regular file"},
         {{"--headless", "--input", "/dev/zero"}, "not a regular file"},
