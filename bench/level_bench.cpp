@@ -19,7 +19,6 @@
 #include "game/room_ids.h"
 #include "game/uber_cont.h"
 #include "input/globals.h"
-#include "levels/hooks.h"
 #include "lockstep/globals.h"
 #include "lockstep/match.h"
 #include "lockstep/net_hooks.h"
@@ -57,7 +56,6 @@ bool enter_yard() {
     rt::audio_reset();
     if (!rt::assets_load_graphics().empty()) return false;
     rt::parameters_set({"firepit"});
-    g_levels_hooks = levels_hooks{};
     g_dp_net_hooks = dp_net_hooks{};
     game_globals_reset();
     firepit_install();

@@ -7,11 +7,11 @@
 #include "frontend/install.h"
 #include "game/install.h"
 #include "levels/install.h"
-#include "progress/levels_link.h"
+#include "progress/install.h"
 
 inline void firepit_install() {
     game_install();
     levels_install();
     frontend_install();
-    progress_levels_install();
+    progress_install();
 }

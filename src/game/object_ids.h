@@ -103,6 +103,15 @@ constexpr int obj_YardWall = 324;
 constexpr int obj_SiloWall = 325;
 constexpr int obj_TempleWall = 326;
 constexpr int obj_PitWall = 327;
+// The carrier of a won challenge, from the goal crate to the challenge select screen.
+constexpr int obj_challengewin = 330;
 
 // --- Menus and screens (400-499) ---
 constexpr int obj_DataCleaning = 400;
+
+// --- Profile, progress, challenges and tutorial (500-599) ---
+constexpr int obj_ChallengeSelect = 500;
+constexpr int obj_TutDoor = 501;
+constexpr int obj_TutWin = 502;  // a kind of gameend
+constexpr int obj_playtut = 503;
+constexpr int obj_GotoLevelselect = 504;

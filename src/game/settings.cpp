@@ -51,6 +51,29 @@ double read_bool(const std::string& section, const std::string& key, double def)
     return ini_read_bool(section, key, def);
 }
 
+// An http or https address of a host, with an optional path, and nothing that would change the
+// meaning of the report's query (no "?", "#", blanks or control characters); else empty. A
+// trailing "/" is dropped, since the report's path follows.
+std::string read_site(const std::string& section, const std::string& key) {
+    if (!rt::ini_key_exists(section, key)) return "";
+    std::string text = rt::ini_read_string(section, key, "");
+    if (text.empty()) return "";
+    const auto scheme_ok = [&](const std::string& scheme) {
+        return text.size() > scheme.size() && rt::string_lower(text.substr(0, scheme.size())) == scheme;
+    };
+    bool sound = scheme_ok("http://") || scheme_ok("https://");
+    for (const unsigned char ch : text) {
+        if (ch <= ' ' || ch == 0x7f || ch == '?' || ch == '#') sound = false;
+    }
+    if (!sound) {
+        trace("settings.ini: [" + section + "] " + key + "=" + trace_quote(text) +
+              " is not an http or https address; no score reports");
+        return "";
+    }
+    while (!text.empty() && text.back() == '/') text.pop_back();
+    return text;
+}
+
 }  // namespace
 
 void settings_read(UberCont& c) {
@@ -64,6 +87,7 @@ void settings_read(UberCont& c) {
     for (int i = 0; i < 4; ++i) {
         scheme_multi.set(i, read_int("controls", rt::string(i + 1), i + 1, 0, scheme_index_max));
     }
+    g_score_site = read_site("scores", "site");
     rt::ini_close();
 
     if (c.fullscreen > 0.5) {

@@ -7,9 +7,15 @@
 // back to its default with a trace line naming the key, and the program always starts.
 #pragma once
 
+#include <string>
+
 class UberCont;
 
+// The score site's address ([scores] site, such as "http://host:port"); the reports go to its
+// "/submitscore.php". Empty, as when the key is missing or unsound: no report is ever sent.
+inline std::string g_score_site;
+
 // Opens "settings.ini", reads scale, fullscreen, music and sounds into the controller, then
-// `scheme_single` and `scheme_multi`, and closes the file without writing it. Then the window:
+// `scheme_single` and `scheme_multi`, and the score site into `g_score_site`, and closes the file without writing it. Then the window:
 // full screen, or the scaled window.
 void settings_read(UberCont& controller);

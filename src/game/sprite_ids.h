@@ -105,3 +105,6 @@ constexpr int spr_zone = 366;  // the box of the invisible room regions (crate b
 constexpr int spr_studio_logo = 400;   // the splash: frame 0 dark, 1 lit
 constexpr int spr_studio_flame = 401;  // the splash's flames
 constexpr int spr_data_reset = 402;    // the data reset's picture
+// Sprites of the challenges and the tutorial take 500-549.
+constexpr int spr_challenge_icon = 500;  // frame 0 open, frame 1 locked
+constexpr int spr_tutdoor = 501;         // frame 0 closed, frame 1 open

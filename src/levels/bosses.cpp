@@ -8,7 +8,7 @@
 #include "game/sound_ids.h"
 #include "game/sprite_ids.h"
 #include "game/walls.h"
-#include "levels/hooks.h"
+#include "levels/challenge_win.h"
 #include "runtime/draw.h"
 #include "runtime/object.h"
 #include "runtime/random.h"
@@ -31,7 +31,7 @@ void Boss1::on_alarm(int k) {
 }
 
 void Boss1::on_step() {
-    levels_crate_win(1);
+    scrCrateWin(1);
 }
 
 void Boss1::collide_player(Player& other) {

@@ -11,8 +11,8 @@
 #include "game/sound_ids.h"
 #include "game/uber_cont.h"
 #include "game/weapons.h"
+#include "levels/challenge_win.h"
 #include "levels/crates.h"
-#include "levels/hooks.h"
 #include "levels/tut_spawner.h"
 #include "runtime/random.h"
 #include "runtime/real.h"
@@ -138,6 +138,7 @@ void WinCrate::collide_player(Player& picker) {
     const double level = rt::field<UberCont>(&UberCont::challenge);
     rt::with<Player>([level](Player& p) {
         p.wep = 0;
-        levels_challengewin_create(p.x, p.y, level);
+        p.won = 1;
+        if (challengewin* carrier = rt::create<challengewin>(p.x, p.y)) carrier->level = level;
     });
 }

@@ -9,7 +9,6 @@
 #include "game/weapons.h"
 #include "hud/text.h"
 #include "levels/boxes.h"
-#include "levels/hooks.h"
 #include "lockstep/helpers.h"
 #include "runtime/draw.h"
 #include "runtime/real.h"

@@ -3,6 +3,7 @@
 #include "levels/backdrops.h"
 #include "levels/bosses.h"
 #include "levels/boxes.h"
+#include "levels/challenge_win.h"
 #include "levels/crates.h"
 #include "levels/director.h"
 #include "levels/effects.h"
@@ -17,6 +18,7 @@ void levels_install() {
     tut_spawner_register();
     director_register();
     crates_register();
+    challenge_win_register();
     enemies_register();
     boxes_register();
     bosses_register();

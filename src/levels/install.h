@@ -5,5 +5,5 @@
 // message boxes, bosses, effects, backdrops and the rooms' building pieces. Call it once at
 // start-up, after game_install (it takes over the stand-ins the game registers for the run
 // record and the boss's shot, and adds the katana cut to the game's corpses) and before the
-// modules above it install their hooks (progress_levels_install).
+// progress registers its pieces over the levels' stand-ins (progress_install).
 void levels_install();

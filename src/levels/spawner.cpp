@@ -8,8 +8,8 @@
 #include "hud/text.h"
 #include "levels/boxes.h"
 #include "levels/director.h"
-#include "levels/hooks.h"
 #include "levels/unlocks.h"
+#include "levels/score_reports.h"
 #include "lockstep/queries.h"
 #include "runtime/draw.h"
 #include "runtime/object.h"
@@ -112,16 +112,15 @@ void Spawner::game_over(double c, double d, double L) {
 
 void Spawner::on_room_end() {
     const double c = rt::field<BackCont>(&BackCont::crates);
+    // Only a finished run with a score is reported: a run left while a Player still plays is
+    // not a best, whatever the mode, and a run of no crates says nothing.
+    if (!rt::gt(c, 0)) return;
     const double d = record(&UberCont::difficulty);
     const double L = record(&UberCont::lastlevel);
-    const UberCont* uc = rt::first<UberCont>();
-    const double best = uc ? uc->best.get(L) : 0;
-    const double bestS = uc ? uc->bestS.get(L) : 0;
-    const double bestA = uc ? uc->bestA.get(L) : 0;
-    // Only the normal mode asks that no Player be left.
-    if ((!rt::instance_exists(obj_Player) && rt::eq(d, 2) && rt::eq(c, best)) ||
-        (rt::eq(d, 3) && rt::eq(c, bestS)) || (rt::eq(d, 4) && rt::eq(c, bestA))) {
-        levels_submit();
+    UberCont* uc = rt::first<UberCont>();
+    const ModeBests bests = uc ? mode_bests(*uc, d) : ModeBests{};
+    if (!rt::instance_exists(obj_Player) && bests.scores && rt::eq(c, bests.scores->get(L))) {
+        scrSubmit();
     }
-    levels_submit_crates();
+    scrSubmitCrates();
 }

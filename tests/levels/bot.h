@@ -1,8 +1,8 @@
 // A scripted player for whole-run tests: each step it chooses slot 0's buttons from what it
 // sees (the room's walls, the first Player and the crate), so the same seed always plays the
 // same game. It reads the room as a grid of 10-pixel cells, finds a route of walks, drops and
-// jumps from where it stands to the crate, and follows it; it fires every few steps and presses
-// Restart while message boxes are up.
+// jumps from where it stands to the crate (or to a point it is told to aim at), and follows
+// it; it fires every few steps and presses Restart while message boxes are up.
 #pragma once
 
 #include <array>
@@ -22,6 +22,18 @@ namespace levelstest {
 
 class Bot {
   public:
+    // From now on it heads for (x, y) instead of the crate, and walks on towards it from the
+    // nearest place it can stand (into the fire pit, say).
+    // A bot that also fights: it faces and fires at an enemy on its own level, and jumps when
+    // one comes close. Off by default, so the runs recorded with the plain bot stay as they are.
+    bool fight = false;
+
+    void aim_at(double x, double y) {
+        aim_ = true;
+        aim_x_ = x;
+        aim_y_ = y;
+    }
+
     std::set<int> buttons(long long step) {
         std::set<int> held;
         if (rt::instance_exists(obj_gameend)) {
@@ -31,15 +43,21 @@ class Bot {
         Player* p = rt::first<Player>();
         if (!p) return held;
         if (step % 8 == 0) held.insert(dp_button_shoot);
-        rt::Instance* crate = rt::instance_get(rt::instance_find(obj_Crate, 0));
-        if (!crate) crate = rt::instance_get(rt::instance_find(obj_WinCrate, 0));
-        if (!crate) return held;
+        double tx = aim_x_, ty = aim_y_;
+        if (!aim_) {
+            rt::Instance* crate = rt::instance_get(rt::instance_find(obj_Crate, 0));
+            if (!crate) crate = rt::instance_get(rt::instance_find(obj_WinCrate, 0));
+            if (!crate) return held;
+            tx = crate->x;
+            ty = crate->y;
+        }
         if (grid_room_ != rt::room()) read_walls();
 
         const double px = p->x, py = p->y;
         const bool grounded = !p->place_free(px, py + 1);
-        if (grounded && jump_ == 0) plan(px, py, crate->x, crate->y);
+        if (grounded && jump_ == 0) plan(px, py, tx, ty);
         steer(px, py, grounded, held);
+        if (fight) defend(*p, grounded, step, held);
         return held;
     }
 
@@ -144,7 +162,12 @@ class Bot {
             });
         }
         if (at(best) == at(from)) {
-            // Standing by the crate: walk onto it.
+            // Standing by the crate: walk onto it, but not off an edge (a crate still falling
+            // over the pit is waited for), unless told to aim there.
+            const int tc = static_cast<int>(tx) / cell;
+            for (int c = from.c; c != tc && !aim_; c += (tc > c ? 1 : -1)) {
+                if (!standing(c, from.r)) return;
+            }
             next_ = from;
             target_x_ = tx;
             move_ = walk;
@@ -182,6 +205,30 @@ class Bot {
         }
     }
 
+    // The nearest enemy on the player's level: fire at it (every other step, so each shot is a
+    // new press), and jump over it when it is close and there is no jump under way.
+    void defend(const Player& p, bool grounded, long long step, std::set<int>& held) {
+        rt::Instance* near = nullptr;
+        double best = 1e18;
+        for (rt::Instance* e : rt::instances_of(obj_enemy)) {
+            const double dx = e->x - p.x, dy = e->y - p.y;
+            if (std::abs(dy) > 16 || std::abs(dx) >= best) continue;
+            best = std::abs(dx);
+            near = e;
+        }
+        if (!near) return;
+        const bool ahead = (near->x - p.x) * p.right > 0;
+        if (!ahead && best > 30 && held.empty()) {
+            held.insert(near->x < p.x ? dp_button_left : dp_button_right);  // turn to it
+        }
+        held.erase(dp_button_shoot);
+        if (step % 2 == 0) held.insert(dp_button_shoot);
+        if (best < 30 && grounded && jump_ == 0) {
+            jump_ = 24;
+            held.insert(dp_button_jump);
+        }
+    }
+
     static int direction_to(double px, double tx) {
         return tx < px - 1 ? -1 : (tx > px + 1 ? 1 : 0);
     }
@@ -193,6 +240,8 @@ class Bot {
     Node next_{0, 0};
     double target_x_ = 0, launch_x_ = 0;
     int jump_ = 0;
+    bool aim_ = false;
+    double aim_x_ = 0, aim_y_ = 0;
 };
 
 }  // namespace levelstest

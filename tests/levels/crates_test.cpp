@@ -7,6 +7,7 @@
 #include "game/effects.h"
 #include "game/laser.h"
 #include "game/markers.h"
+#include "levels/challenge_win.h"
 #include "levels/director.h"
 #include "levels/enemies.h"
 #include "levels/tut_spawner.h"
@@ -330,11 +331,6 @@ TEST_F(LevelWorld, TutorialCratesTakeTheirPlaces) {
 // players unarmed with a carrier of the won challenge each; no new crate, and the lifetime
 // total stays.
 TEST_F(LevelWorld, GoalCrateWinsTheRoom) {
-    static std::vector<double> carriers;
-    carriers.clear();
-    g_levels_hooks.challengewin_create = [](double, double, double level) {
-        carriers.push_back(level);
-    };
     enter(rm_level0, [](UberCont& u) {
         u.challenge = 7;
         u.tutorial = 0;
@@ -360,8 +356,13 @@ TEST_F(LevelWorld, GoalCrateWinsTheRoom) {
     EXPECT_EQ(uc().kill.get(2), 1);
     EXPECT_EQ(uc().kill.get(6), 1);
     EXPECT_EQ(count<Timer>(), 0);
-    for (Player* p : all<Player>()) EXPECT_EQ(p->wep, 0);
+    std::vector<double> carriers;
+    for (challengewin* c : all<challengewin>()) carriers.push_back(c->level);
     EXPECT_EQ(carriers, (std::vector<double>{7, 7}));
+    for (Player* p : all<Player>()) {
+        EXPECT_EQ(p->wep, 0);
+        EXPECT_EQ(p->won, 1);
+    }
     EXPECT_EQ(picker.mycrates, 1);
     EXPECT_EQ(picker.can_shoot, 1);
     EXPECT_EQ(uc().tutorial, 1);

@@ -29,7 +29,6 @@
 #include "game/room_ids.h"
 #include "game/uber_cont.h"
 #include "input/globals.h"
-#include "levels/hooks.h"
 #include "lockstep/globals.h"
 #include "lockstep/match.h"
 #include "lockstep/net_hooks.h"
@@ -115,7 +114,6 @@ class LevelWorld : public FreshWorld, protected SlotZeroButtons {
         FreshWorld::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(rt::assets_load_graphics().empty());
-        g_levels_hooks = levels_hooks{};
         g_dp_net_hooks = dp_net_hooks{};
         game_globals_reset();
         firepit_install();
@@ -131,7 +129,6 @@ class LevelWorld : public FreshWorld, protected SlotZeroButtons {
     void TearDown() override {
         dp_reset();
         g_dp_net_is_online = false;
-        g_levels_hooks = levels_hooks{};
         FreshWorld::TearDown();
     }
 

@@ -1,0 +1,31 @@
+// The challenge select screen `ChallengeSelect`, alone in its room: a row of the twelve
+// challenges' icons 80 pixels apart with the selected one in the middle (locked ones show the
+// lock frame), its name above and its goal, or "LOCKED", below. The arrow keys step the
+// selection round the row at once; Enter or X starts an unlocked challenge once the screen has
+// been up 10 steps; Z takes the screen away. The keys are read straight from the keyboard.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "levels/challenge_win.h"
+#include "progress/challenge_table.h"
+
+class ChallengeSelectScreen : public ChallengeSelect {
+  public:
+    double cando = 0;  // 1 once the start keys are taken
+    std::array<std::string, challenge_count + 1> name;
+    std::array<std::string, challenge_count + 1> text;
+
+    void on_create() override;
+    void on_alarm(int k) override;
+    void on_draw() override;
+
+    // Fills `name` and `text` from the challenge table and sets `challengemax` to its size.
+    void scrChallenge();
+
+  private:
+    void start();
+};
+
+void challenge_select_register();
