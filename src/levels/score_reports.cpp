@@ -1,8 +1,8 @@
 #include "levels/score_reports.h"
 
 #include "game/backcont.h"
-#include "game/settings.h"
 #include "game/object_ids.h"
+#include "game/settings.h"
 #include "game/uber_cont.h"
 #include "runtime/external.h"
 #include "runtime/files.h"

@@ -8,6 +8,7 @@
 #include "game/sprite_ids.h"
 #include "game_fixture.h"
 #include "levels/install.h"
+#include "progress/install.h"
 #include "runtime/background.h"
 #include "runtime/graphics_assets.h"
 
@@ -33,7 +34,8 @@ TEST_F(Assets, TheMenuBackdropIsBackgroundZero) {
 }
 
 TEST_F(Assets, TheRoomOrderLoadsAndEveryNameItUsesIsRegistered) {
-    levels_install();  // the level rooms place the levels' objects
+    levels_install();    // the level rooms place the levels' objects,
+    progress_install();  // the challenge and tutorial rooms the progress's
     rt::rooms_clear();
     std::string error;
     ASSERT_TRUE(rt::rooms_load_assets(error)) << error;

@@ -205,26 +205,29 @@ class Bot {
         }
     }
 
-    // The nearest enemy on the player's level: fire at it (every other step, so each shot is a
-    // new press), and jump over it when it is close and there is no jump under way.
+    // The nearest enemy on the player's level: when it comes near, stand and face it, fire
+    // (every other step, so each shot is a new press), and jump when it is about to touch.
     void defend(const Player& p, bool grounded, long long step, std::set<int>& held) {
         rt::Instance* near = nullptr;
         double best = 1e18;
         for (rt::Instance* e : rt::instances_of(obj_enemy)) {
             const double dx = e->x - p.x, dy = e->y - p.y;
-            if (std::abs(dy) > 16 || std::abs(dx) >= best) continue;
+            if (std::abs(dy) > 20 || std::abs(dx) >= best) continue;
             best = std::abs(dx);
             near = e;
         }
-        if (!near) return;
-        const bool ahead = (near->x - p.x) * p.right > 0;
-        if (!ahead && best > 30 && held.empty()) {
-            held.insert(near->x < p.x ? dp_button_left : dp_button_right);  // turn to it
+        if (!near || best > 120) return;
+        const int towards = near->x < p.x ? -1 : 1;
+        held.erase(dp_button_left);
+        held.erase(dp_button_right);
+        if (static_cast<int>(p.right) != towards) {
+            held.insert(towards < 0 ? dp_button_left : dp_button_right);  // turn to it
         }
         held.erase(dp_button_shoot);
         if (step % 2 == 0) held.insert(dp_button_shoot);
-        if (best < 30 && grounded && jump_ == 0) {
+        if (best < 34 && grounded && jump_ == 0) {
             jump_ = 24;
+            move_ = none;
             held.insert(dp_button_jump);
         }
     }

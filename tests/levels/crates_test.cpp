@@ -290,7 +290,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TutorialPickUpTest,
 // and the third waits in the corner, without smoke, until an enemy has come back angry twice.
 TEST_F(LevelWorld, TutorialCratesTakeTheirPlaces) {
     enter(rm_tutorial);
-    TutSpawner* tutor = rt::create<TutSpawner>(0, 0);
+    TutSpawner* tutor = rt::first<TutSpawner>();  // the room's director
+    ASSERT_NE(tutor, nullptr);
+    rt::instance_destroy(obj_Crate);
     const Player& p = *rt::first<Player>();
     for (int k = 0; k < 20; ++k) {
         rt::field_set<BackCont>(&BackCont::crates, 0);

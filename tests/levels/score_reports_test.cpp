@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "game/profile.h"
 #include "game/settings.h"
 #include "levels/director.h"
 #include "levels/tut_spawner.h"
