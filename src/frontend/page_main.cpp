@@ -59,9 +59,9 @@ MenuReply scrMenuPlay(MetaMenu& self, double item, double action) {
     self.menu_caption = "Play";
     if (item < 0) {
         if (action > 0.5) scrMenuChange(self, page_main);
-        return 5;
+        return 6;
     }
-    static const char* const labels[] = {"Single", "Local", "Host", "Join", "HowTo"};
+    static const char* const labels[] = {"Single", "Local", "Host", "Join", "HowTo", "Challenges"};
     const int i = static_cast<int>(item);
     if (action > 0.5) {
         switch (i) {
@@ -78,9 +78,14 @@ MenuReply scrMenuPlay(MetaMenu& self, double item, double action) {
                 start_single();
                 rt::room_goto(rm_tutorial);
                 break;
+            case 5:
+                // The challenges are played like the tutorial: a match of one, in their rooms.
+                start_single();
+                rt::room_goto(rm_challenge_select);
+                break;
             default: break;
         }
         return "";
     }
-    return i >= 0 && i < 5 ? labels[i] : "";
+    return i >= 0 && i < 6 ? labels[i] : "";
 }

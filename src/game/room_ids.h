@@ -12,4 +12,5 @@ constexpr int rm_tutorial = 5;
 constexpr int rm_level0 = 6;  // `level0` .. `level2`: the level of `UberCont.lastlevel`
 constexpr int rm_level1 = 7;
 constexpr int rm_level2 = 8;
+constexpr int rm_challenge_select = 9;  // the challenge select screen; the challenges follow it
 constexpr int rm_boss = 21;    // `Challenge12`: the boss room, found by name like the challenges

@@ -62,6 +62,13 @@ void ChallengeSelectScreen::start() {
     rt::room_goto(r);
 }
 
+bool ChallengeSelectScreen::pressed(int key) {
+    const bool down = rt::keyboard_check(key);
+    const bool was = down_before_[static_cast<std::size_t>(key)];
+    down_before_[static_cast<std::size_t>(key)] = down;
+    return down && !was;
+}
+
 void ChallengeSelectScreen::on_draw() {
     // The platform's own settings, left in force afterwards.
     rt::draw_set_halign(rt::fa_center);
@@ -90,17 +97,13 @@ void ChallengeSelectScreen::on_draw() {
     rt::draw_text(cx, rt::room_height() - 40,
                   rt::gt(level, limit) ? "LOCKED" : text[static_cast<std::size_t>(sel)]);
 
-    if (rt::keyboard_check_pressed(rt::vk_left)) {
-        level = rt::gt(level, 1) ? level - 1 : challengemax;
-    }
-    if (rt::keyboard_check_pressed(rt::vk_right)) {
-        level = rt::lt(level, challengemax) ? level + 1 : 1;
-    }
-    if ((rt::keyboard_check_pressed(rt::vk_enter) || rt::keyboard_check_pressed('X')) &&
-        rt::eq(cando, 1) && rt::le(level, unlocked())) {
-        start();
-    }
-    if (rt::keyboard_check_pressed('Z')) instance_destroy();
+    // Every key is looked at in every Draw, so each one's last state stays current.
+    const bool left = pressed(rt::vk_left), right = pressed(rt::vk_right);
+    const bool enter = pressed(rt::vk_enter), x_key = pressed('X'), z_key = pressed('Z');
+    if (left) level = rt::gt(level, 1) ? level - 1 : challengemax;
+    if (right) level = rt::lt(level, challengemax) ? level + 1 : 1;
+    if ((enter || x_key) && rt::eq(cando, 1) && rt::le(level, unlocked())) start();
+    if (z_key) instance_destroy();
 }
 
 void challenge_select_register() {

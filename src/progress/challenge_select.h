@@ -2,7 +2,10 @@
 // challenges' icons 80 pixels apart with the selected one in the middle (locked ones show the
 // lock frame), its name above and its goal, or "LOCKED", below. The arrow keys step the
 // selection round the row at once; Enter or X starts an unlocked challenge once the screen has
-// been up 10 steps; Z takes the screen away. The keys are read straight from the keyboard.
+// been up 10 steps; Z takes the screen away. The keys are read straight from the keyboard, and
+// the screen tells a press by the key being down now and not at its last Draw: inside a match
+// the world sleeps between lock-step frames, and a press made in a step it slept through would
+// otherwise be lost.
 #pragma once
 
 #include <array>
@@ -26,6 +29,9 @@ class ChallengeSelectScreen : public ChallengeSelect {
 
   private:
     void start();
+    bool pressed(int key);
+
+    std::array<bool, 256> down_before_{};  // each key's state at the last Draw
 };
 
 void challenge_select_register();

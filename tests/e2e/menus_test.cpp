@@ -7,6 +7,7 @@
 
 #include "e2e/picture.h"
 #include "e2e/program_runner.h"
+#include "e2e/scripted_run.h"
 
 namespace {
 
@@ -17,48 +18,19 @@ using e2e::Picture;
 using e2e::read_file;
 using e2e::white_extent;
 
-// Keys held for one step, as a menu outside a match reads them.
-std::string tap(int step, const std::string& key) {
-    return std::to_string(step) + " down " + key + "\n" + std::to_string(step + 1) + " up " +
-           key + "\n";
-}
-// Keys held across a lock-step frame (two room steps), as a match's menu reads them.
-std::string hold(int step, const std::string& key) {
-    return std::to_string(step) + " down " + key + "\n" + std::to_string(step + 2) + " up " +
-           key + "\n";
-}
+using e2e::hold;
+using e2e::tap;
+
 // Play, then Single: the match starts in step 20.
 const std::string single = tap(10, "enter") + tap(20, "enter");
 
-class Menus : public e2e::ProgramTest {
+class Menus : public e2e::ScriptedRun {
   protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        file("profile.ini", "[profile]\r\nname=\"Zed\"\r\n");
-    }
-    // Runs the script for at most `steps` steps with screenshots at the given steps (named
-    // by their step); a last one at steps - 1 tells whether the program was still running.
-    e2e::Outcome play(const std::string& script, int steps, std::vector<int> shots = {}) {
-        std::vector<std::string> args = {"--headless", "--unpaced",   "--virtual-clock",
-                                         "--input",    file("in.txt", script), "--steps",
-                                         std::to_string(steps)};
-        shots.push_back(steps - 1);
-        for (int s : shots) {
-            std::filesystem::remove(shot(s));
-            args.insert(args.end(), {"--screenshot", std::to_string(s), shot(s)});
-        }
-        last = steps - 1;
-        return e2e::run(args, home);
-    }
-    std::string shot(int step) const { return home + "/s" + std::to_string(step) + ".png"; }
-    Picture picture(int step) const { return load_png(shot(step)); }
-    bool ran_to_the_end() const { return std::filesystem::exists(shot(last)); }
     // The width of the white caption in the title rows.
     int caption_width(int step) const {
         const auto [lo, hi] = white_extent(picture(step), 12, 26);
         return lo < 0 ? 0 : hi - lo + 1;
     }
-    int last = 0;
 };
 
 TEST_F(Menus, AfterTheNameEntryTheMainPageShowsItsCaptionHintAndFiveItems) {

@@ -96,7 +96,7 @@ TEST_F(Pages, ThePlayPageAndBack) {
     press({rt::vk_enter});
     EXPECT_EQ(m->menu, page_play);
     EXPECT_EQ(labels(page_play, *m),
-              (std::vector<std::string>{"Single", "Local", "Host", "Join", "HowTo"}));
+              (std::vector<std::string>{"Single", "Local", "Host", "Join", "HowTo", "Challenges"}));
     EXPECT_EQ(m->menu_caption, "Play");
     press({rt::vk_down});
     press({rt::vk_down});

@@ -9,7 +9,7 @@
 namespace progresstest {
 namespace {
 
-constexpr int rm_select = 9;
+constexpr int rm_select = rm_challenge_select;
 
 class SelectScreen : public ChallengeWorld {
   protected:
@@ -78,6 +78,20 @@ TEST_F(SelectScreen, AMissingRoomIsIgnored) {
     press(rt::vk_right);
     press(rt::vk_enter);
     EXPECT_EQ(rt::room(), rt::room_find("Challenge06"));
+}
+
+// Inside a match the world sleeps between lock-step frames: a key that went down in a step the
+// screen slept through still counts, once, when it wakes with the key still down.
+TEST_F(SelectScreen, APressMadeWhileTheWorldSleepsIsNotLost) {
+    enter_select();
+    rt::devices_key(rt::vk_right, true);
+    rt::instance_deactivate_all(nullptr);
+    step();
+    rt::instance_activate_all();
+    step(3);
+    rt::devices_key(rt::vk_right, false);
+    step();
+    EXPECT_EQ(screen()->level, 2);
 }
 
 TEST_F(SelectScreen, ZTakesTheScreenAway) {
