@@ -73,6 +73,25 @@ TEST_F(ChallengeWorld, EnemiesComeOnTheControllersTimer) {
     }
 }
 
+// The weapon rules hold after every Step, whatever a pick-up or anything else gave: none in
+// challenge 7 (and no weapon texts), the katana in 9, the revolver in 11; the others leave it.
+TEST_F(ChallengeWorld, WeaponRulesHoldEveryStep) {
+    for (const auto& [n, forced] : {std::pair{7, 0.0}, {9, 5.0}, {11, 4.0}, {8, -1.0}}) {
+        SCOPED_TRACE(challenge_room_name(n));
+        TearDown();
+        SetUp();
+        enter_challenge(n);
+        Player& p = *rt::first<Player>();
+        WepText* text = weptext_at(p.x, p.y - 10, "shotgun");
+        for (int k = 0; k < 5; ++k) {
+            p.wep = 3;
+            step();
+            EXPECT_EQ(p.wep, forced < 0 ? 3 : forced);
+        }
+        EXPECT_EQ(text->mytext, n == 7 ? "" : "shotgun");
+    }
+}
+
 // The win check: the crates turn into the goal crate once the first player is one short.
 TEST_F(ChallengeWorld, CratesTurnIntoTheGoalOneShortOfIt) {
     enter_challenge(2);
