@@ -8,6 +8,7 @@
 #include "lockstep/flow.h"
 #include "lockstep/flow_globals.h"
 #include "lockstep/globals.h"
+#include "lockstep/player_leave.h"
 #include "lockstep/queries.h"
 #include "runtime/real.h"
 #include "runtime/room.h"
@@ -17,8 +18,9 @@ void dp_flow_update() {
     const double threshold = g_dp_frequency / g_dp_time_scale;
     const double eps = rt::math_get_epsilon();
     if (g_dp_flow_f_wait - threshold + eps >= -eps) {
-        // Without every input the game stays frozen and f_wait keeps climbing; the peer
-        // protocol empties a slot whose machine is gone, so the wait ends either way.
+        // Without every input the game stays frozen and f_wait keeps climbing; a machine that
+        // is gone leaves at the frame its inputs run out, so the wait ends either way.
+        dp_flow_apply_departures();
         if (dp_flow_canAdvance()) {
             g_dp_flow_f_wait = 0;
             g_dp_flow_f_wait_time = dp_getTimer();

@@ -5,6 +5,7 @@
 #include "lockstep/globals.h"
 #include "lockstep/net_hooks.h"
 #include "lockstep/player.h"
+#include "lockstep/player_leave.h"
 #include "lockstep/queries.h"
 #include "runtime/buffer.h"
 #include "runtime/debug.h"
@@ -37,6 +38,7 @@ double start_delay() {
 void dp_flow_start() {
     if (g_dp_hub_is_active) dp_hook_hub_close();
     const double delay = start_delay();
+    dp_player_leave_clear();
 
     dp__Player_ActivePlayerIterator it;
     dp__Player_ActivePlayerIterator_new(it, g_dp_player_list);

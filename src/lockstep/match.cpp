@@ -7,6 +7,7 @@
 #include "lockstep/globals.h"
 #include "lockstep/net_hooks.h"
 #include "lockstep/player.h"
+#include "lockstep/player_leave.h"
 #include "lockstep/player_query.h"
 #include "lockstep/queries.h"
 #include "lockstep/random.h"
@@ -75,6 +76,7 @@ bool dp_start() {
 
 void dp_reset() {
     g_dp_local_uid = 0;
+    dp_player_leave_clear();
     dp_player_reset();
     dp_hook_lobby_reset();
     g_dp_net_is_online = false;

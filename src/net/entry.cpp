@@ -12,6 +12,8 @@
 #include "net/link_io.h"
 #include "net/lists.h"
 #include "net/net.h"
+#include "net/silence.h"
+#include "net/start.h"
 #include "runtime/buffer.h"
 #include "runtime/network.h"
 #include "runtime/real.h"
@@ -185,6 +187,8 @@ void dp_net_update() {
         dp_lobby_close();
     }
     dp_net_queue_update();
+    dp_net_start_update();
+    dp_net_silence_update();
     // A copy: a link's upkeep never changes the lists, but a stale entry must not be skipped.
     const std::vector<dp_link_ref> current = g_dp_net_current_list;
     for (const dp_link_ref& l : current) dp_link_update(l);
@@ -214,6 +218,7 @@ void dp_net_reset() {
     }
     g_dp_net_is_server = false;
     g_dp_net_server_start_offset = 0;
+    dp_net_silence_reset();
     dp_net_current_clear(true);
     const std::vector<dp_link_ref> queued = g_dp_net_queue_list;
     for (const dp_link_ref& l : queued) {

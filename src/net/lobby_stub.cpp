@@ -10,8 +10,11 @@
 #include "lockstep/player.h"
 #include "lockstep/queries.h"
 #include "net/adapter.h"
+#include "net/admission.h"
 #include "net/codec.h"
+#include "net/dispatch.h"
 #include "net/hub.h"
+#include "net/lobby_online.h"
 #include "net/link_io.h"
 #include "net/messages.h"
 #include "net/net.h"
@@ -27,24 +30,13 @@ void write_slot_release(double slot) {
     dp_net_packet__slot_release(g_dp_out, std::trunc(slot));
 }
 
+// The link layer hands every whole message of a link to the handler of its role.
 void current_handle(const dp_link_ref& link, int buffer) {
-    const int code = static_cast<int>(rt::buffer_read(buffer, rt::buffer_u8));
-    if (code == msg_state) dp_net_packet__state_read(*link, buffer);
-    if (code == msg_hub_welcome && !g_dp_net_is_server) dp_hub_welcome(link, buffer);
+    dp_net_current_handle(link, buffer);
 }
 
 void pre_handle(const dp_link_ref& link, int buffer) {
-    const int code = static_cast<int>(rt::buffer_read(buffer, rt::buffer_u8));
-    if (code == msg_probe_reply) {
-        dp_hub_probe_reply(*link, buffer);
-        dp_link_destroy(link, false);
-        return;
-    }
-    trace(rt::string(code) + " is not a known initial packet.");
-    if (g_dp_use_tcp && link->socket && g_dp_adapter) {
-        dp_net_platformadapter_destroySocket(*g_dp_adapter, *link->socket);
-    }
-    dp_link_destroy(link, false);
+    dp_net_preHandle(link, buffer);
 }
 
 }  // namespace
@@ -104,6 +96,7 @@ bool dp_lobby_set_input_delay(double frames) {
     if (g_dp_flow_is_active || !g_dp_net_is_server) return false;
     const double d = rt::clamp(frames, 1, 255);
     if (rt::eq(d, g_dp_flow_delay)) return false;
+    dp_lobby_input_delay_announce(d);
     g_dp_lobby_autoInputDelayDisabled = true;
     g_dp_flow_delay = d;
     return true;
@@ -159,6 +152,7 @@ void dp_net_install() {
     h.dp_net_join = dp_net_join;
     h.dp_net_current_send = [](int buffer, int size) { return dp_net_current_send(buffer, size); };
     h.dp_net_update = dp_net_update;
+    h.dp_lobby_update = [] { dp_lobby_update(); };
     h.dp_net_handle = dp_net_handle;
     h.dp_link_list_findUID = [](double uid) {
         return dp_link_list_findUID(g_dp_net_current_list, uid);

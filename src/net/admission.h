@@ -1,0 +1,44 @@
+// Admission: what becomes of a machine that no link of ours knows yet. Its first message is a
+// request to join (or to probe how full this lobby is), which is refused with an error code or
+// answered with a uid and a slot; a refusal reaches the other machine's game as an error key.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "net/protocol.h"
+
+// The fields of msg_auth, in wire order. The uid says what the sender wants.
+struct dp_auth_request {
+    std::string game;
+    double version = 0;
+    std::string password;
+    double uid = -1;
+    std::string alias;
+};
+inline constexpr double dp_auth_uid_join = -1;   // join and get a uid
+inline constexpr double dp_auth_uid_probe = -2;  // only how full the lobby is
+
+// False when the message does not hold all five fields.
+bool dp_net_packet__auth_read(dp_msg_reader& in, dp_auth_request& out);
+
+// The refusals that do not depend on the role, in the order they are checked: a running or
+// starting match, the game's name, its version, the password. 0 when all pass.
+int dp_net_admission_refusal(const dp_auth_request& request);
+// The server's answer to a join: the lowest empty slot, or -1 when the lobby is full.
+double dp_net_admission_slot();
+
+struct dp_link;
+
+// The first message of a link that awaits admission: a request (kept when admitted), a probe
+// reply, or anything else (dropped). A link not admitted is destroyed before this returns.
+void dp_net_preHandle(const std::shared_ptr<dp_link>& link, int buffer, int end = -1);
+// The request, `in` just after the code; true when the link was admitted.
+bool dp_net_queue_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
+// The newcomer gets its uid and the slot, is introduced to the others and they to it, and
+// learns the slot table and the input delay.
+void dp_net_server_accept(const std::shared_ptr<dp_link>& link, double slot);
+void dp_net_client_accept(const std::shared_ptr<dp_link>& link);
+// A refusal received: the game's error callback gets its key, and the lobby closes.
+void dp_net_packet__error_handle(const std::shared_ptr<dp_link>& link, double code);

@@ -1,0 +1,54 @@
+#include "net/dispatch.h"
+
+#include "lockstep/flow.h"
+#include "lockstep/globals.h"
+#include "lockstep/player.h"
+#include "lockstep/queries.h"
+#include "net/link_io.h"
+#include "net/net.h"
+#include "net/silence.h"
+#include "net/trip_time.h"
+#include "runtime/real.h"
+
+void dp_net_current_handle(const dp_link_ref& link, int buffer, int end) {
+    dp_msg_reader in(buffer, end);
+    if (g_dp_flow_is_active) {
+        dp_net_game_handle(link, in);
+    } else if (g_dp_net_is_server) {
+        dp_net_server_handle(link, in);
+    } else {
+        dp_net_client_handle(link, in);
+    }
+}
+
+void dp_net_game_handle(const dp_link_ref& link, dp_msg_reader& in) {
+    const int code = static_cast<int>(in.u8());
+    if (!in.ok()) return;
+    switch (code) {
+        case msg_state: dp_net_state_handle(link, in); return;
+        case msg_flow_end:
+            if (!dp_get_is_server()) dp_flow_closeInner();
+            return;
+        case msg_peer_silent: dp_net_silent_report_handle(link, in); return;
+        case msg_peer_gone: dp_net_peer_gone_handle(link, in); return;
+        default: dp_net_Shared_handle(link, code, in); return;
+    }
+}
+
+void dp_net_Shared_handle(const dp_link_ref& link, int code, dp_msg_reader& in) {
+    switch (code) {
+        case msg_slot_alias: {
+            const double slot = in.u8();
+            const std::string alias = in.string();
+            if (!in.ok()) return;
+            const dp_player_ref p = dp_player_at(slot);
+            if (p && rt::eq(p->uid, link->uid)) p->alias = alias;
+            return;
+        }
+        case msg_rtt: dp_net_packet__rtt_handle(link, in); return;
+        case msg_leaving: dp_net_packet__leaving_handle(link, in); return;
+        case msg_chat: dp_net_packet__chat_handle(link, in); return;
+        case msg_buffer: dp_net_packet__buffer_handle(link, in); return;
+        default: return;  // unknown here: dropped without a word
+    }
+}

@@ -1,0 +1,31 @@
+// The lobby's branches that talk to other machines: the server announces every change of its
+// slot table and input delay, a client asks the server for slots, and chat texts and game
+// buffers go to every current link.
+#pragma once
+
+#include <optional>
+
+#include "net/protocol.h"
+
+// A peer the server introduced: a link of its own over this machine's socket, and a hello.
+void dp_net_peer_announce_handle(dp_msg_reader& in);
+
+// The server puts this machine's player in the slot, releasing whoever held it, and tells
+// everyone; a client asks the server for the slot.
+void dp_lobby_slot_occupy_online(double slot);
+// The server tells everyone of a new slot count.
+void dp_lobby_slot_count_announce(double count);
+// The server tells everyone of a new input delay.
+void dp_lobby_input_delay_announce(double frames);
+// The server's automatic input delay from the measured trip times, once a second; false
+// when the lobby is closed.
+bool dp_lobby_update();
+// Chat: to every current link and to this machine's own callback. Slot: the first local one
+// by default; -1 for none.
+void dp_lobby_send_message(const std::string& text, std::optional<double> slot = std::nullopt);
+// A game buffer (bytes 0 .. size-1) to every current link and to this machine.
+void dp_lobby_send_buffer(int buffer, std::optional<int> size = std::nullopt,
+                          std::optional<double> slot = std::nullopt);
+// The same to one machine; false when no current link has that uid.
+bool dp_lobby_send_buffer_to(double uid, int buffer, std::optional<int> size = std::nullopt,
+                             std::optional<double> slot = std::nullopt);

@@ -1,0 +1,36 @@
+// The peer mesh: in a match every machine sends its inputs to every other, so each client
+// keeps a direct link to each other client beside its link to the server. Over datagrams all
+// of a client's links share its one socket.
+#include "input/trace.h"
+#include "lockstep/globals.h"
+#include "net/dispatch.h"
+#include "net/lobby_online.h"
+#include "net/link_io.h"
+#include "net/net.h"
+#include "runtime/buffer.h"
+#include "runtime/real.h"
+#include "runtime/strings.h"
+
+void dp_net_peer_announce_handle(dp_msg_reader& in) {
+    const double uid = in.s32();
+    const std::string url = in.string();
+    const double port = in.u32();
+    const std::string alias = in.string();
+    const bool starts = in.boolean();
+    if (!in.ok() || !g_dp_net_server_link) return;
+    // One link per machine: a second announcement of the same uid is not a second peer.
+    if (dp_link_list_findUID(g_dp_net_current_list, uid)) return;
+    const dp_link_ref peer = dp_link_create(g_dp_net_server_link->socket, url, port);
+    peer->uid = uid;
+    peer->alias = alias;
+    g_dp_net_current_list.push_back(peer);
+    // The hello opens the path through address translators; its answer starts the exchange
+    // of trip times from the end whose start flag is set.
+    dp_net_packet__code(g_dp_out, msg_udp_hi);
+    const bool sent = dp_link_sendRaw(*peer, g_dp_out);
+    if (rt::truthy(g_dp_debug_state)) {
+        trace((sent ? "Connecting to " : "Couldn't connect to ") + dp_link_print(*peer));
+    }
+    peer->start_flag = starts;
+    if (dp_funcValid(g_dp_lobby_on_arrival)) g_dp_lobby_on_arrival(uid);
+}

@@ -1,0 +1,82 @@
+// The readers of the messages whose effect is the same on every machine: the input delay,
+// chat texts, game buffers and a peer's leaving notice.
+#include <cmath>
+
+#include "input/trace.h"
+#include "lockstep/globals.h"
+#include "lockstep/player.h"
+#include "lockstep/player_leave.h"
+#include "lockstep/state.h"
+#include "net/dispatch.h"
+#include "net/link_io.h"
+#include "net/net.h"
+#include "runtime/buffer.h"
+#include "runtime/real.h"
+#include "runtime/strings.h"
+
+bool dp_net_slot_valid(double slot) {
+    return slot >= 0 && slot < static_cast<double>(g_dp_player_list.size());
+}
+
+void dp_net_packet__delay_change_read(const dp_link_ref& link, dp_msg_reader& in) {
+    const double frames = in.u8();
+    if (!in.ok()) return;
+    if (!link || link != g_dp_net_server_link) return;
+    g_dp_flow_delay = frames;
+    if (rt::truthy(g_dp_debug_state)) trace("Delay set to " + rt::string(frames) + " frames.");
+}
+
+namespace {
+
+double wire_slot(double byte) {
+    return rt::eq(byte, msg_slot_none) ? -1 : byte;
+}
+
+}  // namespace
+
+void dp_net_packet__chat_handle(const dp_link_ref& link, dp_msg_reader& in) {
+    const double slot = wire_slot(in.u8());
+    const std::string text = dp_state_text_cut(in.string());
+    if (!in.ok()) return;
+    const dp_player_ref p = slot >= 0 ? dp_player_at(slot) : nullptr;
+    if (g_dp_flow_is_active) {
+        if (g_dp_text_use_async && p && rt::eq(p->uid, link->uid) &&
+            dp_funcValid(g_dp_text_on_async)) {
+            g_dp_text_on_async(static_cast<int>(slot), text);
+        }
+        return;
+    }
+    if (dp_funcValid(g_dp_lobby_on_message)) g_dp_lobby_on_message(text, slot, link->uid);
+}
+
+bool dp_net_packet__buffer_handle(const dp_link_ref& link, dp_msg_reader& in) {
+    const double slot = wire_slot(in.u8());
+    const double size = in.u32();
+    if (!in.ok()) return false;
+    const dp_player_ref p = slot >= 0 ? dp_player_at(slot) : nullptr;
+    if (p && !rt::eq(p->uid, link->uid)) return false;
+    // The size comes from the wire: it must lie within the message, or a few bytes could ask
+    // for gigabytes.
+    if (size > in.left()) return false;
+    const int n = static_cast<int>(size);
+    const int copy = rt::buffer_create(n, rt::buffer_grow, 1);
+    if (n > 0) rt::buffer_copy(in.buffer(), in.position(), n, copy, 0);
+    in.skip(n);
+    if (dp_funcValid(g_dp_lobby_on_buffer)) g_dp_lobby_on_buffer(copy, n, slot, link->uid);
+    rt::buffer_delete(copy);
+    return true;
+}
+
+void dp_net_packet__leaving_handle(const dp_link_ref& link, dp_msg_reader& in) {
+    const double uid = link->uid;
+    const double frame = in.u32();
+    if (rt::truthy(g_dp_debug_state)) {
+        trace(dp_link_print(*link) + " is leaving @ " + rt::string(frame) + ".");
+    }
+    // Its inputs up to its last frame came before this notice on the same ordered link, so
+    // every machine can play up to the same frame before it lets the players go.
+    dp_player_leave_at(uid, g_dp_flow_is_active ? dp_player_leave_frame(frame) : 0);
+    if (g_dp_lobby_isActive && dp_funcValid(g_dp_lobby_on_departure)) g_dp_lobby_on_departure(uid);
+    dp_link_destroy(link, false);
+    dp_link_list_remove(g_dp_net_current_list, link);
+}

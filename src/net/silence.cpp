@@ -1,0 +1,258 @@
+#include "net/silence.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "input/trace.h"
+#include "lockstep/globals.h"
+#include "lockstep/player.h"
+#include "lockstep/player_leave.h"
+#include "lockstep/queries.h"
+#include "lockstep/state.h"
+#include "net/link_io.h"
+#include "net/net.h"
+#include "runtime/buffer.h"
+#include "runtime/real.h"
+#include "runtime/strings.h"
+
+namespace {
+
+// One input state as it came off the wire, for the frame it is played in.
+struct Kept {
+    double slot = 0;
+    double frame = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+// By uid of the sending machine.
+std::map<double, std::deque<Kept>> g_history;
+
+struct Report {
+    double reach = 0;  // the first frame the reporter has no input of the machine for
+    std::vector<Kept> states;
+};
+struct Silence {
+    double since = 0;                    // when the server first heard of it
+    std::map<double, Report> reports;  // by reporting uid
+};
+// The server's open cases, by uid of the silent machine.
+std::map<double, Silence> g_cases;
+// The machines this one has reported (or, on the server, opened a case for).
+std::vector<double> g_reported;
+
+bool debug() {
+    return rt::truthy(g_dp_debug_state);
+}
+
+// The first frame for which this machine holds no input of the machine's players.
+double reach_of(double uid) {
+    double reach = -1;
+    for (const dp_player_ref& p : g_dp_player_list) {
+        if (!p || !rt::eq(p->uid, uid)) continue;
+        const double r = g_dp_current_frame + static_cast<double>(p->stateQueue.size());
+        reach = reach < 0 ? r : std::min(reach, r);
+    }
+    return reach < 0 ? g_dp_current_frame : reach;
+}
+
+std::vector<Kept> kept_of(double uid) {
+    const auto it = g_history.find(uid);
+    if (it == g_history.end()) return {};
+    return {it->second.begin(), it->second.end()};
+}
+
+void write_states(int b, const std::vector<Kept>& states) {
+    rt::buffer_write(b, rt::buffer_u16, static_cast<double>(states.size()));
+    for (const Kept& k : states) {
+        rt::buffer_write(b, rt::buffer_u8, k.slot);
+        rt::buffer_write(b, rt::buffer_u32, k.frame);
+        rt::buffer_write(b, rt::buffer_u16, static_cast<double>(k.bytes.size()));
+        if (!k.bytes.empty()) {
+            rt::buffer_write_bytes(b, k.bytes.data(), static_cast<int>(k.bytes.size()));
+        }
+    }
+}
+
+bool read_states(dp_msg_reader& in, std::vector<Kept>& out) {
+    const double count = in.u16();
+    for (double i = 0; in.ok() && i < count; ++i) {
+        Kept k;
+        k.slot = in.u8();
+        k.frame = in.u32();
+        const double size = in.u16();
+        if (!in.ok() || size > in.left()) return false;
+        const std::uint8_t* data = rt::buffer_data(in.buffer()) + in.position();
+        k.bytes.assign(data, data + static_cast<size_t>(size));
+        in.skip(size);
+        out.push_back(std::move(k));
+    }
+    return in.ok();
+}
+
+// Queues the inputs of the machine this one lacks up to the verdict's frame, in order; stops
+// at the first one nobody had.
+void fill_in(double uid, double frame, const std::vector<Kept>& states) {
+    for (size_t s = 0; s < g_dp_player_list.size(); ++s) {
+        const dp_player_ref p = g_dp_player_list[s];
+        if (!p || !rt::eq(p->uid, uid)) continue;
+        for (double f = g_dp_current_frame + static_cast<double>(p->stateQueue.size()); f < frame;
+             ++f) {
+            const auto it = std::find_if(states.begin(), states.end(), [&](const Kept& k) {
+                return rt::eq(k.slot, static_cast<double>(s)) && rt::eq(k.frame, f);
+            });
+            if (it == states.end()) break;
+            const int b = rt::buffer_create(static_cast<int>(it->bytes.size()));
+            if (!it->bytes.empty()) {
+                rt::buffer_write_bytes(b, it->bytes.data(), static_cast<int>(it->bytes.size()));
+            }
+            rt::buffer_seek(b, rt::buffer_seek_start, 0);
+            const dp_state_ref st = dp_state_create();
+            const bool ok = dp_state_read(*st, b, static_cast<int>(it->bytes.size()));
+            rt::buffer_delete(b);
+            if (!ok) {
+                dp_state_destroy(*st);
+                break;
+            }
+            p->stateQueue.push_back(st);
+        }
+    }
+}
+
+// Every survivor lets the machine go at the same frame.
+void let_go(double uid, double frame, const std::vector<Kept>& states) {
+    if (debug()) trace("u" + rt::string(uid) + " is gone; it leaves at frame " + rt::string(frame));
+    fill_in(uid, frame, states);
+    dp_player_leave_at(uid, frame);
+    if (const dp_link_ref link = dp_link_list_findUID(g_dp_net_current_list, uid)) {
+        dp_link_destroy(link, false);
+        dp_link_list_remove(g_dp_net_current_list, link);
+    }
+    g_history.erase(uid);
+}
+
+// The server's verdict: the furthest any survivor's inputs reach, with every input anyone
+// kept, so the ones behind can catch up.
+void verdict(double uid, Silence& c) {
+    c.reports[g_dp_local_uid] = Report{reach_of(uid), kept_of(uid)};
+    double frame = 0;
+    std::vector<Kept> states;
+    for (const auto& [reporter, r] : c.reports) {
+        frame = std::max(frame, r.reach);
+        for (const Kept& k : r.states) {
+            const bool have = std::any_of(states.begin(), states.end(), [&](const Kept& o) {
+                return rt::eq(o.slot, k.slot) && rt::eq(o.frame, k.frame);
+            });
+            if (!have) states.push_back(k);
+        }
+    }
+    frame = std::max(frame, g_dp_current_frame);
+    // Only what someone may lack: from the least reach on.
+    double least = frame;
+    for (const auto& [reporter, r] : c.reports) least = std::min(least, r.reach);
+    std::erase_if(states, [least, frame](const Kept& k) { return k.frame < least || k.frame >= frame; });
+    for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
+        if (rt::eq(l->uid, uid)) continue;
+        dp_message_begin(g_dp_out, msg_peer_gone);
+        rt::buffer_write(g_dp_out, rt::buffer_s32, uid);
+        rt::buffer_write(g_dp_out, rt::buffer_u32, frame);
+        write_states(g_dp_out, states);
+        dp_link_send(l, g_dp_out, rt::buffer_tell(g_dp_out));
+    }
+    let_go(uid, frame, states);
+}
+
+bool reported(double uid) {
+    return std::find(g_reported.begin(), g_reported.end(), uid) != g_reported.end();
+}
+
+bool holds_slots(double uid) {
+    return std::any_of(g_dp_player_list.begin(), g_dp_player_list.end(),
+                       [uid](const dp_player_ref& p) { return p && rt::eq(p->uid, uid); });
+}
+
+}  // namespace
+
+void dp_net_state_handle(const dp_link_ref& link, dp_msg_reader& in) {
+    const int at = in.position();
+    const double slot = rt::buffer_peek(in.buffer(), at, rt::buffer_u8);
+    const dp_player_ref p = dp_player_at(slot);
+    const double frame = g_dp_current_frame + (p ? static_cast<double>(p->stateQueue.size()) : 0);
+    if (!dp_net_packet__state_read(*link, in.buffer(), in.end())) return;
+    std::deque<Kept>& h = g_history[link->uid];
+    const std::uint8_t* data = rt::buffer_data(in.buffer());
+    h.push_back(Kept{slot, frame, std::vector<std::uint8_t>(data + at + 1, data + in.end())});
+    while (h.size() > dp_net_state_history) h.pop_front();
+}
+
+void dp_net_silence_update() {
+    if (!g_dp_flow_is_active || !g_dp_net_is_online) return;
+    const double now = dp_getTimer();
+    for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
+        if (reported(l->uid) || !(now - l->last_receive_time > dp_net_silence_limit)) continue;
+        if (!holds_slots(l->uid) || dp_player_is_leaving(l->uid)) continue;
+        g_reported.push_back(l->uid);
+        if (debug()) trace(dp_link_print(*l) + " has been silent for too long.");
+        if (g_dp_net_is_server) {
+            g_cases.try_emplace(l->uid, Silence{now, {}});
+        } else if (l == g_dp_net_server_link) {
+            // Nobody is left to agree on a frame with: the match cannot go on.
+            if (dp_funcValid(g_dp_lobby_on_error)) {
+                g_dp_lobby_on_error("connection_timeout", l->url, l->port);
+            }
+            dp_lobby_close();
+            return;
+        } else if (g_dp_net_server_link) {
+            dp_message_begin(g_dp_out, msg_peer_silent);
+            rt::buffer_write(g_dp_out, rt::buffer_s32, l->uid);
+            rt::buffer_write(g_dp_out, rt::buffer_u32, reach_of(l->uid));
+            write_states(g_dp_out, kept_of(l->uid));
+            dp_link_send(g_dp_net_server_link, g_dp_out, rt::buffer_tell(g_dp_out));
+        }
+    }
+    if (!g_dp_net_is_server) return;
+    for (auto it = g_cases.begin(); it != g_cases.end();) {
+        const double uid = it->first;
+        Silence& c = it->second;
+        bool all = true;
+        for (const dp_link_ref& l : g_dp_net_current_list) {
+            if (!rt::eq(l->uid, uid) && !c.reports.count(l->uid)) all = false;
+        }
+        if (all || now - c.since > dp_net_silence_verdict_wait) {
+            Silence done = std::move(c);
+            it = g_cases.erase(it);
+            verdict(uid, done);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void dp_net_silent_report_handle(const dp_link_ref& link, dp_msg_reader& in) {
+    const double uid = in.s32();
+    Report r;
+    r.reach = in.u32();
+    if (!read_states(in, r.states) || !g_dp_net_is_server) return;
+    // Only a machine that is still in the match can be reported, and only by another.
+    if (rt::eq(uid, link->uid) || !holds_slots(uid) || dp_player_is_leaving(uid)) return;
+    if (!reported(uid)) g_reported.push_back(uid);
+    Silence& c = g_cases.try_emplace(uid, Silence{dp_getTimer(), {}}).first->second;
+    c.reports[link->uid] = std::move(r);
+}
+
+void dp_net_peer_gone_handle(const dp_link_ref& link, dp_msg_reader& in) {
+    const double uid = in.s32();
+    const double frame = in.u32();
+    std::vector<Kept> states;
+    if (!read_states(in, states) || link != g_dp_net_server_link) return;
+    if (rt::eq(uid, g_dp_local_uid)) return;
+    let_go(uid, frame, states);
+}
+
+void dp_net_silence_reset() {
+    g_history.clear();
+    g_cases.clear();
+    g_reported.clear();
+}

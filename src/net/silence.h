@@ -1,0 +1,30 @@
+// A machine that goes silent during a match (it crashed, or its leaving notice was lost) would
+// stall every other for ever: the flow waits for its inputs. Each survivor that hears nothing
+// from it for dp_net_silence_limit reports to the server how far its inputs reach; the server
+// picks the frame from which everyone plays on without it, the first frame nobody has inputs
+// for, and sends that frame to every survivor with the inputs some of them may lack, so all
+// of them play the same inputs up to that frame and let the machine go there.
+#pragma once
+
+#include <memory>
+
+#include "net/protocol.h"
+
+struct dp_link;
+
+// How long a link may be silent during a match before its machine counts as gone.
+inline constexpr double dp_net_silence_limit = 3000;
+// How long the server waits for the survivors' reports after the first one.
+inline constexpr double dp_net_silence_verdict_wait = 1500;
+// How many of a player's latest inputs each machine keeps to hand on to a survivor that
+// lacks them: more than the largest lead one survivor can have over another (the delay).
+inline constexpr size_t dp_net_state_history = 300;
+
+// A state message from a link during a match, kept in the history once it is queued.
+void dp_net_state_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
+// Per step during a match: silent links reported, the server's verdicts given.
+void dp_net_silence_update();
+void dp_net_silent_report_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
+void dp_net_peer_gone_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
+// Forgets the history and every report (a match starts or ends).
+void dp_net_silence_reset();

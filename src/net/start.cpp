@@ -1,0 +1,91 @@
+#include "net/start.h"
+
+#include <cmath>
+
+#include "input/trace.h"
+#include "lockstep/flow.h"
+#include "lockstep/globals.h"
+#include "lockstep/queries.h"
+#include "lockstep/random.h"
+#include "net/link_io.h"
+#include "net/net.h"
+#include "net/silence.h"
+#include "runtime/buffer.h"
+#include "runtime/clock.h"
+#include "runtime/real.h"
+#include "runtime/strings.h"
+
+namespace {
+
+// The request whose echoes the links' reply times belong to; a new request starts afresh, so
+// a second start in the same lobby does not read the first one's times.
+double g_replies_for = 0;
+
+void forget_replies() {
+    for (const dp_link_ref& l : g_dp_net_current_list) l->start_reply_time = -1;
+}
+
+}  // namespace
+
+bool dp_net_start_is_pending() {
+    return std::fabs(g_dp_net_server_start_offset) > 1e-10 && !g_dp_flow_is_active;
+}
+
+void dp_net_start_wait(double ms) {
+    const double wait = ms > dp_net_start_wait_max ? dp_net_start_wait_max : ms;
+    if (wait > 0) rt::wait_ms(wait);
+}
+
+void dp_net_start_reply_handle(const dp_link_ref& link) {
+    if (!dp_net_start_is_pending()) return;
+    if (!rt::eq(g_replies_for, g_dp_net_server_start_offset)) {
+        forget_replies();
+        g_replies_for = g_dp_net_server_start_offset;
+    }
+    const double ms = dp_getTimer() - g_dp_net_server_start_offset;
+    if (rt::truthy(g_dp_debug_state)) {
+        trace("Got start-reply from " + dp_link_print(*link) + " in " + rt::string(ms) + " ms.");
+    }
+    link->start_reply_time = ms;
+    bool all = true;
+    for (const dp_link_ref& l : g_dp_net_current_list) {
+        if (l->start_reply_time < 0) all = false;
+    }
+    dp_randomize();
+    const double seed = std::floor(dp_random() * 2147483647);
+    dp_randomSetSeed(seed);
+    if (!all) return;
+
+    if (rt::truthy(g_dp_debug_state)) trace("Starting in " + rt::string(ms) + " ms.");
+    for (const dp_link_ref& l : g_dp_net_current_list) {
+        dp_net_packet__start(g_dp_out, std::floor(ms - l->start_reply_time), seed);
+        dp_link_send(l, g_dp_out, rt::buffer_tell(g_dp_out));
+    }
+    // The handshake is over: admission is open to the next lobby once this match ends.
+    g_dp_net_server_start_offset = 0;
+    g_replies_for = 0;
+    dp_net_start_wait(ms);
+    dp_net_silence_reset();
+    dp_flow_start();
+}
+
+void dp_net_start_update() {
+    if (!g_dp_net_is_server || !dp_net_start_is_pending()) return;
+    if (!(dp_getTimer() - g_dp_net_server_start_offset > dp_net_start_timeout)) return;
+    if (rt::truthy(g_dp_debug_state)) trace("The start timed out.");
+    g_dp_net_server_start_offset = 0;
+    g_replies_for = 0;
+    forget_replies();
+    if (dp_funcValid(g_dp_lobby_on_error)) g_dp_lobby_on_error(dp_net_start_timeout_key, "", -1);
+}
+
+void dp_net_start_handle(dp_msg_reader& in) {
+    const double wait = in.s32();
+    const double seed = in.s32();
+    if (!in.ok()) return;
+    dp_randomSetSeed(seed);
+    if (rt::truthy(g_dp_debug_state)) trace("Starting in " + rt::string(wait) + "ms.");
+    dp_net_start_wait(wait);
+    dp_net_silence_reset();
+    dp_flow_start();
+}

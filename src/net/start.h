@@ -1,0 +1,30 @@
+// The start handshake: the server asks every client to start, times each echo, then tells
+// each client how long to wait and with which seed, so every machine starts its flow at about
+// the same moment with the same generator state.
+#pragma once
+
+#include <memory>
+
+#include "net/protocol.h"
+
+struct dp_link;
+
+// The longest a start may keep this machine waiting, whatever a reply time or a message
+// says: the window stands still meanwhile.
+inline constexpr double dp_net_start_wait_max = 3000;
+// How long the server waits for every client's echo before it gives the start up.
+inline constexpr double dp_net_start_timeout = 10000;
+// The key the game's error callback gets when the server gives a start up.
+inline constexpr const char* dp_net_start_timeout_key = "start_timeout";
+
+// True while the server's start request is out and the flow has not started.
+bool dp_net_start_is_pending();
+// The server's side of one echo (msg_start_request from a client).
+void dp_net_start_reply_handle(const std::shared_ptr<dp_link>& link);
+// The client's side of msg_start.
+void dp_net_start_handle(dp_msg_reader& in);
+// Per step on the server: a start whose echoes have not all come within the time-out is
+// given up.
+void dp_net_start_update();
+// Waits, clamped to 0 .. dp_net_start_wait_max.
+void dp_net_start_wait(double ms);

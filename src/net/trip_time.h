@@ -1,0 +1,22 @@
+// Trip times: every current link carries an endless exchange of msg_rtt. Each end answers each
+// one at once, so the time from its last answer to the next message is one round trip; each
+// message also carries what the sender measured towards the other players, so an end learns
+// the slowest path its inputs depend on (the server's automatic input delay reads it).
+#pragma once
+
+#include <memory>
+
+#include "net/protocol.h"
+
+struct dp_link;
+
+// A received msg_rtt: the round trip since the last probe, the peer's report, the running
+// mean of the larger of the two; then the answer on the same link. A message too short to
+// hold the report changes nothing and is not answered.
+void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
+// The link's statistics after one sample (the larger of round trip and report): the sample
+// vector shifts, and att becomes the mean of up to g_dp_link_ATT_MAX + 1 samples, halves
+// rounded to even.
+void dp_link_add_trip_sample(dp_link& link, double rtt, double report);
+// Starts an exchange on a link: the first probe.
+void dp_net_rtt_start(const std::shared_ptr<dp_link>& link);

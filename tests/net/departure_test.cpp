@@ -1,0 +1,134 @@
+// A machine leaving a running match: every survivor lets its players go at the same frame,
+// whether it said goodbye or went silent.
+#include <cstdint>
+#include <vector>
+
+#include "lockstep/flow_fixture.h"
+#include "lockstep/player_leave.h"
+#include "lockstep/queries.h"
+#include "net/dispatch.h"
+#include "net/net.h"
+#include "net/silence.h"
+
+namespace flowtest {
+namespace {
+
+constexpr double remote_uid = 2;
+
+class Departure : public FlowWorld {
+  protected:
+    void SetUp() override {
+        FlowWorld::SetUp();
+        dp_net_install();
+        g_dp_net_hooks.dp_net_current_send = [](int buffer, int size) {
+            const std::uint8_t* data = rt::buffer_data(buffer);
+            if (size > 0 && data[0] == 42) sent().emplace_back(data, data + size);
+            return dp_net_current_send(buffer, size);
+        };
+        sent().clear();
+        departures.clear();
+        handlers().departure = [this](int slot) {
+            EXPECT_TRUE(dp_player_at(slot) != nullptr);
+            departures.push_back({slot, g_dp_current_frame});
+        };
+    }
+    static std::vector<std::vector<std::uint8_t>>& sent() {
+        static std::vector<std::vector<std::uint8_t>> s;
+        return s;
+    }
+
+    void start_online(std::vector<int> remote_slots, double delay = 3) {
+        ASSERT_TRUE(dp_host(-1));
+        for (int s : remote_slots) {
+            const dp_player_ref p = dp_player_create();
+            p->uid = remote_uid;
+            g_dp_player_list[static_cast<size_t>(s)] = p;
+        }
+        link = dp_link_create(std::nullopt, "127.0.0.1", 7002);
+        link->uid = remote_uid;
+        g_dp_net_current_list.push_back(link);
+        g_dp_net_is_online = true;
+        g_dp_flow_delay = delay;
+        dp_flow_start();
+    }
+
+    // The remote machine's k-th frame (k from 1) sends, for each of its slots, the state this
+    // machine sent in its k-th frame, through the link's handler.
+    void feed(size_t k, int slot) {
+        std::vector<std::uint8_t> msg = sent().at(k - 1);
+        msg[1] = static_cast<std::uint8_t>(slot);
+        deliver(msg);
+    }
+    void deliver(const std::vector<std::uint8_t>& msg) {
+        const int b = rt::buffer_create(static_cast<int>(msg.size()));
+        rt::buffer_write_bytes(b, msg.data(), static_cast<int>(msg.size()));
+        rt::buffer_seek(b, rt::buffer_seek_start, 0);
+        dp_net_current_handle(link, b, static_cast<int>(msg.size()));
+        rt::buffer_delete(b);
+    }
+    static void advance(int limit = 40) {
+        const double f = g_dp_current_frame;
+        for (int i = 0; i < limit && g_dp_current_frame == f; ++i) step();
+        ASSERT_EQ(g_dp_current_frame, f + 1);
+    }
+
+    dp_link_ref link;
+    std::vector<std::pair<int, double>> departures;  // slot, frame it left at
+};
+
+TEST_F(Departure, LeaverGoesAtTheFrameItsInputsRunOut) {
+    start_online({1, 3});
+    for (size_t k = 1; k <= 5; ++k) {
+        advance();
+        feed(k, 1);
+        feed(k, 3);
+    }
+    // It played 5 frames of its own, so its inputs reach frame 5 + 3 - 1: it leaves at 8,
+    // however far this machine has come when the notice arrives.
+    deliver({244, 5, 0, 0, 0});
+    EXPECT_TRUE(departures.empty());
+    EXPECT_TRUE(dp_player_at(1));
+    EXPECT_TRUE(g_dp_net_current_list.empty()) << "its link is closed at once";
+    for (int k = 0; k < 3; ++k) advance();
+    EXPECT_EQ(g_dp_current_frame, 8);
+    EXPECT_TRUE(departures.empty());
+    advance();  // the players go before frame 8 is played
+    EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 8}, {3, 8}}));
+    EXPECT_FALSE(dp_player_at(1));
+    EXPECT_FALSE(dp_player_at(3));
+    advance();  // alone, this machine plays on
+}
+
+TEST_F(Departure, LeaverOutsideAMatchGoesAtOnce) {
+    ASSERT_TRUE(dp_host(-1));
+    g_dp_player_list[2] = dp_player_create();
+    g_dp_player_list[2]->uid = remote_uid;
+    link = dp_link_create(std::nullopt, "127.0.0.1", 7002);
+    link->uid = remote_uid;
+    g_dp_net_current_list.push_back(link);
+    deliver({244, 0, 0, 0, 0});
+    EXPECT_FALSE(dp_player_at(2));
+    EXPECT_TRUE(departures.empty()) << "the per-slot callback belongs to a match";
+}
+
+TEST_F(Departure, SilentMachineLeavesWhereItsInputsRunOut) {
+    start_online({1});
+    for (size_t k = 1; k <= 4; ++k) {
+        advance();
+        feed(k, 1);
+    }
+    link->last_receive_time = dp_getTimer();
+    // Its inputs reach frame 4 + 3 - 1; then nothing more comes.
+    for (int k = 0; k < 3; ++k) advance();
+    EXPECT_EQ(g_dp_current_frame, 7);
+    steps(20);
+    EXPECT_EQ(g_dp_current_frame, 7) << "the flow waits for it";
+    rt::wait_ms(dp_net_silence_limit);
+    step();
+    EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 7}}));
+    EXPECT_TRUE(g_dp_net_current_list.empty());
+    advance();
+}
+
+}  // namespace
+}  // namespace flowtest

@@ -1,0 +1,226 @@
+// The handlers of lobby and shared messages, fed straight from buffers: what the server
+// grants, what a client mirrors, and what neither takes from the wire.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "lockstep/random.h"
+#include "net/admission.h"
+#include "net/lobby_online.h"
+#include "net/net_fixture.h"
+#include "net/start.h"
+#include "runtime/clock.h"
+
+namespace nettest {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class Handlers : public NetMachine {
+  protected:
+    void TearDown() override {
+        g_dp_lobby_on_buffer = nullptr;
+        g_dp_lobby_on_message = nullptr;
+        g_dp_lobby_on_error = nullptr;
+        rt::clock_use_virtual(false);
+        NetMachine::TearDown();
+    }
+};
+
+struct Got {
+    int calls = 0;
+    Bytes bytes;
+    double size = -1, slot = -9, uid = -9;
+    std::string text, key;
+};
+Got g_got;
+
+void on_buffer(int buffer, int size, double slot, double uid) {
+    ++g_got.calls;
+    const std::uint8_t* d = rt::buffer_data(buffer);
+    g_got.bytes.assign(d, d + size);
+    g_got.size = size;
+    g_got.slot = slot;
+    g_got.uid = uid;
+}
+void on_message(const std::string& text, double slot, double uid) {
+    ++g_got.calls;
+    g_got.text = text;
+    g_got.slot = slot;
+    g_got.uid = uid;
+}
+void on_error(const std::string& key, const std::string&, double) {
+    ++g_got.calls;
+    g_got.key = key;
+}
+
+TEST_F(Handlers, GameBufferSizeMustLieWithinTheMessage) {
+    host_with({2});
+    occupy(1, 2);
+    g_got = {};
+    g_dp_lobby_on_buffer = on_buffer;
+    // A few bytes that claim four gigabytes: dropped, nothing allocated.
+    deliver(links[0], Bytes{254, 1, 0xff, 0xff, 0xff, 0xff, 1, 2});
+    deliver(links[0], Bytes{254, 1, 3, 0, 0, 0, 1, 2});
+    EXPECT_EQ(g_got.calls, 0);
+    deliver(links[0], Bytes{254, 1, 2, 0, 0, 0, 1, 2});
+    EXPECT_EQ(g_got.calls, 1);
+    EXPECT_EQ(g_got.bytes, (Bytes{1, 2}));
+    EXPECT_EQ(g_got.slot, 1);
+    EXPECT_EQ(g_got.uid, 2);
+    // No slot, and no bytes: delivered as such.
+    deliver(links[0], Bytes{254, 255, 0, 0, 0, 0});
+    EXPECT_EQ(g_got.calls, 2);
+    EXPECT_EQ(g_got.slot, -1);
+    EXPECT_EQ(g_got.size, 0);
+    // A slot another machine owns.
+    deliver(links[0], Bytes{254, 0, 1, 0, 0, 0, 9});
+    EXPECT_EQ(g_got.calls, 2);
+}
+
+TEST_F(Handlers, LobbyChatReachesTheCallbackWithTheSendersUid) {
+    host_with({2});
+    g_got = {};
+    g_dp_lobby_on_message = on_message;
+    deliver(links[0], Bytes{253, 255, 0});
+    EXPECT_EQ(g_got.calls, 1);
+    EXPECT_EQ(g_got.text, "");
+    EXPECT_EQ(g_got.slot, -1);
+    EXPECT_EQ(g_got.uid, 2);
+    deliver(links[0], Bytes{253, 1, 'h', 'i'});  // no end to the text: dropped
+    EXPECT_EQ(g_got.calls, 1);
+    // This machine's own line comes back to it with the same arguments.
+    dp_lobby_send_message("yo");
+    EXPECT_EQ(g_got.calls, 2);
+    EXPECT_EQ(g_got.text, "yo");
+    EXPECT_EQ(g_got.slot, 0);
+    EXPECT_EQ(g_got.uid, 1);
+}
+
+TEST_F(Handlers, InputDelayComesFromTheServerOnly) {
+    client_of(3, {2});
+    g_dp_flow_delay = 3;
+    dp_net_packet__delay_change_write(g_dp_out, 7);
+    deliver(links[1]);  // a peer
+    EXPECT_EQ(g_dp_flow_delay, 3);
+    dp_net_packet__delay_change_write(g_dp_out, 0);
+    deliver(g_dp_net_server_link);
+    EXPECT_EQ(g_dp_flow_delay, 0);
+}
+
+TEST_F(Handlers, ServerGrantsOnlySlotsOfItsTable) {
+    host_with({2, 3});
+    const size_t count = g_dp_player_list.size();
+    for (double slot : {4.0, 200.0, 254.0}) {
+        dp_net_packet__slot_occupy(g_dp_out, slot);
+        deliver(links[0]);
+        EXPECT_EQ(g_dp_player_list.size(), count) << slot;
+    }
+    dp_net_packet__slot_occupy(g_dp_out, 2);
+    deliver(links[0]);
+    ASSERT_TRUE(dp_player_at(2));
+    EXPECT_EQ(dp_player_at(2)->uid, 2);
+    // Held by someone: the second request changes nothing.
+    dp_net_packet__slot_occupy(g_dp_out, 2);
+    deliver(links[1]);
+    EXPECT_EQ(dp_player_at(2)->uid, 2);
+    // Only the owner releases.
+    dp_net_packet__slot_release(g_dp_out, 2);
+    deliver(links[1]);
+    EXPECT_TRUE(dp_player_at(2));
+    dp_net_packet__slot_release(g_dp_out, 2);
+    deliver(links[0]);
+    EXPECT_FALSE(dp_player_at(2));
+}
+
+TEST_F(Handlers, ClientMirrorsOnlySlotsOfItsTableAndDestroysWhatItReplaces) {
+    client_of(3);
+    dp_net_packet__slot_count(g_dp_out, 2);
+    deliver(g_dp_net_server_link);
+    ASSERT_EQ(g_dp_player_list.size(), 2u);
+    for (std::uint8_t slot : {2, 3, 255}) {
+        deliver(g_dp_net_server_link, Bytes{202, slot, 2, 0, 0, 0, 'x', 0});
+        deliver(g_dp_net_server_link, Bytes{201, slot});
+        EXPECT_EQ(g_dp_player_list.size(), 2u) << int(slot);
+    }
+    deliver(g_dp_net_server_link, Bytes{202, 1, 2, 0, 0, 0, 'x', 0});
+    const dp_player_ref first = dp_player_at(1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->alias, "x");
+    deliver(g_dp_net_server_link, Bytes{202, 1, 4, 0, 0, 0, 'y', 0});
+    EXPECT_TRUE(first->destroyed) << "the record it held is destroyed, not just dropped";
+    EXPECT_EQ(dp_player_at(1)->uid, 4);
+    // The lobby is the server's to say: a peer's slot update changes nothing.
+    links.push_back(add_link(4));
+    deliver(links.back(), Bytes{202, 0, 4, 0, 0, 0, 'z', 0});
+    EXPECT_FALSE(dp_player_at(0));
+}
+
+TEST_F(Handlers, RefusalReachesTheErrorCallbackAndClosesTheLobby) {
+    client_of(0);
+    g_got = {};
+    g_dp_lobby_on_error = on_error;
+    deliver(g_dp_net_server_link, Bytes{229, 234});
+    EXPECT_EQ(g_got.calls, 1);
+    EXPECT_EQ(g_got.key, "server_full");
+    EXPECT_FALSE(g_dp_lobby_isActive);
+    EXPECT_TRUE(g_dp_net_current_list.empty());
+}
+
+TEST_F(Handlers, StartWaitFromTheWireIsClamped) {
+    rt::clock_use_virtual(true);
+    rt::clock_reset();
+    client_of(2);
+    occupy(0, 1);
+    occupy(1, 2);
+    const double before = rt::current_time();
+    dp_net_packet__start(g_dp_out, 2147483647, 77);
+    deliver(g_dp_net_server_link);
+    EXPECT_EQ(rt::current_time() - before, dp_net_start_wait_max);
+    EXPECT_TRUE(g_dp_flow_is_active);
+    const double draw = dp_random();
+    dp_randomSetSeed(77);
+    EXPECT_EQ(dp_random(), draw) << "the flow starts on the server's seed";
+}
+
+TEST_F(Handlers, StartRepliesCountForTheirOwnRequestAndTheStartGivesUp) {
+    rt::clock_use_virtual(true);
+    rt::clock_reset();
+    rt::wait_ms(100);
+    host_with({2, 3});
+    occupy(1, 2);
+    occupy(2, 3);
+    g_got = {};
+    g_dp_lobby_on_error = on_error;
+    ASSERT_TRUE(dp_start());
+    deliver(links[0], Bytes{250});
+    EXPECT_GE(links[0]->start_reply_time, 0);
+    EXPECT_TRUE(dp_net_start_is_pending());
+    // While the start is out, a newcomer is refused as if the match ran.
+    const dp_link_ref stranger = dp_link_create(std::nullopt, "127.0.0.1", 9999);
+    dp_net_packet__auth(g_dp_out, -1);
+    rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
+    dp_msg_reader in(g_dp_out, -1);
+    in.u8();
+    EXPECT_FALSE(dp_net_queue_handle(stranger, in));
+    // The third machine never answers: the start is given up, once.
+    rt::wait_ms(dp_net_start_timeout + 1);
+    dp_net_start_update();
+    dp_net_start_update();
+    EXPECT_EQ(g_got.calls, 1);
+    EXPECT_EQ(g_got.key, dp_net_start_timeout_key);
+    EXPECT_FALSE(dp_net_start_is_pending());
+    EXPECT_FALSE(g_dp_flow_is_active);
+    // A second start does not count the first one's replies.
+    ASSERT_TRUE(dp_start());
+    deliver(links[1], Bytes{250});
+    EXPECT_FALSE(g_dp_flow_is_active) << "machine 2 has not answered this request";
+    EXPECT_LT(links[0]->start_reply_time, 0);
+    rt::wait_ms(40);
+    deliver(links[0], Bytes{250});
+    EXPECT_TRUE(g_dp_flow_is_active);
+}
+
+}  // namespace
+}  // namespace nettest
