@@ -58,6 +58,8 @@ int run(const Options& options, rt::Backend& backend) {
     int status = 0;
     auto next = Clock::now();
     SoundRecord sound;
+    // A wait inside a step (the start of a network match) keeps the window answering.
+    rt::clock_set_wait_pump([&backend] { backend.pump(); });
     for (long long step = 0; !rt::world_ended(); ++step) {
         if (options.virtual_clock) rt::clock_step(rt::room_speed);
         backend.pump();
@@ -84,6 +86,7 @@ int run(const Options& options, rt::Backend& backend) {
         std::fprintf(stderr, "firepit: cannot write the sound to %s\n", options.audio.c_str());
         status = 1;
     }
+    rt::clock_set_wait_pump(nullptr);
     rt::world_reset();
     return status;
 }

@@ -1,5 +1,6 @@
 #include "runtime/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -120,6 +121,10 @@ double date_get_hour(double dt) { return date_field(dt, 3); }
 double date_get_minute(double dt) { return date_field(dt, 4); }
 double date_get_second(double dt) { return date_field(dt, 5); }
 
+namespace {
+std::function<void()> g_wait_pump;
+}  // namespace
+
 void wait_ms(double ms) {
     if (!(ms > 0) || !std::isfinite(ms)) return;
     ClockState& s = state();
@@ -131,7 +136,19 @@ void wait_ms(double ms) {
     const double capped = ms < kMsPerDay ? ms : kMsPerDay;
     const auto until = Steady::now() + std::chrono::duration_cast<Steady::duration>(
                                            std::chrono::duration<double, std::milli>(capped));
-    std::this_thread::sleep_until(until);
+    if (!g_wait_pump) {
+        std::this_thread::sleep_until(until);
+        return;
+    }
+    // In slices, so a window that stands still for the wait still answers its system.
+    for (auto now = Steady::now(); now < until; now = Steady::now()) {
+        std::this_thread::sleep_until(std::min(until, now + std::chrono::milliseconds(10)));
+        g_wait_pump();
+    }
+}
+
+void clock_set_wait_pump(std::function<void()> pump) {
+    g_wait_pump = std::move(pump);
 }
 
 void clock_use_virtual(bool on) {

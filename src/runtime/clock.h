@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace rt {
 
@@ -16,8 +17,12 @@ double date_get_hour(double dt);
 double date_get_minute(double dt);
 double date_get_second(double dt);
 
-// Busy-waits of the game call this: a real wait, or on the virtual clock a jump of ms.
+// Busy-waits of the game call this: a real wait, or on the virtual clock a jump of ms. A
+// real wait keeps the window alive: it calls the wait pump (when one is set) every few ms.
 void wait_ms(double ms);
+// What a real wait calls to keep the window answering (the frame loop sets its backend's
+// event pump); null for none.
+void clock_set_wait_pump(std::function<void()> pump);
 
 // The frame loop's side.
 void clock_use_virtual(bool on);      // the virtual clock starts at 0 ms on a fixed date

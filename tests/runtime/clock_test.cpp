@@ -97,3 +97,20 @@ TEST(Clock, RealClockIsLiveAndMonotonic) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Clock, RealWaitKeepsCallingThePump) {
+    ClockGuard guard;
+    rt::clock_use_virtual(false);
+    rt::clock_reset();
+    int pumps = 0;
+    rt::clock_set_wait_pump([&pumps] { ++pumps; });
+    const double t0 = rt::current_time();
+    rt::wait_ms(60);
+    rt::clock_set_wait_pump(nullptr);
+    EXPECT_GE(rt::current_time() - t0, 59);
+    EXPECT_GE(pumps, 3) << "the window answers while the game waits";
+}
+
+}  // namespace
