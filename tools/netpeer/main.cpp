@@ -1,0 +1,327 @@
+// netpeer: one machine of a network match, without the game's rooms and menus, for the
+// multi-process tests and the benchmark. It hosts or joins on loopback, presses random keys
+// (from a generator of its own, so each machine plays differently), plays a match of a given
+// number of lock-step frames, and prints what every machine must agree on:
+//
+//   ready <port>                  the host listens (with --host 0 the system chose the port)
+//   uid <uid>                     admission gave this machine its uid
+//   links <n> <uid>:<rtt> ...     the current links and their trip times, once per second
+//   slots <uid> <uid> ...         the slot table when the match starts (-1: empty)
+//   start <seed>                  the flow started, with the first draw of the shared generator
+//   chat <frame> <slot> <text>    a chat line played in that frame
+//   left <frame> <slot>           a player left the match when the flow reached that frame
+//   desync <frame>                check values differed
+//   end <frame> <check> <sent>    the match's last frame, its check value, the bytes sent
+//   error <key>                   the lobby closed with an error key
+//
+// Usage: netpeer (--host PORT | --join IP:PORT) [--machines N] [--frames N] [--seed S]
+//                [--chat FRAME:TEXT]... [--leave-at FRAME] [--limit-ms MS] [--delay N]
+//                [--password P] [--game-name N] [--game-version V] [--slots N] [--trace]
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lockstep/flow.h"
+#include "lockstep/globals.h"
+#include "lockstep/match.h"
+#include "lockstep/player_query.h"
+#include "lockstep/queries.h"
+#include "lockstep/random.h"
+#include "lockstep/setup.h"
+#include "lockstep/text.h"
+#include "net/lobby_online.h"
+#include "net/net.h"
+#include "runtime/buffer.h"
+#include "runtime/clock.h"
+#include "runtime/debug.h"
+#include "runtime/devices.h"
+#include "runtime/draw.h"
+#include "runtime/network.h"
+#include "runtime/object.h"
+#include "runtime/room.h"
+#include "runtime/world.h"
+
+namespace {
+
+struct Options {
+    int host_port = -1;
+    std::string join_ip;
+    int join_port = -1;
+    int machines = 2;
+    double frames = 1000;
+    unsigned seed = 1;
+    std::vector<std::pair<double, std::string>> chats;
+    double leave_at = -1;
+    double limit_ms = 60000;
+    double delay = -1;
+    bool quiet_trace = true;
+    std::string password;
+    std::string game_name;
+    double game_version = -1;
+    int slots = -1;
+};
+Options g_opt;
+
+// What the match has played so far, folded into one number every machine must share.
+std::uint32_t g_check = 2166136261u;
+void fold(double v) {
+    const auto x = static_cast<std::uint32_t>(static_cast<std::int64_t>(v));
+    for (int i = 0; i < 4; ++i) {
+        g_check ^= (x >> (8 * i)) & 0xffu;
+        g_check *= 16777619u;
+    }
+}
+
+std::mt19937 g_keys;
+bool g_started = false;
+bool g_done = false;
+double g_next_links = 0;
+long long g_bytes_sent = 0;
+
+const int kKeys[] = {rt::vk_left, rt::vk_right, rt::vk_up, rt::vk_down, 'X', 'Z'};
+
+void print_links() {
+    std::printf("links %zu", g_dp_net_current_list.size());
+    for (const dp_link_ref& l : g_dp_net_current_list) std::printf(" %.0f:%.0f", l->uid, l->rtt);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+void on_start() {
+    rt::room_speed = g_dp_framerate * g_dp_frequency;
+    g_started = true;
+    print_links();
+    std::printf("slots");
+    for (const dp_player_ref& p : g_dp_player_list) std::printf(" %.0f", p ? p->uid : -1.0);
+    std::printf("\n");
+    // The generator's state is shared: its next draw is the same on every machine.
+    std::printf("start %.0f\n", std::floor(dp_random() * 1000000));
+    std::fflush(stdout);
+}
+
+void on_frame() {
+    const double frame = g_dp_current_frame;
+    const int n = static_cast<int>(g_dp_player_list.size());
+    fold(frame);
+    for (int i = 0; i < n; ++i) {
+        const dp_player_ref p = dp_player_at(i);
+        if (!p || !p->currentState) {
+            fold(-1);
+            continue;
+        }
+        for (double b : p->currentState->buttons) fold(b);
+        const std::string t = dp_text_get(i);
+        if (!t.empty()) std::printf("chat %.0f %d %s\n", frame, i, t.c_str());
+    }
+    fold(std::floor(dp_random() * 1000));
+    for (const auto& [at, text] : g_opt.chats) {
+        if (at == frame) dp_text_send(text);
+    }
+    if (g_opt.leave_at >= 0 && frame >= g_opt.leave_at) {
+        std::printf("end %.0f %" PRIu32 " %lld\n", frame, g_check, g_bytes_sent);
+        std::fflush(stdout);
+        g_done = true;
+        rt::world_end_now();
+        return;
+    }
+    if (frame >= g_opt.frames) {
+        std::printf("end %.0f %" PRIu32 " %lld\n", frame, g_check, g_bytes_sent);
+        std::fflush(stdout);
+        g_done = true;
+        rt::world_end_now();
+    }
+}
+
+void on_departure(int slot) {
+    std::printf("left %.0f %d\n", g_dp_current_frame, slot);
+    std::fflush(stdout);
+}
+
+void on_desync() {
+    std::printf("desync %.0f\n", g_dp_current_frame);
+    std::fflush(stdout);
+}
+
+void on_error(const std::string& key, const std::string&, double) {
+    std::printf("error %s\n", key.c_str());
+    std::fflush(stdout);
+    g_done = true;
+    rt::world_end_now();
+}
+
+void on_state_hash(int buffer) {
+    rt::buffer_write(buffer, rt::buffer_u32, g_check);
+}
+
+void on_end() {}
+
+
+class Host : public rt::Instance {
+  public:
+    void on_create() override {
+        dp_game_handlers h;
+        h.start = on_start;
+        h.step = on_frame;
+        h.desync = on_desync;
+        h.departure = on_departure;
+        h.lobby_error = on_error;
+        dp_setup(h);
+        g_dp_flow_on_state_hash = on_state_hash;
+        g_dp_flow_on_end = on_end;
+        dp_event_create(this);
+        if (g_opt.quiet_trace) {
+            g_dp_debug_state = 0;
+            g_dp_debug_rel = 0;
+            g_dp_debug_warnings = 0;
+        }
+        if (!g_opt.game_name.empty()) g_dp_game_name = g_opt.game_name;
+        if (g_opt.game_version >= 0) g_dp_game_version = g_opt.game_version;
+        bool ok = false;
+        if (g_opt.host_port >= 0) {
+            ok = dp_host(g_opt.host_port, g_opt.password);
+            if (ok) {
+                if (g_opt.slots > 0) dp_player_set_count(g_opt.slots);
+                if (g_opt.delay >= 1) dp_lobby_set_input_delay(g_opt.delay);
+                std::printf("ready %.0f\n", g_dp_net_server_port);
+            }
+        } else {
+            ok = dp_join(g_opt.join_ip, g_opt.join_port, g_opt.password);
+        }
+        if (!ok) {
+            std::printf("error cannot_open\n");
+            g_done = true;
+            rt::world_end_now();
+        }
+        std::fflush(stdout);
+    }
+    void on_begin_step() override {
+        dp_event_begin_step();
+        const double now = rt::current_time();
+        if (now > g_opt.limit_ms && !g_done) {
+            std::printf("error time_limit\n");
+            std::fflush(stdout);
+            g_done = true;
+            rt::world_end_now();
+        }
+        if (now >= g_next_links && !g_started) {
+            g_next_links = now + 1000;
+            if (g_dp_lobby_isActive) print_links();
+        }
+        if (g_dp_local_uid != 0 && !g_printed_uid) {
+            g_printed_uid = true;
+            std::printf("uid %.0f\n", g_dp_local_uid);
+            std::fflush(stdout);
+        }
+        // The host starts once every machine holds a slot.
+        if (g_opt.host_port >= 0 && !g_dp_flow_is_active && !g_start_sent &&
+            dp_player_count_active() >= g_opt.machines && links_measured()) {
+            g_start_sent = dp_start();
+        }
+    }
+    void on_room_start() override { dp_event_room_start(); }
+    void on_networking(const rt::NetworkEvent& e) override { dp_event_network(e); }
+    void on_game_end() override { dp_event_game_end(); }
+
+  private:
+    // Every pair measures its trip times before the match, so the test can see the mesh.
+    static bool links_measured() {
+        for (const dp_link_ref& l : g_dp_net_current_list) {
+            if (l->rtt < 0) return false;
+        }
+        return true;
+    }
+    bool g_printed_uid = false;
+    bool g_start_sent = false;
+};
+
+bool parse(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--host") {
+            g_opt.host_port = std::atoi(next().c_str());
+        } else if (a == "--join") {
+            const std::string v = next();
+            const size_t colon = v.rfind(':');
+            if (colon == std::string::npos) return false;
+            g_opt.join_ip = v.substr(0, colon);
+            g_opt.join_port = std::atoi(v.c_str() + colon + 1);
+        } else if (a == "--machines") {
+            g_opt.machines = std::atoi(next().c_str());
+        } else if (a == "--frames") {
+            g_opt.frames = std::atof(next().c_str());
+        } else if (a == "--seed") {
+            g_opt.seed = static_cast<unsigned>(std::strtoul(next().c_str(), nullptr, 10));
+        } else if (a == "--chat") {
+            const std::string v = next();
+            const size_t colon = v.find(':');
+            if (colon == std::string::npos) return false;
+            g_opt.chats.emplace_back(std::atof(v.substr(0, colon).c_str()), v.substr(colon + 1));
+        } else if (a == "--leave-at") {
+            g_opt.leave_at = std::atof(next().c_str());
+        } else if (a == "--limit-ms") {
+            g_opt.limit_ms = std::atof(next().c_str());
+        } else if (a == "--delay") {
+            g_opt.delay = std::atof(next().c_str());
+        } else if (a == "--password") {
+            g_opt.password = next();
+        } else if (a == "--game-name") {
+            g_opt.game_name = next();
+        } else if (a == "--game-version") {
+            g_opt.game_version = std::atof(next().c_str());
+        } else if (a == "--slots") {
+            g_opt.slots = std::atoi(next().c_str());
+        } else if (a == "--trace") {
+            g_opt.quiet_trace = false;
+        } else {
+            return false;
+        }
+    }
+    return g_opt.host_port >= 0 || g_opt.join_port >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!parse(argc, argv)) {
+        std::fprintf(stderr,
+                     "usage: netpeer (--host PORT | --join IP:PORT) [--machines N] [--frames N] "
+                     "[--seed S] [--chat FRAME:TEXT] [--leave-at FRAME] [--limit-ms MS] "
+                     "[--delay N] [--trace]\n");
+        return 2;
+    }
+    g_keys.seed(g_opt.seed);
+    if (g_opt.quiet_trace) rt::debug_set_sink([](std::string_view) {});
+    dp_net_install();
+    rt::renderer_set_rasterize(false);
+    rt::object_register<Host>({.index = 0, .name = "obj_dp", .persistent = true});
+    rt::Room room;
+    room.index = 0;
+    room.name = "rm_match";
+    room.instances = {{"obj_dp", 0, 0, ""}};
+    rt::room_add(room);
+    rt::Room next = room;
+    next.index = 1;
+    next.instances = {};
+    rt::room_add(next);
+    std::string error;
+    if (!rt::world_start(error)) {
+        std::fprintf(stderr, "netpeer: %s\n", error.c_str());
+        return 1;
+    }
+    while (!rt::world_ended()) {
+        // Random keys, held for a few steps each so the lock-step polls see them.
+        if (g_started) {
+            const int key = kKeys[g_keys() % std::size(kKeys)];
+            rt::devices_key(key, g_keys() % 2 == 0);
+        }
+        rt::devices_latch();
+        rt::world_step();
+    }
+    rt::world_reset();
+    return 0;
+}
