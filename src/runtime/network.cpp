@@ -309,6 +309,10 @@ void network_set_config(int option, double value) {
     if (option == network_config_connect_timeout && value >= 0) g_connect_timeout_ms = value;
 }
 
+namespace {
+long long g_bytes_sent = 0;
+}  // namespace
+
 int network_send_udp_raw(int socket, const std::string& ip, int port, int buffer, int size) {
     Socket* s = get(socket);
     const std::uint8_t* data = buffer_data(buffer);
@@ -319,7 +323,12 @@ int network_send_udp_raw(int socket, const std::string& ip, int port, int buffer
     }
     const ssize_t sent = sendto(s->fd, data, static_cast<std::size_t>(size), 0,
                                 reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    if (sent > 0) g_bytes_sent += sent;
     return sent < 0 ? -1 : static_cast<int>(sent);
+}
+
+long long network_bytes_sent() {
+    return g_bytes_sent;
 }
 
 int network_send_raw(int socket, int buffer, int size) {
@@ -329,6 +338,7 @@ int network_send_raw(int socket, int buffer, int size) {
     if (s->kind != Kind::tcp_connected && s->kind != Kind::tcp_connecting) return -1;
     if (s->out.size() + static_cast<std::size_t>(size) > kStreamQueueCap) return -1;
     s->out.insert(s->out.end(), data, data + size);
+    g_bytes_sent += size;
     if (s->kind == Kind::tcp_connected && !flush(*s)) {
         s->out.clear();
         return -1;

@@ -58,6 +58,9 @@ int network_local_port(int socket);
 // buffer lives only during the call; events of a socket destroyed by an earlier event of the
 // same poll are dropped. The world's networking stage calls this with dispatch_networking.
 void network_poll(const std::function<void(const NetworkEvent&)>& sink);
+// Bytes the sends have handed to the system since start (datagrams and stream bytes), for
+// benchmarks.
+long long network_bytes_sent();
 // Sockets open now, for leak tests.
 int network_socket_count();
 // Closes every socket (game restart, and tests).

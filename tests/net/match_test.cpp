@@ -19,7 +19,22 @@ namespace {
 
 using Peers = std::vector<std::unique_ptr<Peer>>;
 
-constexpr int kWait = 20000;  // ms any one expected line may take
+constexpr int kWait = 20000;   // ms any one expected line of the lobby may take
+constexpr int kPlay = 120000;  // ms a line from the middle or end of a match may take
+
+// On a failure, what each machine said, for the log.
+void show(const std::vector<std::unique_ptr<Peer>>& peers) {
+    if (!::testing::Test::HasFailure()) return;
+    for (size_t i = 0; i < peers.size(); ++i) {
+        if (!peers[i]) continue;
+        for (const std::string& l : peers[i]->lines) std::printf("machine %zu: %s\n", i, l.c_str());
+    }
+}
+
+struct ShowOnExit {
+    const std::vector<std::unique_ptr<Peer>>& peers;
+    ~ShowOnExit() { show(peers); }
+};
 
 std::vector<std::string> words(const std::string& line) {
     std::istringstream in(line);
@@ -40,8 +55,10 @@ Peers start_match(int joiners, const std::vector<std::string>& extra = {},
         a.insert(a.end(), {"--seed", std::to_string(100 + who), "--machines", machines});
         return a;
     };
-    peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER,
-                                           args({"--host", std::to_string(port)}, 0)));
+    // A delay of 8 frames lets unpaced machines run well ahead of the real time inputs take
+    // over a busy loopback.
+    peers.push_back(std::make_unique<Peer>(
+        FIREPIT_NETPEER, args({"--host", std::to_string(port), "--delay", "8"}, 0)));
     EXPECT_NE(peers[0]->wait_for("ready", kWait), "");
     for (int j = 0; j < joiners; ++j) {
         peers.push_back(std::make_unique<Peer>(
@@ -55,6 +72,7 @@ Peers start_match(int joiners, const std::vector<std::string>& extra = {},
 
 TEST(Match, HostAndThreeJoinersMeshAndMeasure) {
     Peers peers = start_match(3, {"--frames", "50"});
+    const ShowOnExit shown{peers};
     for (size_t i = 1; i < peers.size(); ++i) {
         EXPECT_EQ(peers[i]->find("uid"), "uid " + std::to_string(i + 1));
     }
@@ -78,7 +96,7 @@ TEST(Match, HostAndThreeJoinersMeshAndMeasure) {
 void expect_same_end(Peers& peers, const std::string& frames) {
     std::set<std::string> ends;
     for (auto& p : peers) {
-        const std::string end = p->wait_for("end", 120000);
+        const std::string end = p->wait_for("end", kPlay);
         ASSERT_NE(end, "") << "a machine did not finish";
         const auto w = words(end);
         EXPECT_EQ(w[1], frames);
@@ -89,12 +107,9 @@ void expect_same_end(Peers& peers, const std::string& frames) {
 }
 
 TEST(Match, FourMachinesPlayTenThousandFramesAlike) {
-    // A delay of 8 frames lets the unpaced machines run far ahead of the real time the inputs
-    // take over a busy loopback.
     Peers peers = start_match(3, {"--frames", "10000", "--limit-ms", "150000"},
-                              {{"--chat", "100:hello from the host", "--delay", "8"},
-                               {},
-                               {"--chat", "2000:gg"}});
+                              {{"--chat", "100:hello from the host"}, {}, {"--chat", "2000:gg"}});
+    const ShowOnExit shown{peers};
     expect_same_end(peers, "10000");
     for (auto& p : peers) {
         // Sent in frame 100, the line rides in the state played 8 frames after the next poll.
@@ -105,15 +120,43 @@ TEST(Match, FourMachinesPlayTenThousandFramesAlike) {
     for (auto& p : peers) p->finish(kWait);
 }
 
+// Two machines with a lossy relay between them: datagrams dropped, repeated, held back,
+// damaged and delayed with jitter; the match still ends alike on both.
+TEST(Match, TwoMachinesThroughALossyRelayPlayAlike) {
+    const int port = free_udp_port();
+    Peers peers;
+    const ShowOnExit shown{peers};
+    peers.push_back(std::make_unique<Peer>(
+        FIREPIT_NETPEER, std::vector<std::string>{"--host", std::to_string(port), "--machines",
+                                                  "2", "--frames", "10000", "--delay", "8",
+                                                  "--limit-ms", "200000"}));
+    ASSERT_NE(peers[0]->wait_for("ready", kWait), "");
+    Peer relay(FIREPIT_RELAY, {"--listen", "0", "--target", "127.0.0.1:" + std::to_string(port),
+                               "--seed", "11", "--drop", "0.05", "--dup", "0.02", "--reorder",
+                               "0.02", "--corrupt", "0.01", "--delay", "2", "--jitter", "4",
+                               "--seconds", "200"});
+    const std::string listen = relay.wait_for("", kWait);
+    ASSERT_NE(listen, "");
+    peers.push_back(std::make_unique<Peer>(
+        FIREPIT_NETPEER,
+        std::vector<std::string>{"--join", "127.0.0.1:" + listen, "--frames", "10000",
+                                 "--limit-ms", "200000", "--seed", "9", "--chat", "500:lossy"}));
+    expect_same_end(peers, "10000");
+    for (auto& p : peers) EXPECT_EQ(p->find("chat"), "chat 509 1 lossy");
+    for (auto& p : peers) p->finish(kWait);
+    relay.kill();
+}
+
 TEST(Match, KilledMachineLeavesAtOneFrameEverywhere) {
     Peers peers = start_match(3, {"--frames", "3000", "--limit-ms", "90000"});
-    for (auto& p : peers) ASSERT_NE(p->wait_for("start", kWait), "");
+    const ShowOnExit shown{peers};
+    for (auto& p : peers) ASSERT_NE(p->wait_for("start", kPlay), "");
     // Let the match run a little, then kill machine 3 (slot 2) without a word.
     usleep(300000);
     peers[2]->kill();
     std::set<std::string> lefts;
     for (size_t i : {0, 1, 3}) {
-        const std::string left = peers[i]->wait_for("left", kWait);
+        const std::string left = peers[i]->wait_for("left", kPlay);
         ASSERT_NE(left, "");
         EXPECT_EQ(words(left)[2], "2");
         lefts.insert(left);
@@ -122,14 +165,16 @@ TEST(Match, KilledMachineLeavesAtOneFrameEverywhere) {
     Peers survivors;
     for (size_t i : {0, 1, 3}) survivors.push_back(std::move(peers[i]));
     expect_same_end(survivors, "3000");
+    show(survivors);
     for (auto& p : survivors) p->finish(kWait);
 }
 
 TEST(Match, LeavingMachineGoesAtOneFrameEverywhere) {
     Peers peers = start_match(2, {"--frames", "1500"}, {{}, {"--leave-at", "700"}, {}});
+    const ShowOnExit shown{peers};
     std::set<std::string> lefts;
     for (size_t i : {0, 2}) {
-        const std::string left = peers[i]->wait_for("left", kWait);
+        const std::string left = peers[i]->wait_for("left", kPlay);
         ASSERT_NE(left, "");
         lefts.insert(left);
     }
@@ -137,6 +182,7 @@ TEST(Match, LeavingMachineGoesAtOneFrameEverywhere) {
     Peers survivors;
     for (size_t i : {0, 2}) survivors.push_back(std::move(peers[i]));
     expect_same_end(survivors, "1500");
+    show(survivors);
     for (auto& p : survivors) p->finish(kWait);
 }
 

@@ -11,13 +11,18 @@
 //   chat <frame> <slot> <text>    a chat line played in that frame
 //   left <frame> <slot>           a player left the match when the flow reached that frame
 //   desync <frame>                check values differed
+//   schedule <frames> <on time>   frames played, and those played as soon as they were due
 //   end <frame> <check> <sent>    the match's last frame, its check value, the bytes sent
+//                                 since the match started
 //   error <key>                   the lobby closed with an error key
 //
 // Usage: netpeer (--host PORT | --join IP:PORT) [--machines N] [--frames N] [--seed S]
 //                [--chat FRAME:TEXT]... [--leave-at FRAME] [--limit-ms MS] [--delay N]
-//                [--password P] [--game-name N] [--game-version V] [--slots N] [--trace]
+//                [--password P] [--game-name N] [--game-version V] [--slots N] [--paced]
+//                [--trace]
+#include <chrono>
 #include <cinttypes>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +31,7 @@
 #include <vector>
 
 #include "lockstep/flow.h"
+#include "lockstep/flow_globals.h"
 #include "lockstep/globals.h"
 #include "lockstep/match.h"
 #include "lockstep/player_query.h"
@@ -63,6 +69,7 @@ struct Options {
     std::string game_name;
     double game_version = -1;
     int slots = -1;
+    bool paced = false;
 };
 Options g_opt;
 
@@ -80,7 +87,17 @@ std::mt19937 g_keys;
 bool g_started = false;
 bool g_done = false;
 double g_next_links = 0;
-long long g_bytes_sent = 0;
+long long g_bytes_at_start = 0;
+// Frames played, and those played at the first step at which they were due.
+long long g_advanced = 0;
+long long g_on_time = 0;
+
+void print_end(double frame) {
+    std::printf("schedule %lld %lld\n", g_advanced, g_on_time);
+    std::printf("end %.0f %" PRIu32 " %lld\n", frame, g_check,
+                rt::network_bytes_sent() - g_bytes_at_start);
+    std::fflush(stdout);
+}
 
 const int kKeys[] = {rt::vk_left, rt::vk_right, rt::vk_up, rt::vk_down, 'X', 'Z'};
 
@@ -94,6 +111,7 @@ void print_links() {
 void on_start() {
     rt::room_speed = g_dp_framerate * g_dp_frequency;
     g_started = true;
+    g_bytes_at_start = rt::network_bytes_sent();
     print_links();
     std::printf("slots");
     for (const dp_player_ref& p : g_dp_player_list) std::printf(" %.0f", p ? p->uid : -1.0);
@@ -121,16 +139,8 @@ void on_frame() {
     for (const auto& [at, text] : g_opt.chats) {
         if (at == frame) dp_text_send(text);
     }
-    if (g_opt.leave_at >= 0 && frame >= g_opt.leave_at) {
-        std::printf("end %.0f %" PRIu32 " %lld\n", frame, g_check, g_bytes_sent);
-        std::fflush(stdout);
-        g_done = true;
-        rt::world_end_now();
-        return;
-    }
-    if (frame >= g_opt.frames) {
-        std::printf("end %.0f %" PRIu32 " %lld\n", frame, g_check, g_bytes_sent);
-        std::fflush(stdout);
+    if ((g_opt.leave_at >= 0 && frame >= g_opt.leave_at) || frame >= g_opt.frames) {
+        print_end(frame);
         g_done = true;
         rt::world_end_now();
     }
@@ -199,7 +209,14 @@ class Host : public rt::Instance {
         std::fflush(stdout);
     }
     void on_begin_step() override {
+        const double frame = g_dp_current_frame;
+        const double waited = g_dp_flow_f_wait;
+        const bool playing = g_dp_flow_is_active;
         dp_event_begin_step();
+        if (playing && g_dp_flow_is_active && g_dp_current_frame > frame) {
+            ++g_advanced;
+            if (waited + 1 <= g_dp_frequency) ++g_on_time;
+        }
         const double now = rt::current_time();
         if (now > g_opt.limit_ms && !g_done) {
             std::printf("error time_limit\n");
@@ -227,10 +244,12 @@ class Host : public rt::Instance {
     void on_game_end() override { dp_event_game_end(); }
 
   private:
-    // Every pair measures its trip times before the match, so the test can see the mesh.
+    // Every pair measures its trip times before the match, so the test can see the mesh: the
+    // host's own links are measured, and each client's report says its links are (a report
+    // below 0 is the mask of the slots it has not measured yet).
     static bool links_measured() {
         for (const dp_link_ref& l : g_dp_net_current_list) {
-            if (l->rtt < 0) return false;
+            if (l->rtt < 0 || l->mtt < 0) return false;
         }
         return true;
     }
@@ -275,6 +294,8 @@ bool parse(int argc, char** argv) {
             g_opt.game_version = std::atof(next().c_str());
         } else if (a == "--slots") {
             g_opt.slots = std::atoi(next().c_str());
+        } else if (a == "--paced") {
+            g_opt.paced = true;
         } else if (a == "--trace") {
             g_opt.quiet_trace = false;
         } else {
@@ -313,6 +334,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "netpeer: %s\n", error.c_str());
         return 1;
     }
+    auto due = std::chrono::steady_clock::now();
     while (!rt::world_ended()) {
         // Random keys, held for a few steps each so the lock-step polls see them.
         if (g_started) {
@@ -321,6 +343,13 @@ int main(int argc, char** argv) {
         }
         rt::devices_latch();
         rt::world_step();
+        if (g_opt.paced) {
+            // The game's own pace: room_speed steps per second.
+            due += std::chrono::microseconds(static_cast<long>(1e6 / rt::room_speed));
+            const auto now = std::chrono::steady_clock::now();
+            if (due < now - std::chrono::milliseconds(250)) due = now;
+            std::this_thread::sleep_until(due);
+        }
     }
     rt::world_reset();
     return 0;
