@@ -4,6 +4,7 @@
 
 #include "lockstep/globals.h"
 #include "lockstep/player.h"
+#include "net/lobby_online.h"
 #include "runtime/real.h"
 
 bool dp_lobby_get_is_active() {
@@ -25,13 +26,15 @@ double dp_lobby_set_slot_count(double count) {
         std::trunc(rt::clamp(count, g_dp_lobby_slot_count_min, g_dp_lobby_slot_count_max));
     if (rt::eq(n, current)) return current;
     dp_player_set_count(n);
-    // The server of an online lobby also tells its clients the new count: that message comes
-    // with the lobby protocol.
+    if (g_dp_net_is_online) dp_lobby_slot_count_announce(n);
     return dp_lobby_get_slot_count();
 }
 
 double dp_lobby_slot_occupy(double slot) {
-    if (g_dp_net_is_online) return 0;
+    if (g_dp_net_is_online) {
+        dp_lobby_slot_occupy_online(slot);
+        return 0;
+    }
     const double n = dp_lobby_get_slot_count();
     if (!(slot >= 0) || slot >= n || dp_player_at(slot)) return 0;
     const dp_player_ref p = dp_player_create();

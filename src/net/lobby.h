@@ -9,10 +9,10 @@ bool dp_lobby_get_is_active();
 bool dp_lobby_get_is_locked();
 double dp_lobby_get_slot_count();
 // Offline or on the server: the count clamped to the lobby's limits, the table resized from
-// its end (the players of removed slots are destroyed); a client changes nothing. The slot
-// count afterwards.
+// its end (the players of removed slots are destroyed), and the clients told; a client
+// changes nothing. The slot count afterwards.
 double dp_lobby_set_slot_count(double count);
 // Offline: an empty slot takes a new player of this machine; an occupied slot is left alone.
-// Online the request belongs to the lobby protocol, which this build does not speak yet, and
-// nothing changes. Always 0.
+// The server puts this machine's player in the slot (releasing whoever held it) and tells
+// everyone; a client asks the server for it. Always 0.
 double dp_lobby_slot_occupy(double slot);

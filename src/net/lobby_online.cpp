@@ -36,6 +36,7 @@ void dp_lobby_slot_occupy_online(double slot) {
     if (dp_player_at(slot)) dp_lobby_slot_release(slot);
     const dp_player_ref p = dp_player_create();
     p->uid = g_dp_local_uid;
+    p->alias = g_dp_player_local_alias;
     g_dp_player_list[static_cast<size_t>(slot)] = p;
     dp_net_packet__slot_update(g_dp_out, slot);
     dp_net_current_send(g_dp_out, out_size());

@@ -7,6 +7,8 @@
 
 #include "lockstep/random.h"
 #include "net/admission.h"
+#include "net/link_io.h"
+#include "net/lobby.h"
 #include "net/lobby_online.h"
 #include "net/net_fixture.h"
 #include "net/start.h"
@@ -220,6 +222,48 @@ TEST_F(Handlers, StartRepliesCountForTheirOwnRequestAndTheStartGivesUp) {
     rt::wait_ms(40);
     deliver(links[0], Bytes{250});
     EXPECT_TRUE(g_dp_flow_is_active);
+}
+
+}  // namespace
+}  // namespace nettest
+
+namespace nettest {
+namespace {
+
+// The payload of the frames a link could not send (it has no socket), oldest first.
+std::vector<Bytes> unsent(const dp_link& link) {
+    std::vector<Bytes> out;
+    for (const dp_link_relpacket& f : link.retry) {
+        const std::uint8_t* d = rt::buffer_data(*f.buffer);
+        out.emplace_back(d + 11, d + f.size - 4);
+    }
+    for (const dp_link_relpacket& f : link.sent) {
+        const std::uint8_t* d = rt::buffer_data(*f.buffer);
+        out.emplace_back(d + 11, d + f.size - 4);
+    }
+    return out;
+}
+
+TEST_F(Handlers, OnlineLobbySlotsGoThroughTheServer) {
+    host_with({2});
+    occupy(1, 2);
+    const dp_player_ref remote = dp_player_at(1);
+    dp_lobby_slot_occupy(1);
+    EXPECT_TRUE(remote->destroyed);
+    EXPECT_EQ(dp_player_at(1)->uid, 1) << "the server takes the slot from whoever held it";
+    EXPECT_EQ(unsent(*links[0]), (std::vector<Bytes>{{201, 1}, {202, 1, 1, 0, 0, 0, 'P', 'l',
+                                                                 'a', 'y', 'e', 'r', 0}}));
+    EXPECT_EQ(dp_lobby_set_slot_count(3), 3);
+    EXPECT_EQ(unsent(*links[0]).back(), (Bytes{203, 3}));
+    EXPECT_TRUE(dp_lobby_set_input_delay(0));
+    EXPECT_EQ(g_dp_flow_delay, 1);
+    EXPECT_EQ(unsent(*links[0]).back(), (Bytes{252, 1}));
+
+    client_of(3);
+    dp_lobby_slot_occupy(2);
+    EXPECT_FALSE(dp_player_at(2)) << "a client only asks";
+    EXPECT_EQ(unsent(*g_dp_net_server_link).back(), (Bytes{200, 2}));
+    EXPECT_EQ(dp_lobby_set_slot_count(2), 4) << "a client cannot change the count";
 }
 
 }  // namespace
