@@ -210,6 +210,11 @@ void dp_net_queue_update() {
 }
 
 void dp_net_reset() {
+    // A joiner's own socket (its server link's, shared by its peer links over datagrams) goes
+    // once every link has said goodbye through it: a player who joins and leaves again and
+    // again must not use up the runtime's sockets.
+    std::optional<int> join_socket;
+    if (g_dp_net_server_link && !g_dp_net_is_server) join_socket = g_dp_net_server_link->socket;
     g_dp_net_password = "";
     g_dp_net_server_link = nullptr;
     if (g_dp_net_server_socket) {
@@ -225,6 +230,7 @@ void dp_net_reset() {
         if (!l->destroyed) dp_link_destroy(l, false);
     }
     g_dp_net_queue_list.clear();
+    if (join_socket) dp_net_platformadapter_destroySocket(adapter(), *join_socket);
 }
 
 int dp_net_current_send(int buffer, std::optional<int> size) {

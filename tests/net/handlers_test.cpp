@@ -13,6 +13,7 @@
 #include "net/net_fixture.h"
 #include "net/start.h"
 #include "runtime/clock.h"
+#include "runtime/network.h"
 
 namespace nettest {
 namespace {
@@ -264,6 +265,24 @@ TEST_F(Handlers, OnlineLobbySlotsGoThroughTheServer) {
     EXPECT_FALSE(dp_player_at(2)) << "a client only asks";
     EXPECT_EQ(unsent(*g_dp_net_server_link).back(), (Bytes{200, 2}));
     EXPECT_EQ(dp_lobby_set_slot_count(2), 4) << "a client cannot change the count";
+}
+
+}  // namespace
+}  // namespace nettest
+
+namespace nettest {
+namespace {
+
+// A joiner's socket goes with its lobby: a player who joins and leaves many times must not
+// run out of the runtime's 64 sockets.
+TEST_F(Handlers, JoinersSocketClosesWithTheLobby) {
+    const int before = rt::network_socket_count();
+    for (int i = 0; i < 70; ++i) {
+        ASSERT_TRUE(dp_join("127.0.0.1", 9)) << i;
+        EXPECT_EQ(rt::network_socket_count(), before + 1);
+        dp_reset();
+        EXPECT_EQ(rt::network_socket_count(), before);
+    }
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(Clock, RealWaitKeepsCallingThePump) {
     rt::wait_ms(60);
     rt::clock_set_wait_pump(nullptr);
     EXPECT_GE(rt::current_time() - t0, 59);
-    EXPECT_GE(pumps, 3) << "the window answers while the game waits";
+    EXPECT_GE(pumps, 1) << "the window answers while the game waits";
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "lockstep/setup.h"
 #include "lockstep/text.h"
 #include "net/lobby_online.h"
+#include "net/link_io.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
 #include "runtime/clock.h"
@@ -121,6 +122,27 @@ void on_start() {
     std::fflush(stdout);
 }
 
+// At its last frame a machine stays until its peers have acknowledged what it sent up to
+// then (its last inputs among it): quitting at once could take lost frames with it, and the
+// others would never reach the last frame. Bounded, whatever the others do.
+constexpr double kLingerMs = 5000;
+double g_linger_until = -1;
+std::vector<std::pair<dp_link_ref, std::int64_t>> g_owed;
+
+void linger() {
+    g_linger_until = rt::current_time() + kLingerMs;
+    g_owed.clear();
+    for (const dp_link_ref& l : g_dp_net_current_list) g_owed.emplace_back(l, l->send_sequence);
+}
+
+bool lingered() {
+    if (rt::current_time() > g_linger_until) return true;
+    for (const auto& [link, sequence] : g_owed) {
+        if (!link->destroyed && link->sent_head < sequence) return false;
+    }
+    return true;
+}
+
 void on_frame() {
     const double frame = g_dp_current_frame;
     const int n = static_cast<int>(g_dp_player_list.size());
@@ -139,10 +161,14 @@ void on_frame() {
     for (const auto& [at, text] : g_opt.chats) {
         if (at == frame) dp_text_send(text);
     }
-    if ((g_opt.leave_at >= 0 && frame >= g_opt.leave_at) || frame >= g_opt.frames) {
+    if (g_opt.leave_at >= 0 && frame >= g_opt.leave_at) {
         print_end(frame);
         g_done = true;
         rt::world_end_now();
+    } else if (frame >= g_opt.frames && !g_done) {
+        print_end(frame);
+        g_done = true;
+        linger();
     }
 }
 
@@ -218,6 +244,10 @@ class Host : public rt::Instance {
             if (waited + 1 <= g_dp_frequency) ++g_on_time;
         }
         const double now = rt::current_time();
+        if (g_linger_until >= 0 && lingered()) {
+            g_linger_until = -1;
+            rt::world_end_now();
+        }
         if (now > g_opt.limit_ms && !g_done) {
             std::printf("error time_limit\n");
             std::fflush(stdout);
