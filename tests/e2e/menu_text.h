@@ -29,15 +29,16 @@ inline Pixels white_pixels(const Picture& p, int top, int bottom) {
     return out;
 }
 
-// The white pixels of the text drawn alone on a black frame.
-inline Pixels text_pixels(const std::string& text, int x, int y) {
+// The white pixels of the text drawn alone on a black frame (centred on x, or starting or
+// ending at x).
+inline Pixels text_pixels(const std::string& text, int x, int y, int halign = rt::fa_center) {
     static const bool fonts_loaded = rt::assets_load_fonts().empty();
     if (!fonts_loaded) return {};
     rt::renderer_set_rasterize(true);
     rt::draw_begin_room(0, 0);
     rt::draw_clear(rt::c_black);
     rt::draw_set_font(menu_font);
-    rt::draw_set_halign(rt::fa_center);
+    rt::draw_set_halign(halign);
     rt::draw_set_valign(rt::fa_top);
     rt::draw_set_colour(rt::c_white);
     rt::draw_set_alpha(1);
@@ -58,6 +59,39 @@ inline Pixels text_pixels(const std::string& text, int x, int y) {
 inline bool shows_text(const Picture& p, const std::string& text, int y) {
     const Pixels want = text_pixels(text, p.width / 2, y);
     return !want.empty() && white_pixels(p, y, y + menu_line - 1) == want;
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+// True when the rows of a menu line at y show a text that starts with `head` and ends with
+// `tail`, whatever stands between them (a number this check cannot know, such as a trip time).
+inline bool shows_text_framed(const Picture& p, const std::string& head, const std::string& tail,
+                              int y) {
+    const Pixels seen = white_pixels(p, y, y + menu_line - 1);
+    const Pixels h = text_pixels(head, 0, y, rt::fa_left);
+    const Pixels t = text_pixels(tail, rt::framebuffer_w - 1, y, rt::fa_right);
+    if (seen.empty() || h.empty() || t.empty()) return false;
+    auto min_x = [](const Pixels& s) {
+        int m = 1 << 30;
+        for (const auto& q : s) m = q.first < m ? q.first : m;
+        return m;
+    };
+    auto max_x = [](const Pixels& s) {
+        int m = -1;
+        for (const auto& q : s) m = q.first > m ? q.first : m;
+        return m;
+    };
+    const int dh = min_x(seen) - min_x(h);
+    for (const auto& q : h) {
+        if (!seen.count({q.first + dh, q.second})) return false;
+    }
+    const int dt = max_x(seen) - max_x(t);
+    for (const auto& q : t) {
+        if (!seen.count({q.first + dt, q.second})) return false;
+    }
+    return true;
 }
 
 }  // namespace e2e
