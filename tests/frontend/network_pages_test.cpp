@@ -114,7 +114,9 @@ TEST_F(NetworkPages, PortsOutsideTheRangeAreRefusedAndNothingIsSaved) {
             clear_typed();
             type(typed);
             press({rt::vk_down});
-            if (item == 3) EXPECT_EQ(m->menu_opt[page_join], 2);
+            if (item == 3) {
+                EXPECT_EQ(m->menu_opt[page_join], 2);
+            }
             press({rt::vk_enter});
             EXPECT_FALSE(dp_lobby_get_is_active());
             EXPECT_FALSE(dp_get_is_online());
@@ -245,7 +247,7 @@ TEST_F(NetworkPages, BackOnTheConnectingPageGivesTheJoinUpAndSavesNothing) {
 
 TEST_F(NetworkPages, TheJoinIsSavedWhenTheLobbyIsEntered) {
     SilentPort host;
-    MultiMenu* m = page(3);
+    page(3);
     clear_typed();
     type("localhost");
     press({rt::vk_down});
