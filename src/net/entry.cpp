@@ -215,6 +215,8 @@ void dp_net_reset() {
     // again must not use up the runtime's sockets.
     std::optional<int> join_socket;
     if (g_dp_net_server_link && !g_dp_net_is_server) join_socket = g_dp_net_server_link->socket;
+    // A game joined through the hub shares the hub's socket, which the hub client closes.
+    if (g_dp_hub_link && join_socket == g_dp_hub_link->socket) join_socket.reset();
     g_dp_net_password = "";
     g_dp_net_server_link = nullptr;
     if (g_dp_net_server_socket) {

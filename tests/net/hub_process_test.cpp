@@ -45,6 +45,11 @@ void public_host(Peer& p) {
     for (;;) {
         const std::string c = p.command();
         if (c == "quit") return;
+        if (c.rfind("await-members ", 0) == 0) {
+            const double n = std::atof(c.c_str() + 14);
+            p.until([n] { return dp_player_count_active() == n; }, kWaitMs);
+            p.report("members " + std::to_string(static_cast<int>(dp_player_count_active())));
+        }
         if (c == "close") {
             dp_lobby_close();
             p.report(!g_dp_lobby_isActive && g_dp_hub_is_active ? "closed" : "not-closed");
@@ -57,14 +62,23 @@ void private_host(Peer& p) {
     dp_hub_host_private("den");
     p.report(p.until([] { return g_dp_lobby_isActive; }, kWaitMs) ? "private-open" : "no-lobby");
     for (;;) {
-        if (p.command() == "quit") return;
+        const std::string c = p.command();
+        if (c == "quit") return;
+        if (c.rfind("await-members ", 0) == 0) {
+            const double n = std::atof(c.c_str() + 14);
+            p.until([n] { return dp_player_count_active() == n; }, kWaitMs);
+            p.report("members " + std::to_string(static_cast<int>(dp_player_count_active())));
+        }
     }
 }
 
 std::string entry_line(double i) {
     return "entry " + std::to_string(static_cast<int>(dp_hub_get_entry_uid(i))) + " " +
            dp_hub_get_entry_title(i).value_or("?") + " " + dp_hub_get_entry_url(i) + " " +
-           std::to_string(static_cast<int>(dp_hub_get_entry_port(i)));
+           std::to_string(static_cast<int>(dp_hub_get_entry_port(i))) + " " +
+           std::to_string(static_cast<int>(dp_hub_get_entry_slots_taken(i))) + " " +
+           std::to_string(static_cast<int>(dp_hub_get_entry_slots_total(i))) + " " +
+           std::to_string(dp_hub_get_entry_rtt(i) >= 0);
 }
 
 void joiner(Peer& p) {
@@ -79,15 +93,37 @@ void joiner(Peer& p) {
                 return !dp_hub_is_loading_entries() && dp_hub_get_entry_count() >= 1;
             }, kWaitMs);
             if (!listed) p.report("no-list");
+            // Probes are sent once and may be lost on the way: probe again until answered.
+            p.until([&p] {
+                if (dp_hub_get_entry_slots_total(0) > 0) return true;
+                dp_hub_ping_entries();
+                p.steps_for(200);
+                return false;
+            }, kWaitMs);
             for (double i = 0; i < dp_hub_get_entry_count(); ++i) p.report(entry_line(i));
             p.report("listed");
         } else if (c[0] == "join-public") {
             p.report(dp_hub_join_public(0) ? "join-sent" : "join-failed");
+            // A join request is sent once; on a lossy path the player asks again, as one would.
+            const bool in = p.until([] {
+                return g_dp_lobby_isActive || (!g_dp_net_server_link && dp_hub_join_public(0) && false);
+            }, 2 * kWaitMs);
+            p.report(in && g_dp_lobby_isActive ? "joined" : "not-joined");
         } else if (c[0] == "join-private" && c.size() == 2) {
             dp_hub_join_private(c[1]);
             const bool sent = p.until([] { return g_dp_net_server_link != nullptr; }, kWaitMs);
             p.report(sent ? "join-sent " + std::to_string(static_cast<int>(g_dp_net_server_link->port))
                           : "join-failed");
+            // Asked again (at most once a second) when a lost request ended the attempt.
+            auto asked = Clock::now();
+            p.report(p.until([&c, &asked] {
+                if (!g_dp_lobby_isActive && !g_dp_net_server_link &&
+                    Clock::now() - asked > std::chrono::seconds(1)) {
+                    asked = Clock::now();
+                    dp_hub_join_private(c[1]);
+                }
+                return g_dp_lobby_isActive;
+            }, 2 * kWaitMs) ? "joined" : "not-joined");
         } else if (c[0] == "forget") {
             // Back to the hub's list without a lobby: the server link goes.
             dp_lobby_close();
@@ -155,12 +191,14 @@ TEST_P(HubProcesses, HostsAndAJoinerMeetThroughTheHub) {
     const std::optional<std::string> entry = joining.out.wait_for("entry", kWaitMs);
     ASSERT_TRUE(entry);
     const std::vector<std::string> e = words(*entry);
-    ASSERT_EQ(e.size(), 5u);
+    ASSERT_EQ(e.size(), 8u);
     const std::string public_uid = words(*a)[1];
     EXPECT_EQ(e[1], public_uid);
     EXPECT_EQ(e[2], "Den");
     EXPECT_EQ(e[3], "127.0.0.1");
     EXPECT_EQ(e[4], seen_port(public_uid));
+    EXPECT_EQ(e[5], "1") << "the probe's answer: one slot taken";
+    EXPECT_EQ(e[6], "4") << "of four";
     ASSERT_TRUE(joining.out.wait_for("listed", kWaitMs));
     EXPECT_EQ(std::count_if(joining.out.seen().begin(), joining.out.seen().end(),
                             [](const std::string& l) { return l.rfind("entry", 0) == 0; }),
@@ -169,7 +207,18 @@ TEST_P(HubProcesses, HostsAndAJoinerMeetThroughTheHub) {
     // A public join by index goes to the listed address over the hub socket.
     joining.command("join-public");
     EXPECT_TRUE(joining.out.wait_for("join-sent", kWaitMs));
+    EXPECT_EQ(joining.out.next(2 * kWaitMs), "joined") << "the joiner is in the public lobby";
+    // A join asked again after a lost answer, or a leaving notice (sent once), can leave a
+    // stale member on a lossy path: the host's count is exact only on one that loses nothing.
+    if (GetParam().relay.empty()) {
+        publicly.command("await-members 2");
+        EXPECT_EQ(publicly.out.wait_for("members", kWaitMs), "members 2");
+    }
     joining.command("forget");
+    if (GetParam().relay.empty()) {
+        publicly.command("await-members 1");
+        EXPECT_EQ(publicly.out.wait_for("members", kWaitMs), "members 1") << "the joiner left";
+    }
     ASSERT_TRUE(joining.out.wait_for("forgot", kWaitMs));
 
     // A private join by name: the hub introduces the joiner to the host, whose hub client
@@ -182,6 +231,9 @@ TEST_P(HubProcesses, HostsAndAJoinerMeetThroughTheHub) {
     const std::string private_uid = words(*introduced)[2];
     EXPECT_EQ(words(*joined)[1], seen_port(private_uid));
     EXPECT_TRUE(hub.out.wait_for("punched " + private_uid, kWaitMs));
+    EXPECT_EQ(joining.out.next(2 * kWaitMs), "joined") << "the joiner is in the private lobby";
+    privately.command("await-members 2");
+    EXPECT_EQ(privately.out.wait_for("members", kWaitMs), "members 2");
     joining.command("forget");
     ASSERT_TRUE(joining.out.wait_for("forgot", kWaitMs));
 
