@@ -222,7 +222,8 @@ class Host : public rt::Instance {
             if (ok) {
                 if (g_opt.slots > 0) dp_player_set_count(g_opt.slots);
                 if (g_opt.delay >= 1) dp_lobby_set_input_delay(g_opt.delay);
-                std::printf("ready %.0f\n", g_dp_net_server_port);
+                // With --host 0 the system chose the port: say which.
+                std::printf("ready %d\n", rt::network_local_port(*g_dp_net_server_socket));
             }
         } else {
             ok = dp_join(g_opt.join_ip, g_opt.join_port, g_opt.password);
