@@ -13,4 +13,6 @@ constexpr const char* default_controls_text =
     "confirm=gamepad1b1\r\nback=gamepad1b8\r\n"
     "[3]\r\nname=Gamepad 2\r\nleft=-gamepad2x\r\nright=+gamepad2x\r\nup=-gamepad2y\r\n"
     "down=+gamepad2y\r\njump=gamepad2b1\r\nshoot=gamepad2b3\r\nrestart=gamepad2b1\r\n"
-    "confirm=gamepad2b1\r\nback=gamepad2b8";
+    "confirm=gamepad2b1\r\nback=gamepad2b8\r\n"
+    "[4]\r\nname=Keyboard 2\r\nleft=J\r\nright=L\r\nup=I\r\ndown=K\r\njump=U|I\r\nshoot=O\r\n"
+    "restart=Enter|U\r\nconfirm=Enter\r\nback=Escape";

@@ -31,6 +31,10 @@ std::string make_default_text() {
          "gamepad1b3", "gamepad1b1", "gamepad1b1", "gamepad1b8", nullptr},
         {"Gamepad 2", "-gamepad2x", "+gamepad2x", "-gamepad2y", "+gamepad2y", "gamepad2b1",
          "gamepad2b3", "gamepad2b1", "gamepad2b1", "gamepad2b8", nullptr},
+        // A second player on the same keyboard: I J K L for the arrows, U for Z, O for X, and
+        // no key that the schemes above use for play, so neither player moves the other.
+        // Appended, so the numbers the settings keep for the schemes above stay theirs.
+        {"Keyboard 2", "J", "L", "I", "K", "U|I", "O", "Enter|U", "Enter", "Escape", nullptr},
     };
     std::string text;
     const auto line = [&text](const std::string& s) {

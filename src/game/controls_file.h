@@ -6,7 +6,8 @@
 
 #include <string>
 
-// The default text: four schemes, CR LF line ends, no line end after the last line.
+// The default text: five schemes (the keyboard with the first gamepad, the keyboard, each
+// gamepad alone, a second player's keys on the same keyboard), CR LF line ends, no line end after the last line.
 const std::string& controls_default_text();
 // Writes the default text into a text file opened for writing; does not close it.
 void scrDefaultControls(int file);

@@ -160,7 +160,7 @@ TEST_F(Pages, LobbySlotsAreOccupiedAndReleasedByStepping) {
     EXPECT_TRUE(dp_player_is_local(2));
     EXPECT_EQ(labels(page_lobby, *m)[2], "P3: Default");
     scrMenuLobby(*m, 3, -1);  // Left: the last scheme
-    EXPECT_EQ(labels(page_lobby, *m)[3], "P4: Gamepad 2");
+    EXPECT_EQ(labels(page_lobby, *m)[3], "P4: Keyboard 2");
     scrMenuLobby(*m, 2, -1);  // stepped left from scheme 0: released
     EXPECT_TRUE(dp_player_is_empty(2));
     scrMenuLobby(*m, 3, 1);  // right from the last scheme: released

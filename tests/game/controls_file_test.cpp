@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
 #include <string>
 
 #include "game_fixture.h"
@@ -28,22 +30,58 @@ class ControlsFile : public GameWorld {
 };
 
 
-TEST_F(ControlsFile, AFirstRunWritesTheDefaultTextAndReadsFourSchemes) {
+TEST_F(ControlsFile, AFirstRunWritesTheDefaultTextAndReadsFiveSchemes) {
     controls_file_read();
     const std::string text = read("controls.ini");
     EXPECT_EQ(text, default_controls_text);
-    EXPECT_EQ(text.size(), 726u);
-    EXPECT_EQ(schemes, 4);
-    EXPECT_EQ(scheme_name,
-              (std::vector<std::string>{"Default", "Keyboard", "Gamepad 1", "Gamepad 2"}));
+    EXPECT_EQ(schemes, 5);
+    EXPECT_EQ(scheme_name, (std::vector<std::string>{"Default", "Keyboard", "Gamepad 1",
+                                                     "Gamepad 2", "Keyboard 2"}));
     EXPECT_EQ(button(0, dp_button_left), "Left|-gamepad1x");
     EXPECT_EQ(button(1, dp_button_jump), "Z|Y|W|Up");
     EXPECT_EQ(button(3, dp_button_back), "gamepad2b8");
+    EXPECT_EQ(button(4, dp_button_shoot), "O");
     // Only scheme 0 binds Chat; the others keep the control's own default.
     EXPECT_EQ(button(0, dp_button_chat), "T");
-    for (int i = 1; i < 4; ++i) EXPECT_EQ(button(i, dp_button_chat), "(default)");
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(button(i, dp_button_chat), "(default)");
     // Every default expression parses: nothing was reported.
     EXPECT_FALSE(saw("controls.ini"));
+}
+
+// Two players on one keyboard: every play control of the second keyboard scheme is bound (so
+// none falls back to the control's own default, the arrows), and none of its keys moves,
+// jumps or shoots for a player on either of the other keyboard schemes. The menu keys (Enter,
+// Escape) are shared on purpose.
+TEST_F(ControlsFile, TheSecondKeyboardSchemeSharesNoPlayKeyWithTheOthers) {
+    controls_file_read();
+    const auto keys = [](const std::string& binding) {
+        std::set<std::string> out;
+        std::string word;
+        for (char c : binding + "|") {
+            if (c == '|') {
+                if (!word.empty()) out.insert(word);
+                word.clear();
+            } else {
+                word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+        }
+        return out;
+    };
+    const int play[] = {dp_button_left, dp_button_right, dp_button_up, dp_button_down,
+                        dp_button_jump, dp_button_shoot};
+    std::set<std::string> second;
+    for (int id : play) {
+        ASSERT_NE(button(4, id), "(default)") << id;
+        for (const std::string& k : keys(button(4, id))) second.insert(k);
+    }
+    EXPECT_EQ(second, (std::set<std::string>{"i", "j", "k", "l", "o", "u"}));
+    for (int s : {0, 1}) {
+        for (int id : play) {
+            for (const std::string& k : keys(button(s, id))) {
+                EXPECT_EQ(second.count(k), 0u) << "scheme " << s << " binds " << k;
+            }
+        }
+    }
 }
 
 TEST_F(ControlsFile, AnExistingFileIsNeverRewritten) {

@@ -49,7 +49,7 @@ TEST(ProfileArgument, TheLastPairWins) {
 TEST_F(StartUp, AFirstRunWritesTheControlsAndAsksForAName) {
     start();
     EXPECT_EQ(read("controls.ini"), controls_default_text());
-    EXPECT_EQ(schemes, 4);
+    EXPECT_EQ(schemes, 5);
     EXPECT_FALSE(exists("settings.ini"));
     EXPECT_FALSE(exists("profile.ini"));
     EXPECT_EQ(g_dp_player_local_alias, "");
