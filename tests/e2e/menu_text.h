@@ -61,6 +61,15 @@ inline bool shows_text(const Picture& p, const std::string& text, int y) {
     return !want.empty() && white_pixels(p, y, y + menu_line - 1) == want;
 }
 
+// True when the menu row at some y between y0 and y1 shows exactly the text, centred: for pages
+// whose rows do not start where the main page's do.
+inline bool shows_text_between(const Picture& p, const std::string& text, int y0, int y1) {
+    for (int y = y0; y <= y1; ++y) {
+        if (shows_text(p, text, y)) return true;
+    }
+    return false;
+}
+
 }  // namespace e2e
 
 namespace e2e {

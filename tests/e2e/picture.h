@@ -17,12 +17,15 @@ struct Picture {
     std::vector<std::uint32_t> rgb;  // 0xRRGGBB
     std::uint32_t at(int x, int y) const { return rgb.at(static_cast<size_t>(y) * width + x); }
 };
-inline Picture load_png(const std::string& path) {
+inline Picture load_png_data(const std::string& png) {
     Picture p;
     std::vector<std::uint32_t> rgba;
-    if (!rt::png_decode(read_file(path), rgba, p.width, p.height)) return {};
+    if (!rt::png_decode(png, rgba, p.width, p.height)) return {};
     for (std::uint32_t c : rgba) p.rgb.push_back(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
     return p;
+}
+inline Picture load_png(const std::string& path) {
+    return load_png_data(read_file(path));
 }
 inline int count_white(const Picture& p) {
     int n = 0;
