@@ -113,13 +113,16 @@ TEST_F(Callbacks, SeveralSlotsStartInCoopAndEachLocalSlotTakesItsOwnScheme) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(dp_skin[i], -1);
 }
 
-// With the default files, slot 3's entry (4) lies beyond the four schemes: a fresh scheme on
-// the controls' own defaults, not one of the table's.
+// With the default files every slot's entry names a scheme of the table (slot 3 the second
+// keyboard); an entry beyond the table (a settings.ini written for a longer controls.ini) gives
+// a fresh scheme on the controls' own defaults, not one of the table's.
 TEST_F(Callbacks, ASchemeIndexBeyondTheTableGivesAFreshDefaultScheme) {
     ASSERT_TRUE(dp_host(-1));
     for (int s = 1; s < 4; ++s) occupy(s, "P" + std::to_string(s));
     dp_handle_start();
-    for (int s = 0; s < 3; ++s) EXPECT_EQ(dp_player_get_scheme(s), ::scheme.at(s + 1)) << s;
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(dp_player_get_scheme(s), ::scheme.at(s + 1)) << s;
+    scheme_multi.set(3, ::scheme.size());
+    dp_handle_start();
     const auto fresh = dp_player_get_scheme(3);
     ASSERT_NE(fresh, nullptr);
     for (const auto& known : ::scheme) EXPECT_NE(fresh, known);
