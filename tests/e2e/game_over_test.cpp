@@ -1,7 +1,8 @@
 // Whole runs of the real program to game over, as a player ends one: off the girder and into the
 // fire pit. Every level in every mode alone, with the weapons the lifetime crate total earns at
 // the run's end; and local matches of two and four players, co-op and versus, the second player
-// on the second keyboard scheme. The boxes close with Restart and the level starts again.
+// on the second keyboard scheme. The boxes close with Restart and the level starts again; a
+// match played again draws and saves the same.
 #include <string>
 #include <vector>
 
@@ -177,6 +178,19 @@ TEST_P(LocalMatch, EveryPlayerFallsAndTheMatchIsOver) {
     EXPECT_EQ(ini_value(p, "level0", "plays"), std::to_string(2 * m.players)) << p;
     EXPECT_EQ(ini_value(p, "deaths", "8"), n) << p;
     EXPECT_EQ(ini_value(p, "weapon", "8"), "true") << p;
+
+    // The same match again from the same profile: the same pictures and the same profile, to
+    // the byte.
+    std::vector<std::string> pictures;
+    for (int step : shots) pictures.push_back(read_file(shot(step)));
+    pictures.push_back(read_file(shot(last)));
+    file("profile.ini", seasoned_profile);
+    ASSERT_EQ(play(script, walk + again_after + 1, shots).status, 0);
+    for (size_t i = 0; i < shots.size(); ++i) {
+        EXPECT_TRUE(read_file(shot(shots[i])) == pictures[i]) << "step " << shots[i];
+    }
+    EXPECT_TRUE(read_file(shot(last)) == pictures.back());
+    EXPECT_EQ(profile(), p);
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, LocalMatch,
