@@ -45,10 +45,13 @@ test: deps
 	cd $(BUILD)/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# Prints one table of every figure; each benchmark's own report is kept beside it, as text and
+# as JSON. BENCH_ARGS go to the benchmark program (such as --benchmark_filter=Draw).
 bench: deps bench-deps
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DFIREPIT_TESTS=OFF -DFIREPIT_BENCH=ON
 	cmake --build $(BUILD)/bench -j $(JOBS)
-	$(BUILD)/bench/bench/firepit_bench $(BENCH_ARGS)
+	$(BUILD)/bench/bench/firepit_bench --full-output=$(BUILD)/bench/benchmarks.txt \
+	  --benchmark_out=$(BUILD)/bench/benchmarks.json --benchmark_out_format=json $(BENCH_ARGS)
 
 # FUZZ_SECONDS bounds each target's run. Undefined behaviour stops a run like a crash does: the
 # fuzz build lets the sanitizer recover, so without halt_on_error a report would scroll past.

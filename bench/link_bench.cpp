@@ -14,6 +14,7 @@
 #include "lockstep/init.h"
 #include "net/link_io.h"
 #include "runtime/buffer.h"
+#include "runtime/clock.h"
 #include "runtime/debug.h"
 #include "runtime/network.h"
 
@@ -50,6 +51,10 @@ std::vector<std::vector<std::uint8_t>> messages() {
 int g_delivered = 0;
 
 Result run_ours(const std::vector<std::vector<std::uint8_t>>& msgs, double loss) {
+    // The link's timers (resends, gap requests) run on the real clock; a benchmark run before
+    // this one may have left the virtual clock on, which would never let them fire.
+    rt::clock_use_virtual(false);
+    rt::clock_reset();
     rt::debug_set_trace_file("/dev/null");
     dp_init();
     g_dp_debug_state = g_dp_debug_rel = g_dp_debug_warnings = 0;

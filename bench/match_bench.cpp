@@ -1,159 +1,150 @@
 // Network matches between processes of the test peer program on loopback, paced at the game's
-// 50 frames per second: the share of lock-step frames that advance on schedule (at the first
-// step at which they are due) when a lossy relay with jitter sits between two machines, and
-// the bytes per second each machine of a four-player match sends.
+// 50 frames per second:
+//   - the share of lock-step frames that advance on schedule (at the first step at which they
+//     are due) on the host and on the joiners, when every datagram of the match crosses a lossy
+//     relay with delay and jitter, for two and for four machines;
+//   - the bytes per second each machine of a four-player match sends, directly on loopback.
+// A match that does not finish, or that desyncs or drops a machine, is reported as an error.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <sstream>
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "child.h"
+
 namespace {
 
-// One process with its standard output collected line by line.
-class Process {
-  public:
-    explicit Process(const std::vector<std::string>& args) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            close(fds[1]);
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) dup2(null, 2);
-            std::vector<char*> argv;
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        fd_ = fds[0];
-    }
-    ~Process() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (fd_ >= 0) close(fd_);
-    }
-    // The first line that starts with the prefix, within ms; "" when none came.
-    std::string wait_for(const std::string& prefix, int ms) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            for (const std::string& l : lines_) {
-                if (l.rfind(prefix, 0) == 0) return l;
-            }
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            char buf[4096];
-            const ssize_t n = read(fd_, buf, sizeof buf);
-            if (n <= 0) break;
-            rest_.append(buf, static_cast<size_t>(n));
-            for (size_t nl; (nl = rest_.find('\n')) != std::string::npos;) {
-                lines_.push_back(rest_.substr(0, nl));
-                rest_.erase(0, nl + 1);
-            }
-        }
-        for (const std::string& l : lines_) {
-            if (l.rfind(prefix, 0) == 0) return l;
-        }
-        return "";
-    }
+using bench::Child;
+using bench::numbers_after_word;
 
-  private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::string rest_;
-    std::vector<std::string> lines_;
+constexpr int kFrames = 500;         // ten seconds of play at 50 frames per second
+constexpr int kFramesPerSecond = 50;
+constexpr int kLimitMs = 30000;      // each machine gives up on its own after this
+constexpr int kStartMs = 10000;      // for a process to say it is listening or admitted
+constexpr int kJoinAttempts = 3;
+
+// What one machine says at the end of its match.
+struct Machine {
+    double frames = 0, on_time = 0, bytes = 0;
 };
 
-std::vector<double> numbers(const std::string& line) {
-    std::istringstream in(line);
-    std::string word;
-    in >> word;
-    std::vector<double> out;
-    for (double v; in >> v;) out.push_back(v);
-    return out;
+struct Match {
+    std::vector<Machine> machines;  // the host first
+    std::string failure;
+};
+
+// A match of `machines` machines; with a relay, every datagram crosses it (it routes between
+// the machines like a router), losing `loss` of them and delaying each by 5 ms plus up to
+// 10 ms of jitter.
+Match play(int machines, double loss, bool through_relay) {
+    Match m;
+    std::vector<std::unique_ptr<Child>> peers;
+    peers.push_back(std::make_unique<Child>(std::vector<std::string>{
+        FIREPIT_NETPEER, "--host", "0", "--machines", std::to_string(machines), "--frames",
+        std::to_string(kFrames), "--paced", "--delay", "4", "--limit-ms",
+        std::to_string(kLimitMs)}));
+    const std::vector<double> port = numbers_after_word(peers[0]->wait_for("ready", kStartMs));
+    if (port.empty()) {
+        m.failure = "the host did not start";
+        return m;
+    }
+    std::string at = "127.0.0.1:" + std::to_string(static_cast<int>(port[0]));
+    std::unique_ptr<Child> relay;
+    if (through_relay) {
+        relay = std::make_unique<Child>(std::vector<std::string>{
+            FIREPIT_RELAY, "--listen", "0", "--target", at, "--nat", "--seed", "7", "--drop",
+            std::to_string(loss), "--delay", "5", "--jitter", "10", "--seconds",
+            std::to_string(kLimitMs / 1000 + 10)});
+        const std::string listen = relay->wait_for("", kStartMs);
+        if (listen.empty()) {
+            m.failure = "the relay did not start";
+            return m;
+        }
+        at = "127.0.0.1:" + listen;
+    }
+    // A join whose request or answer the relay lost ends with an error; the player asks
+    // again, as one would from the join page.
+    for (int j = 1; j < machines; ++j) {
+        bool admitted = false;
+        for (int attempt = 0; attempt < kJoinAttempts && !admitted; ++attempt) {
+            auto joiner = std::make_unique<Child>(std::vector<std::string>{
+                FIREPIT_NETPEER, "--join", at, "--frames", std::to_string(kFrames), "--paced",
+                "--limit-ms", std::to_string(kLimitMs), "--seed", std::to_string(j + 1)});
+            admitted = joiner->wait_for({"uid", "error"}, kStartMs).rfind("uid", 0) == 0;
+            if (admitted) peers.push_back(std::move(joiner));
+        }
+        if (!admitted) {
+            m.failure = "a joiner was not admitted in " + std::to_string(kJoinAttempts) + " tries";
+            return m;
+        }
+    }
+    for (auto& p : peers) {
+        const std::string last = p->wait_for({"end", "error"}, kLimitMs + 5000);
+        const std::vector<double> schedule = numbers_after_word(p->wait_for("schedule", 0));
+        const std::vector<double> end = numbers_after_word(last);
+        for (const std::string& l : p->lines_starting("desync")) {
+            if (m.failure.empty()) m.failure = "a machine saw a desync (" + l + ")";
+        }
+        for (const std::string& l : p->lines_starting("left")) {
+            if (m.failure.empty()) m.failure = "a machine was dropped (" + l + ")";
+        }
+        if (end.size() < 3 || schedule.size() < 2) {
+            if (m.failure.empty()) {
+                m.failure = last.empty() ? "a machine did not finish" : "a machine ended: " + last;
+            }
+            continue;
+        }
+        m.machines.push_back({schedule[0], schedule[1], end[2]});
+    }
+    return m;
 }
 
-constexpr int kFrames = 500;  // ten seconds of play at 50 frames per second
-
-// Host and joiner, the joiner's traffic through the relay with loss (percent) and jitter.
 void BM_MatchFramesOnSchedule(benchmark::State& state) {
     const double loss = static_cast<double>(state.range(0)) / 100;
-    double share = 0;
-    for (auto _ : state) {
-        Process host({FIREPIT_NETPEER, "--host", "0", "--machines", "2", "--frames",
-                      std::to_string(kFrames), "--paced", "--delay", "4", "--limit-ms", "60000"});
-        const std::vector<double> port = numbers(host.wait_for("ready", 10000));
-        if (port.empty()) {
-            state.SkipWithError("the host did not start");
-            return;
-        }
-        const std::string target = "127.0.0.1:" + std::to_string(static_cast<int>(port[0]));
-        Process relay({FIREPIT_RELAY, "--listen", "0", "--target", target, "--seed", "7",
-                       "--drop", std::to_string(loss), "--delay", "5", "--jitter", "10",
-                       "--seconds", "60"});
-        Process* relay_port = &relay;
-        const std::string listen = relay_port->wait_for("", 10000);
-        Process joiner({FIREPIT_NETPEER, "--join", "127.0.0.1:" + listen, "--frames",
-                        std::to_string(kFrames), "--paced", "--limit-ms", "60000", "--seed",
-                        "3"});
-        const std::vector<double> s = numbers(joiner.wait_for("schedule", 60000));
-        host.wait_for("end", 5000);
-        if (s.size() < 2 || s[0] <= 0) {
-            state.SkipWithError("the match did not finish");
-            return;
-        }
-        share = s[1] / s[0];
+    const int machines = static_cast<int>(state.range(1));
+    Match m;
+    for (auto _ : state) m = play(machines, loss, true);
+    if (!m.failure.empty()) {
+        state.SkipWithError(m.failure.c_str());
+        return;
     }
-    state.counters["on_schedule"] = share;
+    const Machine& host = m.machines[0];
+    double frames = 0, on_time = 0, worst = 1;
+    for (size_t i = 1; i < m.machines.size(); ++i) {
+        frames += m.machines[i].frames;
+        on_time += m.machines[i].on_time;
+        worst = std::min(worst, m.machines[i].on_time / std::max(1.0, m.machines[i].frames));
+    }
+    state.counters["host_on_schedule"] = host.on_time / std::max(1.0, host.frames);
+    state.counters["joiners_on_schedule"] = on_time / std::max(1.0, frames);
+    state.counters["worst_joiner_on_schedule"] = worst;
 }
-BENCHMARK(BM_MatchFramesOnSchedule)->Arg(0)->Arg(2)->Arg(5)->Iterations(1)->UseRealTime()
+BENCHMARK(BM_MatchFramesOnSchedule)
+    ->ArgNames({"loss_percent", "machines"})
+    ->ArgsProduct({{0, 2, 5}, {2, 4}})
+    ->Iterations(1)
+    ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
 // Four machines directly on loopback: what each sends per second of play.
 void BM_MatchBytesPerPeer(benchmark::State& state) {
-    double per_second = 0;
-    for (auto _ : state) {
-        std::vector<std::unique_ptr<Process>> peers;
-        peers.push_back(std::make_unique<Process>(std::vector<std::string>{
-            FIREPIT_NETPEER, "--host", "0", "--machines", "4", "--frames",
-            std::to_string(kFrames), "--paced", "--limit-ms", "60000"}));
-        const std::vector<double> port = numbers(peers[0]->wait_for("ready", 10000));
-        if (port.empty()) {
-            state.SkipWithError("the host did not start");
-            return;
-        }
-        const std::string at = "127.0.0.1:" + std::to_string(static_cast<int>(port[0]));
-        for (int j = 0; j < 3; ++j) {
-            peers.push_back(std::make_unique<Process>(std::vector<std::string>{
-                FIREPIT_NETPEER, "--join", at, "--frames", std::to_string(kFrames), "--paced",
-                "--limit-ms", "60000", "--seed", std::to_string(j + 2)}));
-            peers.back()->wait_for("uid", 10000);
-        }
-        double total = 0;
-        for (auto& p : peers) {
-            const std::vector<double> end = numbers(p->wait_for("end", 60000));
-            if (end.size() < 3) {
-                state.SkipWithError("the match did not finish");
-                return;
-            }
-            total += end[2];
-        }
-        // Bytes sent over the match's frames, as a mean per machine and second of play.
-        per_second = total / 4 / (kFrames / 50.0);
+    Match m;
+    for (auto _ : state) m = play(4, 0, false);
+    if (!m.failure.empty()) {
+        state.SkipWithError(m.failure.c_str());
+        return;
     }
-    state.counters["bytes_per_s_per_peer"] = per_second;
+    constexpr double seconds = static_cast<double>(kFrames) / kFramesPerSecond;
+    double all = 0, joiners = 0;
+    for (size_t i = 0; i < m.machines.size(); ++i) {
+        all += m.machines[i].bytes;
+        if (i > 0) joiners += m.machines[i].bytes;
+    }
+    state.counters["bytes_per_s_per_peer"] = all / 4 / seconds;
+    state.counters["host_bytes_per_s"] = m.machines[0].bytes / seconds;
+    state.counters["joiner_bytes_per_s"] = joiners / 3 / seconds;
 }
 BENCHMARK(BM_MatchBytesPerPeer)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
