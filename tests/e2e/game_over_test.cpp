@@ -13,6 +13,7 @@
 namespace {
 
 using e2e::hold;
+using e2e::into_the_pit;
 using e2e::Picture;
 using e2e::read_file;
 using e2e::tap;
@@ -41,18 +42,6 @@ bool shows_a_box(const Picture& p) {
         for (int x = 0; x < p.width; ++x) n += p.at(x, y) == 0xFFFFFF;
     }
     return n > 300;
-}
-
-// From step `at`: everyone runs left off the girder for 80 steps, then right into the pit.
-// `keys` lists a left and a right key per keyboard scheme in play.
-std::string into_the_pit(int at, const std::vector<std::pair<std::string, std::string>>& keys) {
-    std::string s;
-    for (const auto& [left, right] : keys) {
-        s += std::to_string(at) + " down " + left + "\n" + std::to_string(at + 80) + " up " +
-             left + "\n" + std::to_string(at + 82) + " down " + right + "\n" +
-             std::to_string(at + 280) + " up " + right + "\n";
-    }
-    return s;
 }
 
 // The box shows by `walk + 240` in every level and mode (the last falls in about 200 steps

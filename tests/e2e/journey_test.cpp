@@ -16,18 +16,12 @@
 namespace {
 
 using e2e::hold;
+using e2e::into_the_pit;
 using e2e::Picture;
 using e2e::read_file;
 using e2e::shows_text;
 using e2e::shows_text_between;
 using e2e::tap;
-
-// From step `at`: run left off the girder for 80 steps, then right into the fire pit.
-std::string into_the_pit(int at, const std::string& left, const std::string& right) {
-    return std::to_string(at) + " down " + left + "\n" + std::to_string(at + 80) + " up " + left +
-           "\n" + std::to_string(at + 82) + " down " + right + "\n" + std::to_string(at + 280) +
-           " up " + right + "\n";
-}
 
 // Every file of a folder, by name.
 std::map<std::string, std::string> files_of(const std::string& folder) {
@@ -45,9 +39,10 @@ class Journey : public e2e::ScriptedRun {
         std::string s = "2 text Ada\n" + tap(4, "enter");  // the splash, then the menu (212)
         s += tap(250, "enter") + tap(260, "enter");          // Play, Single: level select
         s += hold(280, "down") + hold(286, "down") + hold(292, "enter");  // PLAY
-        s += into_the_pit(300, "left", "right");              // game over by 540
+        s += into_the_pit(300, {{"left", "right"}});          // game over by 540
         s += hold(560, "enter");                              // Restart: the level again
         s += hold(620, "escape") + hold(660, "escape");       // level select, main page
+        // Stats (706), its second page, Back; Credits (782), Back.
         s += tap(700, "down") + tap(706, "enter") + tap(730, "right") + tap(750, "escape");
         s += tap(770, "down") + tap(776, "down") + tap(782, "enter") + tap(850, "escape");
         // Options: SOUNDS to Off, then up to DELETE DATA and five Confirms (938).
@@ -144,7 +139,7 @@ TEST_F(Journey, OptionsChosenInOneRunAreKeptByTheNext) {
     // the second keyboard's K moves down to PLAY, and its J and L walk into the pit.
     const std::string again = to_options + tap(24, "up") + tap(40, "escape") + tap(50, "enter") +
                               tap(60, "enter") + hold(90, "k") + hold(96, "k") +
-                              hold(102, "enter") + into_the_pit(110, "j", "l");
+                              hold(102, "enter") + into_the_pit(110, {{"j", "l"}});
     ASSERT_EQ(play(again, 360, {30}).status, 0);
     const Picture options = picture(30);
     const char* const rows[] = {"MODE: WINDOWED", "SCALE: X3", "SOUNDS: 90%", "MUSIC: Off",

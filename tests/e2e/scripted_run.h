@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/picture.h"
@@ -21,6 +22,20 @@ inline std::string tap(int step, const std::string& key) {
 inline std::string hold(int step, const std::string& key) {
     return std::to_string(step) + " down " + key + "\n" + std::to_string(step + 2) + " up " +
            key + "\n";
+}
+
+// From step `at`, in a level room: the players run left off their girder for 80 steps, then
+// right into the fire pit below it (the construction yard, the rocket silo and the moon temple
+// alike). `keys` lists a left and a right key per keyboard scheme in play.
+inline std::string into_the_pit(int at,
+                                const std::vector<std::pair<std::string, std::string>>& keys) {
+    std::string s;
+    for (const auto& [left, right] : keys) {
+        s += std::to_string(at) + " down " + left + "\n" + std::to_string(at + 80) + " up " +
+             left + "\n" + std::to_string(at + 82) + " down " + right + "\n" +
+             std::to_string(at + 280) + " up " + right + "\n";
+    }
+    return s;
 }
 
 class ScriptedRun : public ProgramTest {
