@@ -1,8 +1,8 @@
 // Whole runs of the real program to game over, as a player ends one: off the girder and into the
 // fire pit. Every level in every mode alone, with the weapons the lifetime crate total earns at
-// the run's end; and local matches of two and four players, co-op and versus, the second player
-// on the second keyboard scheme. The boxes close with Restart and the level starts again; a
-// match played again draws and saves the same.
+// the run's end (all eight, and SFMT made official, at 360); and local matches of two and four
+// players, co-op and versus, the second player on the second keyboard scheme. The boxes close
+// with Restart and the level starts again; a match played again draws and saves the same.
 #include <string>
 #include <vector>
 
@@ -56,9 +56,9 @@ class GameOver : public e2e::ScriptedRun {
         ScriptedRun::SetUp();
         file("profile.ini", seasoned_profile);
     }
-    std::string closes(int walk, int boxes) const {
+    std::string closes(int walk, int boxes, int every = close_every) const {
         std::string s;
-        for (int i = 0; i < boxes; ++i) s += hold(walk + closes_after + close_every * i, "enter");
+        for (int i = 0; i < boxes; ++i) s += hold(walk + closes_after + every * i, "enter");
         return s;
     }
     std::string profile() const { return read_file(home + "/profile.ini"); }
@@ -106,6 +106,36 @@ TEST_P(SingleRun, EachModeEndsInThePitWithTheEarnedWeaponsAndStartsAgain) {
         EXPECT_EQ(ini_value(p, "weapon", "8"), "true") << "the flamethrower, at 30\n" << p;
         EXPECT_EQ(ini_value(p, "weapon", "9"), "") << "the discgun needs 60\n" << p;
     }
+}
+
+// A lifetime total of 360 crates with SFMT open: the run's end earns all eight weapons, from the
+// revolver to the laser rifle, and with the laser rifle SFMT becomes official; ten boxes in all,
+// each closed in turn before the level starts again (the longest text, "CONGRATULATIONS!#SFMT NOW
+// OFFICIAL", takes 88 steps to type).
+TEST_F(GameOver, ALifetimeOf360CratesEarnsEveryWeaponAndMakesSFMTOfficial) {
+    constexpr int long_text_every = 100;
+    std::string profile_text = seasoned_profile;
+    profile_text.replace(profile_text.find("crates=\"30\""), 12, "crates=\"360\"");
+    file("profile.ini", profile_text);
+    const int walk = 60;
+    const std::string script = tap(10, "enter") + tap(20, "enter") + hold(40, "down") +
+                               hold(46, "down") + hold(52, "enter") +
+                               into_the_pit(walk, {{"left", "right"}}) +
+                               closes(walk, 10, long_text_every);
+    const int last_box = walk + closes_after + long_text_every * 9 - 10;
+    const int end = last_box + long_text_every;
+    ASSERT_EQ(play(script, end, {walk + box_after, last_box}).status, 0);
+    ASSERT_TRUE(ran_to_the_end());
+    EXPECT_TRUE(shows_a_box(picture(walk + box_after)));
+    EXPECT_TRUE(shows_a_box(picture(last_box))) << "the last box";
+    EXPECT_FALSE(shows_a_box(picture(last)));
+
+    const std::string p = profile();
+    for (const char* weapon : {"4", "8", "9", "7", "13", "5", "10", "14"}) {
+        EXPECT_EQ(ini_value(p, "weapon", weapon), "true") << "weapon " << weapon << "\n" << p;
+    }
+    EXPECT_EQ(ini_value(p, "general", "official"), "true") << p;
+    EXPECT_EQ(ini_value(p, "level0", "plays"), "2") << p;
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, SingleRun, ::testing::Values(0, 1, 2),
