@@ -104,6 +104,7 @@ TEST_F(Journey, AFirstEveningPlaysTheSameTwiceBitForBit) {
     // Pages on the way (every 20 steps): statistics, credits, the options with SOUNDS: Off.
     const auto picture_at = [&first](int step) { return e2e::load_png_data(first.shots.at(step / 20)); };
     EXPECT_TRUE(shows_text_between(picture_at(720), "Ada", 55, 62));
+    EXPECT_TRUE(shows_text_between(picture_at(720), "deaths: 1", 109, 116)) << "the run's fall";
     EXPECT_TRUE(shows_text_between(picture_at(920), "SOUNDS: Off", 62, 70));
     EXPECT_TRUE(shows_text(picture_at(1380), "Stats", 58)) << "the main page after the new name";
     ASSERT_GT(first.sound.size(), 44u + 1000 * 882u * 8) << "a sound of the whole evening";
