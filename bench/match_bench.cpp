@@ -3,7 +3,8 @@
 //   - the share of lock-step frames that advance on schedule (at the first step at which they
 //     are due) on the host and on the joiners, when every datagram of the match crosses a lossy
 //     relay with delay and jitter, for two and for four machines;
-//   - the bytes per second each machine of a four-player match sends, directly on loopback.
+//   - the bytes per second each machine of a four-player match sends, directly on loopback (and
+//     that match's frames on schedule, with nothing between the machines).
 // A match that does not finish, or that desyncs or drops a machine, is reported as an error.
 #include <benchmark/benchmark.h>
 
@@ -101,15 +102,8 @@ Match play(int machines, double loss, bool through_relay) {
     return m;
 }
 
-void BM_MatchFramesOnSchedule(benchmark::State& state) {
-    const double loss = static_cast<double>(state.range(0)) / 100;
-    const int machines = static_cast<int>(state.range(1));
-    Match m;
-    for (auto _ : state) m = play(machines, loss, true);
-    if (!m.failure.empty()) {
-        state.SkipWithError(m.failure.c_str());
-        return;
-    }
+// The host's share of frames on schedule, the joiners' together, and the worst joiner's.
+void count_on_schedule(benchmark::State& state, const Match& m) {
     const Machine& host = m.machines[0];
     double frames = 0, on_time = 0, worst = 1;
     for (size_t i = 1; i < m.machines.size(); ++i) {
@@ -120,6 +114,18 @@ void BM_MatchFramesOnSchedule(benchmark::State& state) {
     state.counters["host_on_schedule"] = host.on_time / std::max(1.0, host.frames);
     state.counters["joiners_on_schedule"] = on_time / std::max(1.0, frames);
     state.counters["worst_joiner_on_schedule"] = worst;
+}
+
+void BM_MatchFramesOnSchedule(benchmark::State& state) {
+    const double loss = static_cast<double>(state.range(0)) / 100;
+    const int machines = static_cast<int>(state.range(1));
+    Match m;
+    for (auto _ : state) m = play(machines, loss, true);
+    if (!m.failure.empty()) {
+        state.SkipWithError(m.failure.c_str());
+        return;
+    }
+    count_on_schedule(state, m);
 }
 BENCHMARK(BM_MatchFramesOnSchedule)
     ->ArgNames({"loss_percent", "machines"})
@@ -142,6 +148,8 @@ void BM_MatchBytesPerPeer(benchmark::State& state) {
         all += m.machines[i].bytes;
         if (i > 0) joiners += m.machines[i].bytes;
     }
+    // Frames on schedule with nothing between the machines, beside those through the relay.
+    count_on_schedule(state, m);
     state.counters["bytes_per_s_per_peer"] = all / 4 / seconds;
     state.counters["host_bytes_per_s"] = m.machines[0].bytes / seconds;
     state.counters["joiner_bytes_per_s"] = joiners / 3 / seconds;

@@ -240,8 +240,21 @@ void link_throughput(Table& t) {
     }
 }
 
+// "host 84%, joiners 85% (worst 80%)" from a match benchmark's counters; "" without them.
+std::string on_schedule(const Run& r, int machines) {
+    const auto host = Table::counter(r, "host_on_schedule");
+    const auto joiners = Table::counter(r, "joiners_on_schedule");
+    const auto worst = Table::counter(r, "worst_joiner_on_schedule");
+    if (!host || !joiners || !worst) return "";
+    std::string value = "host " + percent(*host) + ", joiner" + (machines > 2 ? "s " : " ") +
+                        percent(*joiners);
+    if (machines > 2) value += " (worst " + percent(*worst) + ")";
+    return value;
+}
+
 void frames_on_schedule(Table& t) {
     t.heading("Frames on schedule: 500 frames at 50/s, all traffic through a lossy relay");
+    const std::string reading = "share played the step it was due";
     for (int machines : {2, 4}) {
         for (int loss : {0, 2, 5}) {
             std::string why;
@@ -252,17 +265,19 @@ void frames_on_schedule(Table& t) {
                                 why);
             if (!r) {
                 t.row(figure, why, "");
-                continue;
+            } else if (const std::string value = on_schedule(*r, machines); !value.empty()) {
+                t.row(figure, value, reading);
             }
-            const auto host = Table::counter(*r, "host_on_schedule");
-            const auto joiners = Table::counter(*r, "joiners_on_schedule");
-            const auto worst = Table::counter(*r, "worst_joiner_on_schedule");
-            if (!host || !joiners || !worst) continue;
-            std::string value = "host " + percent(*host) + ", joiner" +
-                                (machines > 2 ? "s " : " ") + percent(*joiners);
-            if (machines > 2) value += " (worst " + percent(*worst) + ")";
-            t.row(figure, value, "share played the step it was due");
         }
+    }
+    std::string why;
+    const std::string figure = "4 machines, directly, no relay";
+    if (const Run* r = t.ok("BM_MatchBytesPerPeer", why)) {
+        if (const std::string value = on_schedule(*r, 4); !value.empty()) {
+            t.row(figure, value, reading);
+        }
+    } else {
+        t.row(figure, why, "");
     }
 }
 
