@@ -9,7 +9,7 @@ BENCH_PACKAGES = libenet-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: play test bench fuzz deps fuzz-deps bench-deps release clean
+.PHONY: play test soak bench fuzz deps fuzz-deps bench-deps release clean
 
 # Installs only what is missing; `apt-get update` runs once, before the first install.
 deps:
@@ -44,6 +44,12 @@ test: deps
 	cmake --build $(BUILD)/test -j $(JOBS)
 	cd $(BUILD)/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# Long multi-process runs (whole network matches through a lossy relay), in the test build.
+soak: deps
+	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIREPIT_SANITIZE=ON
+	cmake --build $(BUILD)/test -j $(JOBS) --target soak_net
+	$(BUILD)/test/tests/soak_net $(SOAK_ARGS)
 
 # Prints one table of every figure; each benchmark's own report is kept beside it, as text and
 # as JSON. BENCH_ARGS go to the benchmark program (such as --benchmark_filter=Draw).

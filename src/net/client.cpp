@@ -137,11 +137,8 @@ void dp_net_client_handle(const dp_link_ref& link, dp_msg_reader& in) {
             return;
         case msg_auth_ok: auth_ok(link, in); return;
         case msg_player_left: player_left(in); return;
-        case msg_start_request:
-            if (debug()) trace("Got start-request.");
-            dp_net_packet__code(g_dp_out, msg_start_request);
-            dp_link_send(link, g_dp_out, rt::buffer_tell(g_dp_out));
-            return;
+        case msg_start_request: dp_net_start_request_handle(link); return;
+        case msg_state: dp_net_start_early_state(link, in); return;
         case msg_start: dp_net_start_handle(in); return;
         case msg_delay_change: dp_net_packet__delay_change_read(link, in); return;
         default: dp_net_Shared_handle(link, code, in); return;

@@ -11,6 +11,7 @@
 #include "net/hub.h"
 #include "net/link_io.h"
 #include "net/lists.h"
+#include "net/lobby_online.h"
 #include "net/net.h"
 #include "net/silence.h"
 #include "net/start.h"
@@ -25,6 +26,11 @@ namespace {
 constexpr double kConnectionTimeoutMs = 7000;
 // A stream connection that has not been admitted this long after it came is closed.
 constexpr double kQueueTimeoutMs = 5000;
+// A joiner whose request has had no answer sends it again this often.
+constexpr double kJoinRetryMs = 500;
+
+// When the joiner last sent its request again.
+double g_join_retried_at = 0;
 
 bool state_traces() {
     return rt::truthy(g_dp_debug_state);
@@ -176,9 +182,30 @@ void dp_net_handle(int kind, const std::string& url, double port, int socket, in
     }
 }
 
+namespace {
+
+// A join request lost on the way is asked for by nobody: the host has no link to the joiner
+// yet, and the joiner's requests for missing frames reach a host that holds none of its
+// frames. So until the host answers, the joiner sends the request's frame again, the very
+// frame with its number 0: a host that took the first copy drops the rest as duplicates, and
+// one that refused it refuses again (so a lost refusal comes again too). Once the host has
+// acknowledged the frame, it is no longer kept and nothing goes again.
+void join_retry(const dp_link_ref& server) {
+    if (g_dp_use_tcp || !server || !server->connecting || server->destroyed) return;
+    if (server->sent.empty() || server->sent_head != 0) return;  // acknowledged: it arrived
+    const double now = dp_getTimer();
+    if (now - g_join_retried_at < kJoinRetryMs) return;
+    if (now - server->probe_time < kJoinRetryMs) return;  // the first copy is still young
+    g_join_retried_at = now;
+    dp_link_resend(*server, 0, 1);
+}
+
+}  // namespace
+
 void dp_net_update() {
     dp_net_platformadapter_update(adapter());
     const dp_link_ref server = g_dp_net_server_link;
+    join_retry(server);
     if (server && server->connecting &&
         dp_getTimer() - server->last_receive_time > kConnectionTimeoutMs) {
         if (dp_funcValid(g_dp_lobby_on_error)) {
@@ -188,6 +215,7 @@ void dp_net_update() {
     }
     dp_net_queue_update();
     dp_net_start_update();
+    dp_net_mesh_update();
     dp_net_silence_update();
     // A copy: a link's upkeep never changes the lists, but a stale entry must not be skipped.
     const std::vector<dp_link_ref> current = g_dp_net_current_list;
@@ -226,6 +254,7 @@ void dp_net_reset() {
     g_dp_net_is_server = false;
     g_dp_net_server_start_offset = 0;
     dp_net_silence_reset();
+    dp_net_start_forget();
     dp_net_current_clear(true);
     const std::vector<dp_link_ref> queued = g_dp_net_queue_list;
     for (const dp_link_ref& l : queued) {

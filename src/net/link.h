@@ -47,6 +47,10 @@ struct dp_link {
     double start_reply_time = -1;  // how long the other end took to answer a start request
     bool connecting = false;
     bool start_flag = false;  // this end sends the first trip-time probe on a hello
+    // A hello (or its answer) came from the other end: the peer knows of this link, so a
+    // frame it sent and we lost is asked for like any other. When our last hello went.
+    bool greeted = false;
+    double hello_time = 0;
     std::int64_t receive_sequence = 0;  // the next data frame to deliver
     std::int64_t send_sequence = 0;     // the number the next data frame sent carries
     std::optional<int> pending;  // payload of a message arriving in several frames

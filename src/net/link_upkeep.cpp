@@ -96,8 +96,9 @@ void dp_link_update(const dp_link_ref& link) {
     }
 
     // After a silence, everything from the first missing frame on. A link that has taken or
-    // sent anything asks, so a lost frame 0 is asked for like any other.
-    const bool in_use = r > 0 || l.send_sequence > 0;
+    // sent anything, or heard the other end's hello, asks, so a lost frame 0 is asked for like
+    // any other.
+    const bool in_use = r > 0 || l.send_sequence > 0 || l.greeted;
     if (l.resend_requests && in_use && silent) {
         if (rt::truthy(g_dp_debug_rel)) {
             trace("Asking " + dp_link_print(l) + " to send packets #" + rt::string(r) + "+ again.");

@@ -9,6 +9,8 @@
 
 // A peer the server introduced: a link of its own over this machine's socket, and a hello.
 void dp_net_peer_announce_handle(dp_msg_reader& in);
+// Per step on a client: the hello again on each peer link that has not heard the peer yet.
+void dp_net_mesh_update();
 
 // The server puts this machine's player in the slot, releasing whoever held it, and tells
 // everyone; a client asks the server for the slot.

@@ -3,6 +3,7 @@
 // of a client's links share its one socket.
 #include "input/trace.h"
 #include "lockstep/globals.h"
+#include "lockstep/queries.h"
 #include "net/dispatch.h"
 #include "net/lobby_online.h"
 #include "net/link_io.h"
@@ -10,6 +11,13 @@
 #include "runtime/buffer.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
+
+namespace {
+
+// A hello that has had no answer goes again this often.
+constexpr double kHelloRetryMs = 500;
+
+}  // namespace
 
 void dp_net_peer_announce_handle(dp_msg_reader& in) {
     const double uid = in.s32();
@@ -27,10 +35,26 @@ void dp_net_peer_announce_handle(dp_msg_reader& in) {
     // The hello opens the path through address translators; its answer starts the exchange
     // of trip times from the end whose start flag is set.
     dp_net_packet__code(g_dp_out, msg_udp_hi);
+    peer->hello_time = dp_getTimer();
     const bool sent = dp_link_sendRaw(*peer, g_dp_out);
     if (rt::truthy(g_dp_debug_state)) {
         trace((sent ? "Connecting to " : "Couldn't connect to ") + dp_link_print(*peer));
     }
     peer->start_flag = starts;
     if (dp_funcValid(g_dp_lobby_on_arrival)) g_dp_lobby_on_arrival(uid);
+}
+
+// A hello is one datagram: lost, it would leave the pair without its trip-time exchange (the
+// end with the start flag waits for a hello that never comes) and the peer with no reason to
+// ask for the frames it missed. So each end says it again until the other has been heard.
+void dp_net_mesh_update() {
+    if (g_dp_use_tcp || g_dp_net_is_server || !g_dp_net_is_online) return;
+    const double now = dp_getTimer();
+    for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
+        if (l == g_dp_net_server_link || l->destroyed || !l->socket || l->greeted) continue;
+        if (l->receive_sequence > 0 || now - l->hello_time < kHelloRetryMs) continue;
+        l->hello_time = now;
+        dp_net_packet__code(g_dp_out, msg_udp_hi);
+        dp_link_sendRaw(*l, g_dp_out);
+    }
 }

@@ -42,6 +42,9 @@ struct Silence {
 std::map<double, Silence> g_cases;
 // The machines this one has reported (or, on the server, opened a case for).
 std::vector<double> g_reported;
+// When the match started: the wait before it (up to the start's longest reply time, in which
+// the server reads nothing) is no silence of anyone's.
+double g_silence_from = 0;
 
 bool debug() {
     return rt::truthy(g_dp_debug_state);
@@ -191,7 +194,8 @@ void dp_net_silence_update() {
     if (!g_dp_flow_is_active || !g_dp_net_is_online) return;
     const double now = dp_getTimer();
     for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
-        if (reported(l->uid) || !(now - l->last_receive_time > dp_net_silence_limit)) continue;
+        const double heard = std::max(l->last_receive_time, g_silence_from);
+        if (reported(l->uid) || !(now - heard > dp_net_silence_limit)) continue;
         if (!holds_slots(l->uid) || dp_player_is_leaving(l->uid)) continue;
         g_reported.push_back(l->uid);
         if (debug()) trace(dp_link_print(*l) + " has been silent for too long.");
@@ -252,6 +256,7 @@ void dp_net_peer_gone_handle(const dp_link_ref& link, dp_msg_reader& in) {
 }
 
 void dp_net_silence_reset() {
+    g_silence_from = dp_getTimer();
     g_history.clear();
     g_cases.clear();
     g_reported.clear();

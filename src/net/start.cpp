@@ -1,6 +1,8 @@
 #include "net/start.h"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "input/trace.h"
 #include "lockstep/flow.h"
@@ -23,6 +25,34 @@ double g_replies_for = 0;
 
 void forget_replies() {
     for (const dp_link_ref& l : g_dp_net_current_list) l->start_reply_time = -1;
+}
+
+// A client that echoed a start request: its peers may start before it, their first states
+// on the way while its own msg_start is still held up (lost once and sent again).
+bool g_start_coming = false;
+struct Early {
+    dp_link_ref link;
+    std::vector<std::uint8_t> bytes;  // the message from its code byte
+};
+std::vector<Early> g_early;
+// More than any lead a peer can take before this machine starts: the start waits at most
+// dp_net_start_wait_max, and each peer sends one state per frame for each of its players.
+constexpr std::size_t kEarlyMax = 8192;
+
+// The kept states, in the order they came, as if they came now.
+void queue_early() {
+    std::vector<Early> early = std::move(g_early);
+    g_early.clear();
+    for (const Early& e : early) {
+        if (e.link->destroyed) continue;
+        const int b = rt::buffer_create(static_cast<int>(e.bytes.size()));
+        rt::buffer_write_bytes(b, e.bytes.data(), static_cast<int>(e.bytes.size()));
+        rt::buffer_seek(b, rt::buffer_seek_start, 0);
+        dp_msg_reader in(b, static_cast<int>(e.bytes.size()));
+        in.u8();
+        dp_net_state_handle(e.link, in);
+        rt::buffer_delete(b);
+    }
 }
 
 }  // namespace
@@ -79,6 +109,20 @@ void dp_net_start_update() {
     if (dp_funcValid(g_dp_lobby_on_error)) g_dp_lobby_on_error(dp_net_start_timeout_key, "", -1);
 }
 
+void dp_net_start_request_handle(const dp_link_ref& link) {
+    if (rt::truthy(g_dp_debug_state)) trace("Got start-request.");
+    dp_net_packet__code(g_dp_out, msg_start_request);
+    dp_link_send(link, g_dp_out, rt::buffer_tell(g_dp_out));
+    g_start_coming = true;
+}
+
+void dp_net_start_early_state(const dp_link_ref& link, dp_msg_reader& in) {
+    if (!g_start_coming || g_early.size() >= kEarlyMax) return;
+    const int from = in.position() - 1;
+    const std::uint8_t* data = rt::buffer_data(in.buffer());
+    g_early.push_back({link, std::vector<std::uint8_t>(data + from, data + in.end())});
+}
+
 void dp_net_start_handle(dp_msg_reader& in) {
     const double wait = in.s32();
     const double seed = in.s32();
@@ -87,5 +131,12 @@ void dp_net_start_handle(dp_msg_reader& in) {
     if (rt::truthy(g_dp_debug_state)) trace("Starting in " + rt::string(wait) + "ms.");
     dp_net_start_wait(wait);
     dp_net_silence_reset();
+    g_start_coming = false;
     dp_flow_start();
+    queue_early();
+}
+
+void dp_net_start_forget() {
+    g_start_coming = false;
+    g_early.clear();
 }

@@ -21,8 +21,17 @@ inline constexpr const char* dp_net_start_timeout_key = "start_timeout";
 bool dp_net_start_is_pending();
 // The server's side of one echo (msg_start_request from a client).
 void dp_net_start_reply_handle(const std::shared_ptr<dp_link>& link);
+// The client's side of msg_start_request: the echo. From then on the client keeps the input
+// states that come before its own start.
+void dp_net_start_request_handle(const std::shared_ptr<dp_link>& link);
+// An input state (msg_state, `in` just after the code) that reached a client before its flow
+// started: a peer that got its msg_start sooner is already playing. Kept until the flow
+// starts, then queued in order; dropped when no start is coming.
+void dp_net_start_early_state(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
 // The client's side of msg_start.
 void dp_net_start_handle(dp_msg_reader& in);
+// Forgets a start this client was told of (the lobby closes).
+void dp_net_start_forget();
 // Per step on the server: a start whose echoes have not all come within the time-out is
 // given up.
 void dp_net_start_update();

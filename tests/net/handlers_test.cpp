@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "lockstep/player_query.h"
+#include "lockstep/queries.h"
 #include "lockstep/random.h"
+#include "lockstep/state.h"
 #include "net/admission.h"
 #include "net/link_io.h"
 #include "net/lobby.h"
@@ -19,6 +22,14 @@ namespace nettest {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// A UDP port nobody listens on now.
+int free_port() {
+    const int s = rt::network_create_socket_ext(rt::network_socket_udp, 0);
+    const int port = rt::network_local_port(s);
+    rt::network_destroy(s);
+    return port;
+}
 
 class Handlers : public NetMachine {
   protected:
@@ -223,6 +234,100 @@ TEST_F(Handlers, StartRepliesCountForTheirOwnRequestAndTheStartGivesUp) {
     rt::wait_ms(40);
     deliver(links[0], Bytes{250});
     EXPECT_TRUE(g_dp_flow_is_active);
+}
+
+// A hello is one datagram: a client says it again on a peer link until the peer is heard (a
+// hello or its answer), and from then on a frame the peer sent and we lost is asked for,
+// even before any frame of that link arrived.
+TEST_F(Handlers, PeerHelloIsSaidAgainUntilThePeerIsHeard) {
+    rt::clock_use_virtual(true);
+    rt::clock_reset();
+    client_of(2);
+    const int socket = rt::network_create_socket(rt::network_socket_udp);
+    ASSERT_GE(socket, 0);
+    g_dp_net_server_link->socket = socket;
+    g_dp_net_server_link->last_receive_time = 1e12;  // the server is no concern here
+    // The peer was here first: it starts the trip-time exchange, this end sends nothing.
+    dp_net_packet__peer_announce(g_dp_out, 3, "127.0.0.1", free_port(), "", false);
+    long long sent = rt::network_bytes_sent();
+    deliver(g_dp_net_server_link);
+    const dp_link_ref peer = dp_link_list_findUID(g_dp_net_current_list, 3);
+    ASSERT_TRUE(peer);
+    const auto since = [&sent] {
+        const long long now = rt::network_bytes_sent();
+        const long long n = now - sent;
+        sent = now;
+        return n;
+    };
+    EXPECT_EQ(since(), 1) << "the first hello";
+    rt::wait_ms(100);
+    dp_net_update();
+    EXPECT_EQ(since(), 0);
+    rt::wait_ms(400);
+    dp_net_update();
+    EXPECT_EQ(since(), 1) << "no answer: again";
+    // The answer comes, and no hello any more. Its first probe, lost, is asked for.
+    const int answer = rt::buffer_create(1);
+    rt::buffer_write(answer, rt::buffer_u8, 212);
+    rt::buffer_seek(answer, rt::buffer_seek_start, 0);
+    EXPECT_TRUE(dp_link_handle(peer, answer, 1));
+    rt::buffer_delete(answer);
+    EXPECT_EQ(since(), 0);
+    ASSERT_EQ(peer->send_sequence, 0);
+    for (int i = 0; i < 3; ++i) {
+        rt::wait_ms(600);
+        peer->last_resend_from_time = -1e9;
+        peer->last_receive_time = dp_getTimer() - 1000;
+        const long long before = rt::network_bytes_sent();
+        dp_link_update(peer);
+        EXPECT_EQ(rt::network_bytes_sent() - before, 5) << "frames from #0 asked for";
+        dp_net_mesh_update();
+        EXPECT_EQ(rt::network_bytes_sent() - before, 5) << "no hello";
+    }
+    rt::network_destroy(socket);
+    g_dp_net_server_link->socket.reset();
+    peer->socket.reset();
+}
+
+// A peer whose msg_start came sooner is playing already: its first states can reach this
+// client before its own msg_start does (that one lost once and sent again). They are kept
+// and queued behind the delay's empty states when this client starts; the wait before the
+// start is nobody's silence.
+TEST_F(Handlers, StatesBeforeTheClientsStartAreKeptAndTheWaitIsNoSilence) {
+    rt::clock_use_virtual(true);
+    rt::clock_reset();
+    client_of(2, {3});
+    occupy(0, 1);
+    occupy(1, 2);
+    occupy(2, 3);
+    g_dp_flow_delay = 4;
+    g_got = {};
+    g_dp_lobby_on_error = on_error;
+    const auto state_from_3 = [] {
+        const dp_state_ref st = dp_state_create();
+        dp_net_packet__state_write(g_dp_out, 2, *st);
+        dp_state_destroy(*st);
+        return out_bytes();
+    };
+    // Before any start request a state is nobody's: dropped.
+    deliver(links[1], state_from_3());
+    deliver(g_dp_net_server_link, Bytes{250});
+    EXPECT_EQ(out_bytes(), Bytes{250}) << "the echo";
+    deliver(links[1], state_from_3());
+    deliver(links[1], state_from_3());
+    EXPECT_FALSE(g_dp_flow_is_active);
+    // Nothing came from anyone for a while, then the longest wait the start allows.
+    g_dp_net_server_link->last_receive_time = dp_getTimer();
+    links[1]->last_receive_time = dp_getTimer();
+    rt::wait_ms(500);
+    dp_net_packet__start(g_dp_out, dp_net_start_wait_max, 5);
+    deliver(g_dp_net_server_link);
+    ASSERT_TRUE(g_dp_flow_is_active);
+    EXPECT_EQ(dp_player_at(2)->stateQueue.size(), 4u + 2u);
+    EXPECT_EQ(dp_player_at(0)->stateQueue.size(), 4u);
+    dp_net_update();
+    EXPECT_TRUE(g_dp_flow_is_active);
+    EXPECT_EQ(g_got.calls, 0) << g_got.key;
 }
 
 }  // namespace

@@ -3,76 +3,24 @@
 // machine, with chat, a machine that leaves and one that dies.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <chrono>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "net/peers.h"
+#include "net/matches.h"
 
 #ifdef FIREPIT_NETPEER
 
 namespace nettest {
 namespace {
 
-using Peers = std::vector<std::unique_ptr<Peer>>;
-
-constexpr int kWait = 20000;   // ms any one expected line of the lobby may take
-constexpr int kPlay = 120000;  // ms a line from the middle or end of a match may take
-
-// On a failure, what each machine said, for the log.
-void show(const std::vector<std::unique_ptr<Peer>>& peers) {
-    if (!::testing::Test::HasFailure()) return;
-    for (size_t i = 0; i < peers.size(); ++i) {
-        if (!peers[i]) continue;
-        for (const std::string& l : peers[i]->lines) std::printf("machine %zu: %s\n", i, l.c_str());
-    }
-}
-
-struct ShowOnExit {
-    const std::vector<std::unique_ptr<Peer>>& peers;
-    ~ShowOnExit() { show(peers); }
-};
-
-std::vector<std::string> words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
-
-// A host and joiners on one port; the host starts when `machines` hold slots.
-Peers start_match(int joiners, const std::vector<std::string>& extra = {},
-                  const std::vector<std::vector<std::string>>& own = {}) {
-    Peers peers;
-    const int port = free_udp_port();
-    const std::string machines = std::to_string(joiners + 1);
-    auto args = [&](std::vector<std::string> a, size_t who) {
-        a.insert(a.end(), extra.begin(), extra.end());
-        if (who < own.size()) a.insert(a.end(), own[who].begin(), own[who].end());
-        a.insert(a.end(), {"--seed", std::to_string(100 + who), "--machines", machines});
-        return a;
-    };
-    // A delay of 8 frames lets unpaced machines run well ahead of the real time inputs take
-    // over a busy loopback.
-    peers.push_back(std::make_unique<Peer>(
-        FIREPIT_NETPEER, args({"--host", std::to_string(port), "--delay", "8"}, 0)));
-    EXPECT_NE(peers[0]->wait_for("ready", kWait), "");
-    for (int j = 0; j < joiners; ++j) {
-        peers.push_back(std::make_unique<Peer>(
-            FIREPIT_NETPEER,
-            args({"--join", "127.0.0.1:" + std::to_string(port)}, static_cast<size_t>(j + 1))));
-        // One at a time, so the uids follow the order of joining.
-        EXPECT_NE(peers.back()->wait_for("uid", kWait), "");
-    }
-    return peers;
-}
-
 TEST(Match, HostAndThreeJoinersMeshAndMeasure) {
-    Peers peers = start_match(3, {"--frames", "50"});
-    const ShowOnExit shown{peers};
+    Match m;
+    const ShowOnExit shown{m.peers};
+    ASSERT_NO_FATAL_FAILURE(start_match(m, 3, {"--frames", "50"}));
+    Peers& peers = m.peers;
     for (size_t i = 1; i < peers.size(); ++i) {
         EXPECT_EQ(peers[i]->find("uid"), "uid " + std::to_string(i + 1));
     }
@@ -92,24 +40,13 @@ TEST(Match, HostAndThreeJoinersMeshAndMeasure) {
     for (auto& p : peers) p->finish(kWait);
 }
 
-// Every machine ends at the same frame with the same check value and no desync.
-void expect_same_end(Peers& peers, const std::string& frames) {
-    std::set<std::string> ends;
-    for (auto& p : peers) {
-        const std::string end = p->wait_for("end", kPlay);
-        ASSERT_NE(end, "") << "a machine did not finish";
-        const auto w = words(end);
-        EXPECT_EQ(w[1], frames);
-        ends.insert(w[1] + " " + w[2]);
-        EXPECT_EQ(p->find("desync"), "");
-    }
-    EXPECT_EQ(ends.size(), 1u);
-}
-
 TEST(Match, FourMachinesPlayTenThousandFramesAlike) {
-    Peers peers = start_match(3, {"--frames", "10000", "--limit-ms", "150000"},
-                              {{"--chat", "100:hello from the host"}, {}, {"--chat", "2000:gg"}});
-    const ShowOnExit shown{peers};
+    Match m;
+    const ShowOnExit shown{m.peers};
+    ASSERT_NO_FATAL_FAILURE(start_match(
+        m, 3, {"--frames", "10000", "--limit-ms", "150000"},
+        {{"--chat", "100:hello from the host"}, {}, {"--chat", "2000:gg"}}));
+    Peers& peers = m.peers;
     expect_same_end(peers, "10000");
     for (auto& p : peers) {
         // Sent in frame 100, the line rides in the state played 8 frames after the next poll.
@@ -147,31 +84,30 @@ TEST(Match, TwoMachinesThroughALossyRelayPlayAlike) {
     relay.kill();
 }
 
+// Every datagram between four machines crosses the lossy relay. The soak runs play ten
+// thousand frames each way (make soak); these are the short runs.
+TEST(Match, FourMachinesThroughALossyRelayPlayAlike) {
+    four_through_relay(1500, 21);
+}
+
+TEST(Match, MachineKilledBehindALossyRelayLeavesAtOneFrameEverywhere) {
+    kill_through_relay(1500, 22);
+}
+
 TEST(Match, KilledMachineLeavesAtOneFrameEverywhere) {
-    Peers peers = start_match(3, {"--frames", "3000", "--limit-ms", "90000"});
-    const ShowOnExit shown{peers};
-    for (auto& p : peers) ASSERT_NE(p->wait_for("start", kPlay), "");
-    // Let the match run a little, then kill machine 3 (slot 2) without a word.
-    usleep(300000);
-    peers[2]->kill();
-    std::set<std::string> lefts;
-    for (size_t i : {0, 1, 3}) {
-        const std::string left = peers[i]->wait_for("left", kPlay);
-        ASSERT_NE(left, "");
-        EXPECT_EQ(words(left)[2], "2");
-        lefts.insert(left);
-    }
-    EXPECT_EQ(lefts.size(), 1u) << "the same frame on every survivor";
-    Peers survivors;
-    for (size_t i : {0, 1, 3}) survivors.push_back(std::move(peers[i]));
-    expect_same_end(survivors, "3000");
-    show(survivors);
-    for (auto& p : survivors) p->finish(kWait);
+    Match m;
+    const ShowOnExit shown{m.peers};
+    ASSERT_NO_FATAL_FAILURE(start_match(m, 3, {"--frames", "3000", "--limit-ms", "90000"}));
+    // Machine 3 (slot 2) dies without a word.
+    kill_one(m, 2, "3000");
+    for (auto& p : m.peers) p->finish(kWait);
 }
 
 TEST(Match, LeavingMachineGoesAtOneFrameEverywhere) {
-    Peers peers = start_match(2, {"--frames", "1500"}, {{}, {"--leave-at", "700"}, {}});
-    const ShowOnExit shown{peers};
+    Match m;
+    const ShowOnExit shown{m.peers};
+    ASSERT_NO_FATAL_FAILURE(start_match(m, 2, {"--frames", "1500"}, {{}, {"--leave-at", "700"}, {}}));
+    Peers& peers = m.peers;
     std::set<std::string> lefts;
     for (size_t i : {0, 2}) {
         const std::string left = peers[i]->wait_for("left", kPlay);
@@ -184,6 +120,34 @@ TEST(Match, LeavingMachineGoesAtOneFrameEverywhere) {
     expect_same_end(survivors, "1500");
     show(survivors);
     for (auto& p : survivors) p->finish(kWait);
+}
+
+// The relay drops the first copy of the join request and of the host's first answer: the
+// joiner asks again until it hears, whether the answer admits or refuses it, long before it
+// would give up.
+TEST(Match, LostJoinRequestAndLostAnswerAreSentAgain) {
+    const int port = free_udp_port();
+    Peer host(FIREPIT_NETPEER, {"--host", std::to_string(port), "--password", "pw",
+                                "--machines", "9", "--limit-ms", "60000"});
+    ASSERT_NE(host.wait_for("ready", kWait), "");
+    struct Case {
+        std::string password;
+        std::string prefix, line;
+    };
+    for (const Case& c : std::vector<Case>{{"pw", "uid", "uid 2"},
+                                           {"x", "error", "error password_mismatch"}}) {
+        Peer relay(FIREPIT_RELAY, {"--listen", "0", "--target", "127.0.0.1:" + std::to_string(port),
+                                   "--drop-first-frame", "--seconds", "30"});
+        const std::string listen = relay.wait_for("", kWait);
+        ASSERT_NE(listen, "");
+        Peer joiner(FIREPIT_NETPEER, {"--join", "127.0.0.1:" + listen, "--password", c.password,
+                                      "--limit-ms", "30000"});
+        EXPECT_EQ(joiner.wait_for(c.prefix, kWait), c.line) << c.password;
+        EXPECT_EQ(joiner.find("error connection_timeout"), "");
+        joiner.kill();
+        relay.kill();
+    }
+    host.kill();
 }
 
 TEST(Match, JoinerToASilentPortTimesOutOnce) {
