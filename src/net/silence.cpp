@@ -176,9 +176,40 @@ bool holds_slots(double uid) {
                        [uid](const dp_player_ref& p) { return p && rt::eq(p->uid, uid); });
 }
 
+// A client tells the server how far its inputs of the machine reach, and with which.
+void report(double uid) {
+    g_reported.push_back(uid);
+    if (!g_dp_net_server_link) return;
+    dp_message_begin(g_dp_out, msg_peer_silent);
+    rt::buffer_write(g_dp_out, rt::buffer_s32, uid);
+    rt::buffer_write(g_dp_out, rt::buffer_u32, reach_of(uid));
+    write_states(g_dp_out, kept_of(uid));
+    dp_link_send(g_dp_net_server_link, g_dp_out, rt::buffer_tell(g_dp_out));
+}
+
+// The server opens a case: every survivor is asked for its reach at once (the same message,
+// from the server), since the machine may be silent to the server alone while the others
+// still play on its inputs; each stops taking them as it answers.
+void open_case(double uid) {
+    if (!reported(uid)) g_reported.push_back(uid);
+    if (g_cases.count(uid)) return;
+    g_cases.emplace(uid, Silence{dp_getTimer(), {}});
+    for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
+        if (rt::eq(l->uid, uid)) continue;
+        dp_message_begin(g_dp_out, msg_peer_silent);
+        rt::buffer_write(g_dp_out, rt::buffer_s32, uid);
+        rt::buffer_write(g_dp_out, rt::buffer_u32, reach_of(uid));
+        write_states(g_dp_out, {});
+        dp_link_send(l, g_dp_out, rt::buffer_tell(g_dp_out));
+    }
+}
+
 }  // namespace
 
 void dp_net_state_handle(const dp_link_ref& link, dp_msg_reader& in) {
+    // Once this machine has told how far its inputs of a machine reach, it takes no more of
+    // them: it must not play past the frame it reported, which the verdict may pick.
+    if (reported(link->uid)) return;
     const int at = in.position();
     const double slot = rt::buffer_peek(in.buffer(), at, rt::buffer_u8);
     const dp_player_ref p = dp_player_at(slot);
@@ -197,10 +228,9 @@ void dp_net_silence_update() {
         const double heard = std::max(l->last_receive_time, g_silence_from);
         if (reported(l->uid) || !(now - heard > dp_net_silence_limit)) continue;
         if (!holds_slots(l->uid) || dp_player_is_leaving(l->uid)) continue;
-        g_reported.push_back(l->uid);
         if (debug()) trace(dp_link_print(*l) + " has been silent for too long.");
         if (g_dp_net_is_server) {
-            g_cases.try_emplace(l->uid, Silence{now, {}});
+            open_case(l->uid);
         } else if (l == g_dp_net_server_link) {
             // Nobody is left to agree on a frame with: the match cannot go on.
             if (dp_funcValid(g_dp_lobby_on_error)) {
@@ -208,12 +238,8 @@ void dp_net_silence_update() {
             }
             dp_lobby_close();
             return;
-        } else if (g_dp_net_server_link) {
-            dp_message_begin(g_dp_out, msg_peer_silent);
-            rt::buffer_write(g_dp_out, rt::buffer_s32, l->uid);
-            rt::buffer_write(g_dp_out, rt::buffer_u32, reach_of(l->uid));
-            write_states(g_dp_out, kept_of(l->uid));
-            dp_link_send(g_dp_net_server_link, g_dp_out, rt::buffer_tell(g_dp_out));
+        } else {
+            report(l->uid);
         }
     }
     if (!g_dp_net_is_server) return;
@@ -238,12 +264,18 @@ void dp_net_silent_report_handle(const dp_link_ref& link, dp_msg_reader& in) {
     const double uid = in.s32();
     Report r;
     r.reach = in.u32();
-    if (!read_states(in, r.states) || !g_dp_net_is_server) return;
+    if (!read_states(in, r.states)) return;
     // Only a machine that is still in the match can be reported, and only by another.
     if (rt::eq(uid, link->uid) || !holds_slots(uid) || dp_player_is_leaving(uid)) return;
-    if (!reported(uid)) g_reported.push_back(uid);
-    Silence& c = g_cases.try_emplace(uid, Silence{dp_getTimer(), {}}).first->second;
-    c.reports[link->uid] = std::move(r);
+    if (!g_dp_net_is_server) {
+        // The server asks for this machine's reach.
+        if (link == g_dp_net_server_link && !rt::eq(uid, g_dp_local_uid) && !reported(uid)) {
+            report(uid);
+        }
+        return;
+    }
+    open_case(uid);
+    g_cases[uid].reports[link->uid] = std::move(r);
 }
 
 void dp_net_peer_gone_handle(const dp_link_ref& link, dp_msg_reader& in) {

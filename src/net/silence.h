@@ -1,9 +1,11 @@
 // A machine that goes silent during a match (it crashed, or its leaving notice was lost) would
 // stall every other for ever: the flow waits for its inputs. Each survivor that hears nothing
 // from it for dp_net_silence_limit reports to the server how far its inputs reach; the server
-// picks the frame from which everyone plays on without it, the first frame nobody has inputs
-// for, and sends that frame to every survivor with the inputs some of them may lack, so all
-// of them play the same inputs up to that frame and let the machine go there.
+// asks every other survivor for the same at once (the machine may be silent to some and not
+// to others), and each survivor takes no more of the machine's inputs once it has answered.
+// The server then picks the frame from which everyone plays on without it, the first frame
+// nobody has inputs for, and sends that frame to every survivor with the inputs some of them
+// may lack, so all of them play the same inputs up to that frame and let the machine go there.
 #pragma once
 
 #include <memory>
@@ -14,8 +16,9 @@ struct dp_link;
 
 // How long a link may be silent during a match before its machine counts as gone.
 inline constexpr double dp_net_silence_limit = 3000;
-// How long the server waits for the survivors' reports after the first one.
-inline constexpr double dp_net_silence_verdict_wait = 1500;
+// How long the server waits for the survivors' reports after it asked them: a survivor that
+// does not answer in this time is as silent as the machine it was asked about.
+inline constexpr double dp_net_silence_verdict_wait = dp_net_silence_limit;
 // How many of a player's latest inputs each machine keeps to hand on to a survivor that
 // lacks them: more than the largest lead one survivor can have over another (the delay).
 inline constexpr size_t dp_net_state_history = 300;

@@ -7,6 +7,7 @@
 
 #include "lockstep/player_query.h"
 #include "lockstep/queries.h"
+#include "lockstep/flow.h"
 #include "lockstep/random.h"
 #include "lockstep/state.h"
 #include "net/admission.h"
@@ -287,6 +288,39 @@ TEST_F(Handlers, PeerHelloIsSaidAgainUntilThePeerIsHeard) {
     rt::network_destroy(socket);
     g_dp_net_server_link->socket.reset();
     peer->socket.reset();
+}
+
+// A machine may be silent to the server and not to this client: asked by the server, the
+// client says how far its inputs of that machine reach and takes no more of them, so it
+// cannot play past a frame the server may pick.
+TEST_F(Handlers, AskedForASilentMachinesReachTheClientAnswersAndStopsThere) {
+    client_of(2, {3});
+    occupy(0, 1);
+    occupy(1, 2);
+    occupy(2, 3);
+    g_dp_flow_delay = 2;
+    dp_flow_start();
+    const auto state_for = [](int slot) {
+        const dp_state_ref st = dp_state_create();
+        dp_net_packet__state_write(g_dp_out, slot, *st);
+        dp_state_destroy(*st);
+        return out_bytes();
+    };
+    deliver(links[1], state_for(2));
+    ASSERT_EQ(dp_player_at(2)->stateQueue.size(), 3u);
+    // From a peer the question is no question.
+    const Bytes ask = {247, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    deliver(links[1], ask);
+    deliver(g_dp_net_server_link, ask);
+    const dp_link& server = *g_dp_net_server_link;
+    ASSERT_EQ(server.retry.size() + server.sent.size(), 1u) << "one answer, to the server";
+    const dp_link_relpacket& f = server.retry.empty() ? server.sent.back() : server.retry.back();
+    const std::uint8_t* d = rt::buffer_data(*f.buffer) + 11;
+    EXPECT_EQ(Bytes(d, d + 9), (Bytes{247, 3, 0, 0, 0, 3, 0, 0, 0})) << "machine 3 reaches frame 3";
+    deliver(links[1], state_for(2));
+    EXPECT_EQ(dp_player_at(2)->stateQueue.size(), 3u) << "no more of its inputs";
+    deliver(g_dp_net_server_link, ask);
+    EXPECT_EQ(server.retry.size() + server.sent.size(), 1u) << "answered once";
 }
 
 // A peer whose msg_start came sooner is playing already: its first states can reach this
