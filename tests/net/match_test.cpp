@@ -87,11 +87,11 @@ TEST(Match, TwoMachinesThroughALossyRelayPlayAlike) {
 // Every datagram between four machines crosses the lossy relay. The soak runs play ten
 // thousand frames each way (make soak); these are the short runs.
 TEST(Match, FourMachinesThroughALossyRelayPlayAlike) {
-    four_through_relay(1500, 21);
+    four_through_relay(1000, 21);
 }
 
 TEST(Match, MachineKilledBehindALossyRelayLeavesAtOneFrameEverywhere) {
-    kill_through_relay(1500, 22);
+    kill_through_relay(1000, 22);
 }
 
 TEST(Match, KilledMachineLeavesAtOneFrameEverywhere) {

@@ -107,11 +107,12 @@ inline void start_match(Match& m, int joiners, const std::vector<std::string>& e
 
 // Every machine ends at the same frame with the same check value and no desync; the end
 // lines, for the log.
-inline std::vector<std::string> expect_same_end(Peers& peers, const std::string& frames) {
+inline std::vector<std::string> expect_same_end(Peers& peers, const std::string& frames,
+                                                int wait_ms = kPlay) {
     std::set<std::string> ends;
     std::vector<std::string> lines;
     for (auto& p : peers) {
-        const std::string end = p->wait_for("end", kPlay);
+        const std::string end = p->wait_for("end", wait_ms);
         EXPECT_NE(end, "") << "a machine did not finish";
         if (end.empty()) continue;
         lines.push_back(end);
@@ -126,7 +127,7 @@ inline std::vector<std::string> expect_same_end(Peers& peers, const std::string&
 
 // Kills machine `victim` once the match has run a while; every survivor lets its slot go at
 // one frame and the match ends alike on them. The survivors stay in the match's list.
-inline void kill_one(Match& m, size_t victim, const std::string& frames) {
+inline void kill_one(Match& m, size_t victim, const std::string& frames, int wait_ms = kPlay) {
     for (auto& p : m.peers) ASSERT_NE(p->wait_for("start", kPlay), "");
     usleep(300000);
     m.peers[victim]->kill();
@@ -144,20 +145,29 @@ inline void kill_one(Match& m, size_t victim, const std::string& frames) {
         if (i != victim) survivors.push_back(std::move(m.peers[i]));
     }
     m.peers = std::move(survivors);
-    expect_same_end(m.peers, frames);
+    expect_same_end(m.peers, frames, wait_ms);
+}
+
+// Through the relay the machines keep the game's pace (50 frames a second), as players do: four
+// unpaced machines and the relay would share a busy test machine's cores so unevenly that a
+// machine could stay unheard for seconds, and be let go as if it had died.
+inline int paced_seconds(int frames) {
+    return 60 + frames / 50;
 }
 
 // Four machines play `frames` frames with every datagram crossing the lossy relay: they end
 // alike, and a chat line reaches each of them in the same frame. Prints each end line.
 inline void four_through_relay(int frames, int seed) {
     const std::string f = std::to_string(frames);
-    const int seconds = 60 + frames / 20;
+    const int seconds = paced_seconds(frames);
     Match m;
     const ShowOnExit shown{m.peers};
     ASSERT_NO_FATAL_FAILURE(start_match(
-        m, 3, {"--frames", f, "--limit-ms", std::to_string(seconds * 1000)},
+        m, 3, {"--frames", f, "--paced", "--limit-ms", std::to_string(seconds * 1000)},
         {{}, {"--chat", "100:through the relay"}}, lossy(seed, seconds + 30)));
-    for (const std::string& end : expect_same_end(m.peers, f)) std::printf("%s\n", end.c_str());
+    for (const std::string& end : expect_same_end(m.peers, f, seconds * 1000)) {
+        std::printf("%s\n", end.c_str());
+    }
     for (auto& p : m.peers) {
         EXPECT_EQ(p->find("chat"), "chat 109 1 through the relay");
         const std::string schedule = p->find("schedule");
@@ -170,14 +180,14 @@ inline void four_through_relay(int frames, int seed) {
 // go at one frame and play on to the end alike.
 inline void kill_through_relay(int frames, int seed) {
     const std::string f = std::to_string(frames);
-    const int seconds = 60 + frames / 20;
+    const int seconds = paced_seconds(frames);
     Match m;
     const ShowOnExit shown{m.peers};
-    ASSERT_NO_FATAL_FAILURE(start_match(m, 3,
-                                        {"--frames", f, "--limit-ms", std::to_string(seconds * 1000)},
-                                        {}, lossy(seed, seconds + 30)));
+    ASSERT_NO_FATAL_FAILURE(start_match(
+        m, 3, {"--frames", f, "--paced", "--limit-ms", std::to_string(seconds * 1000)}, {},
+        lossy(seed, seconds + 30)));
     // Machine 2 (slot 1) dies without a word.
-    kill_one(m, 1, f);
+    kill_one(m, 1, f, seconds * 1000);
     for (auto& p : m.peers) {
         const std::string left = p->find("left");
         if (!left.empty()) std::printf("%s\n", left.c_str());
