@@ -6,10 +6,11 @@
 
 #include "lockstep/flow.h"
 #include "lockstep/globals.h"
-#include "lockstep/match.h"
 #include "lockstep/player.h"
 #include "lockstep/setup.h"
 #include "lockstep/state.h"
+#include "net/drivers.h"
+#include "net/match.h"
 #include "runtime/clock.h"
 
 namespace {

@@ -20,10 +20,9 @@
 #include "game/uber_cont.h"
 #include "input/globals.h"
 #include "lockstep/globals.h"
-#include "lockstep/match.h"
-#include "lockstep/net_hooks.h"
 #include "lockstep/setup.h"
 #include "lockstep/state.h"
+#include "net/match.h"
 #include "runtime/assets.h"
 #include "runtime/audio.h"
 #include "runtime/clock.h"
@@ -56,7 +55,6 @@ bool enter_yard() {
     rt::audio_reset();
     if (!rt::assets_load_graphics().empty()) return false;
     rt::parameters_set({"firepit"});
-    g_dp_net_hooks = dp_net_hooks{};
     game_globals_reset();
     firepit_install();
     draw_stack_reset();

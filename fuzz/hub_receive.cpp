@@ -16,11 +16,10 @@
 #include <string>
 
 #include "lockstep/globals.h"
-#include "lockstep/match.h"
-#include "lockstep/net_hooks.h"
 #include "lockstep/setup.h"
 #include "net/hub.h"
 #include "net/link_io.h"
+#include "net/match.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
 #include "runtime/clock.h"

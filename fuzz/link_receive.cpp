@@ -14,11 +14,11 @@
 #include <cstdlib>
 
 #include "lockstep/globals.h"
-#include "lockstep/match.h"
 #include "lockstep/queries.h"
 #include "lockstep/setup.h"
 #include "net/frame.h"
 #include "net/link_io.h"
+#include "net/match.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
 #include "runtime/debug.h"

@@ -8,9 +8,9 @@
 
 #include "lockstep/flow.h"
 #include "lockstep/globals.h"
-#include "lockstep/match.h"
 #include "lockstep/setup.h"
 #include "net/dispatch.h"
+#include "net/match.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
 #include "runtime/clock.h"

@@ -8,6 +8,7 @@
 #include "lockstep/globals.h"
 #include "lockstep/queries.h"
 #include "net/lobby.h"
+#include "net/net.h"
 #include "runtime/ini.h"
 #include "runtime/object.h"
 #include "runtime/room.h"

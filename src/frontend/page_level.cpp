@@ -14,7 +14,7 @@
 #include "game/uber_cont.h"
 #include "hud/text.h"
 #include "lockstep/helpers.h"
-#include "lockstep/match.h"
+#include "net/match.h"
 #include "runtime/draw.h"
 #include "runtime/real.h"
 #include "runtime/room.h"

@@ -8,12 +8,13 @@
 #include "frontend/menu_pages.h"
 #include "game/globals.h"
 #include "lockstep/globals.h"
-#include "lockstep/match.h"
 #include "lockstep/player.h"
 #include "lockstep/player_query.h"
 #include "lockstep/queries.h"
 #include "net/lobby.h"
+#include "net/match.h"
 #include "net/net.h"
+#include "net/trip_time.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
 
@@ -26,7 +27,7 @@ double delay_ms() {
 std::string delay_item(MetaMenu& self, double action, bool server) {
     self.menu_type = server ? item_selector : item_inactive;
     if (action != 0) {
-        dp_set_delay(dp_get_delay() + (action < 0 ? -1 : 1));
+        dp_lobby_set_input_delay(dp_get_delay() + (action < 0 ? -1 : 1));
         return "";
     }
     const double ms = delay_ms();

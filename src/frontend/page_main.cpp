@@ -5,8 +5,8 @@
 #include "game/object_ids.h"
 #include "game/room_ids.h"
 #include "game/uber_cont.h"
-#include "lockstep/match.h"
 #include "net/lobby.h"
+#include "net/match.h"
 #include "runtime/room.h"
 #include "runtime/world.h"
 

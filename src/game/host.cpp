@@ -10,11 +10,11 @@
 #include "input/globals.h"
 #include "input/node.h"
 #include "input/scheme.h"
-#include "lockstep/flow.h"
 #include "lockstep/player_query.h"
 #include "lockstep/queries.h"
 #include "lockstep/setup.h"
-#include "lockstep/text.h"
+#include "net/drivers.h"
+#include "net/lobby_online.h"
 #include "runtime/devices.h"
 #include "runtime/strings.h"
 

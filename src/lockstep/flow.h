@@ -1,8 +1,8 @@
 // The frame flow: the heart of the lock-step library. The host object forwards its events to
-// the drivers below; while a match runs, every room step is a pacing step, and a lock-step
-// frame advances only when every player's input for it is there. Between two frames the game
-// world is frozen (every instance but the host object deactivated, nothing drawn), so the game
-// moves only in the steps in which a frame advances, and identically on every peer.
+// the drivers (net/drivers.h); while a match runs, every room step is a pacing step, and a
+// lock-step frame advances only when every player's input for it is there. Between two frames
+// the game world is frozen (every instance but the host object deactivated, nothing drawn), so
+// the game moves only in the steps in which a frame advances, and identically on every peer.
 #pragma once
 
 #include <memory>
@@ -10,41 +10,26 @@
 #include <vector>
 
 #include "lockstep/player.h"
-#include "runtime/instance.h"
-
-// --- Event drivers: each runs in the host object's event of the same name ---
-// The library's debug switches at their defaults (run by dp_init, before the game's own).
-void dp_debug_init();
-// Create: back to idle, the screen size from the room. `self` is the host object: the one
-// instance a freeze spares, since the library keeps stepping inside its events.
-void dp_event_create(const rt::Instance* self = nullptr);
-// Begin Step, as the event's last action: the link layer's service, the input service, then
-// one pacing step while a match runs; otherwise the lobby's service, the mouse latch and one
-// count of the frame counter.
-void dp_event_begin_step();
-// Room Start: the pacing restarts with the room; room_speed follows the frame rate (times the
-// steps per frame while a match runs).
-void dp_event_room_start();
-// Networking: the event handed on to the link layer.
-void dp_event_network(const rt::NetworkEvent& async_load);
-// Game End: back to idle (the match left, players and links released, the game un-frozen).
-void dp_event_game_end();
-// The storefront service's event: nothing to do.
-void dp_event_storefront();
 
 // --- Frame pacing ---
-// One room step of a running match: advances a frame when its turn has come and every input
-// is there; in the first step after an advance, catches up on slow steps and freezes the game.
-void dp_flow_update();
+// One room step of a running match: true when a frame's turn has come and every input is there
+// (the pacing counters start the next wait; the caller plays the frame); in the first step
+// after an advance, catches up on slow steps and freezes the game.
+bool dp_flow_pace();
 // Offline always; online when every remote player has a state queued.
 bool dp_flow_canAdvance();
 // The pacing counters start afresh.
 void dp_flow_reset();
 
 // --- Frame advance ---
-// Plays one lock-step frame: check value, every player's input step, desync check, the local
-// states sent, the counters, the un-freeze and the game's frame callback.
-void dp_flow_next();
+// A lock-step frame is played in two halves, with the network's part between them (the frame
+// as a machine of a match plays it is dp_flow_next, net/drivers.h).
+// The first half: the check value, every player's input step, the desync check and the game's
+// input callback. A machine whose check value parted from ours has its players dropped when
+// the flow drops on desync; their uids are returned, for the caller to close their links.
+std::vector<double> dp_flow_play();
+// The second half: the counters, the un-freeze and the game's frame callback.
+void dp_flow_finish();
 // The frame counter one further, and the library's time with it: floor(1000 / frame rate x
 // frame). Outside a match it counts room steps.
 void dp_flow_count_frame();
@@ -52,10 +37,9 @@ void dp_flow_count_frame();
 // --- Flow start and end ---
 // Starts lock-step play on this machine: every occupied slot gets a clean start and the input
 // delay's worth of empty states; then the game's start callback runs (or, without one, the
-// next room follows). An online start plays with an input delay of at least 1.
+// next room follows). An online start plays with an input delay of at least 1. A hub client
+// is closed by whoever starts the match, before this.
 void dp_flow_start();
-// The host ends the match everywhere; false on a client or outside a match.
-bool dp_flow_close();
 // Ends the match on this machine; always true.
 bool dp_flow_closeInner();
 
@@ -66,11 +50,6 @@ void dp_flow_activateGame();
 // Switches how the game is frozen between lock-step frames: 1 every instance, 2 the instances
 // that were active at the freeze, anything else nothing (only the flag moves).
 void dp_flow_changeDeactivationMode(double mode);
-
-// --- Hosting set-up ---
-// Makes this machine the host of a new lobby: server role, delay 3, uid 1, its player in
-// slot 0, the default slot count, the lobby opened.
-void dp___hostConf();
 
 // --- The walk over the occupied slots of a slot table ---
 // Its length is fixed when it is made, so slots appended later are not visited.

@@ -1,16 +1,19 @@
 // One lock-step frame. Every peer runs the same frames on the same inputs: the check value of
 // frame F rides in the states polled in F, and those are played everywhere in F + delay, where
 // the values are compared; a machine whose value differs has diverged and is dropped.
+//
+// The frame's network part (the local states sent, a dropped machine's link closed) lies with
+// the network layer, which plays the frame: dp_flow_play, its part, dp_flow_finish.
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "input/devices.h"
 #include "input/trace.h"
 #include "lockstep/checksum.h"
 #include "lockstep/flow.h"
 #include "lockstep/globals.h"
-#include "lockstep/net_hooks.h"
 #include "lockstep/player.h"
 #include "lockstep/player_query.h"
 #include "lockstep/queries.h"
@@ -43,11 +46,9 @@ const dp_state* played(double slot) {
     return p && p->currentState ? p->currentState.get() : nullptr;
 }
 
-// Everything of the machine with this uid leaves the match, as seen from here: each of its
-// slots is reported to the game while it still holds the player, then emptied; its link is
-// closed without a leaving notice.
+// Every player of the machine with this uid leaves the match, as seen from here: each of its
+// slots is reported to the game while it still holds the player, then emptied.
 void drop_machine(double uid, size_t n) {
-    const std::shared_ptr<dp_link> link = dp_hook_link_find_uid(uid);
     for (size_t j = 0; j < n; ++j) {
         const dp_player_ref p = dp_player_at(static_cast<double>(j));
         if (!p || !rt::eq(p->uid, uid)) continue;
@@ -57,20 +58,15 @@ void drop_machine(double uid, size_t n) {
         if (!p->destroyed) dp_player_destroy(*p);
         if (j < g_dp_player_list.size() && g_dp_player_list[j] == p) g_dp_player_list[j] = nullptr;
     }
-    // A machine can be in the slots without a link of ours (it left the link list first, or
-    // it never had one): its players still leave, there is just no link to close.
-    if (link) {
-        dp_hook_link_destroy(link, false);
-        dp_hook_link_list_remove(link);
-    }
 }
 
-void check_desync(size_t n) {
+// The uids of the machines dropped.
+std::vector<double> check_desync(size_t n) {
     double ref = dp_player_find_local();
     if (ref < 0) ref = dp_player_find_active();
-    if (ref < 0) return;
+    if (ref < 0) return {};
     const dp_state* ref_state = played(ref);
-    if (!ref_state) return;
+    if (!ref_state) return {};
     const double value = ref_state->seed;
 
     for (size_t i = 0; i < n; ++i) {
@@ -84,37 +80,24 @@ void check_desync(size_t n) {
     };
     bool any = false;
     for (size_t i = 0; i < n && !any; ++i) any = diverged(dp_player_at(static_cast<double>(i)));
-    if (!any) return;
+    if (!any) return {};
 
     if (dp_funcValid(g_dp_flow_on_desync)) g_dp_flow_on_desync();
+    std::vector<double> dropped;
     for (size_t i = 0; i < n; ++i) {
         const dp_player_ref p = dp_player_at(static_cast<double>(i));
         if (!diverged(p)) continue;
         p->inSync = false;
-        if (g_dp_flow_drop_on_desync) drop_machine(p->uid, n);
+        if (!g_dp_flow_drop_on_desync) continue;
+        dropped.push_back(p->uid);
+        drop_machine(p->uid, n);
     }
-}
-
-// Message 42: the state a local player polled this frame, to every peer.
-void send_local_states(size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        const double slot = static_cast<double>(i);
-        if (!dp_player_is_local(slot)) continue;
-        const dp_player_ref p = dp_player_at(slot);
-        // The online start keeps the delay at 1 or more, so the new state is still queued.
-        if (p->stateQueue.empty()) continue;
-        dp_net_packet__state_write(g_dp_out, static_cast<int>(i), *p->stateQueue.back());
-        const int count = dp_hook_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
-        if (rt::truthy(g_dp_debug_frames)) {
-            trace("Sent state for f" + rt::string(g_dp_current_frame + g_dp_flow_delay) + " to " +
-                  rt::string(count) + " players.");
-        }
-    }
+    return dropped;
 }
 
 }  // namespace
 
-void dp_flow_next() {
+std::vector<double> dp_flow_play() {
     dp_input_next();
     compute_check_value();
 
@@ -125,10 +108,13 @@ void dp_flow_next() {
         }
     }
 
-    if (dp_get_is_online() && g_dp_flow_detect_desyncs) check_desync(n);
+    std::vector<double> dropped;
+    if (dp_get_is_online() && g_dp_flow_detect_desyncs) dropped = check_desync(n);
     if (dp_funcValid(g_dp_flow_on_input)) g_dp_flow_on_input();
-    if (g_dp_net_is_online) send_local_states(n);
+    return dropped;
+}
 
+void dp_flow_finish() {
     dp_flow_count_frame();
     if (rt::truthy(g_dp_debug_frames)) trace("Frame " + rt::string(g_dp_current_frame));
 

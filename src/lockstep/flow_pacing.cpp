@@ -13,7 +13,7 @@
 #include "runtime/real.h"
 #include "runtime/room.h"
 
-void dp_flow_update() {
+bool dp_flow_pace() {
     g_dp_flow_f_wait += 1;
     const double threshold = g_dp_frequency / g_dp_time_scale;
     const double eps = rt::math_get_epsilon();
@@ -21,12 +21,12 @@ void dp_flow_update() {
         // Without every input the game stays frozen and f_wait keeps climbing; a machine that
         // is gone leaves at the frame its inputs run out, so the wait ends either way.
         dp_flow_apply_departures();
-        if (dp_flow_canAdvance()) {
-            g_dp_flow_f_wait = 0;
-            g_dp_flow_f_wait_time = dp_getTimer();
-            dp_flow_next();
-        }
-    } else if (rt::eq(g_dp_flow_f_wait, 1)) {
+        if (!dp_flow_canAdvance()) return false;
+        g_dp_flow_f_wait = 0;
+        g_dp_flow_f_wait_time = dp_getTimer();
+        return true;
+    }
+    if (rt::eq(g_dp_flow_f_wait, 1)) {
         // The first step after an advance: count the steps the time since then is worth (this
         // step included), keep the whole milliseconds left over for the next frame, and freeze.
         const double t = dp_getTimer() - g_dp_flow_f_wait_time - g_dp_flow_f_wait_deficit;
@@ -41,6 +41,7 @@ void dp_flow_update() {
         }
         dp_flow_deactivateGame();
     }
+    return false;
 }
 
 bool dp_flow_canAdvance() {

@@ -3,19 +3,14 @@
 #include "input/trace.h"
 #include "lockstep/flow.h"
 #include "lockstep/globals.h"
-#include "lockstep/net_hooks.h"
 #include "lockstep/player.h"
 #include "lockstep/player_leave.h"
-#include "lockstep/queries.h"
-#include "runtime/buffer.h"
 #include "runtime/debug.h"
 #include "runtime/real.h"
 #include "runtime/room.h"
 #include "runtime/strings.h"
 
 namespace {
-
-constexpr int msg_flow_end = 246;
 
 // Online, a frame sends the state its local players polled in it, which must still be in their
 // queues after the frame has played one: a delay of 0 would send nothing (or a stale state) and
@@ -36,7 +31,6 @@ double start_delay() {
 }  // namespace
 
 void dp_flow_start() {
-    if (g_dp_hub_is_active) dp_hook_hub_close();
     const double delay = start_delay();
     dp_player_leave_clear();
 
@@ -62,15 +56,6 @@ void dp_flow_start() {
     } else {
         rt::room_goto_next();
     }
-}
-
-bool dp_flow_close() {
-    if (!g_dp_flow_is_active) return false;
-    if (!dp_get_is_server()) return false;
-    dp_message_begin(g_dp_out, msg_flow_end);
-    dp_hook_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
-    dp_flow_closeInner();
-    return true;
 }
 
 bool dp_flow_closeInner() {

@@ -2,10 +2,8 @@
 
 #include "input/globals.h"
 #include "input/module.h"
-#include "lockstep/flow.h"
 #include "lockstep/flow_globals.h"
 #include "lockstep/globals.h"
-#include "lockstep/net_hooks.h"
 #include "lockstep/player.h"
 #include "lockstep/records.h"
 #include "runtime/buffer.h"
@@ -151,12 +149,17 @@ void dp_init() {
     dp_init_func();
 }
 
+void dp_debug_init() {
+    g_dp_debug_packets = 0;
+    g_dp_debug_warnings = 1;
+    g_dp_debug_state = 1;
+    g_dp_debug_rel = 1;
+    g_dp_debug_frames = 0;
+}
+
 void dp_init_func() {
     dp_debug_init();
     dp_player_init();
     dp_input_init();
-    dp_hook_lobby_init();
-    dp_hook_net_init();
-    dp_hook_hub_init();
     rt::math_set_epsilon(0.00001);
 }

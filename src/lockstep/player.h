@@ -49,9 +49,6 @@ double dp_player_set_count(double n);
 // One lock-step frame of a player (player_step.cpp).
 void dp_player_next(dp_player& player, int slot);
 
-// The server's kick; true when the slot was released.
-bool dp_player_drop(double slot);
-
 // The player in a slot, null for an empty slot or an index outside the table (the index is
 // truncated toward zero first).
 dp_player_ref dp_player_at(double slot);

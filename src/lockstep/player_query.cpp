@@ -4,14 +4,9 @@
 
 #include "lockstep/flow.h"
 #include "lockstep/globals.h"
-#include "lockstep/net_hooks.h"
-#include "lockstep/queries.h"
-#include "runtime/buffer.h"
 #include "runtime/real.h"
 
 namespace {
-
-constexpr int msg_slot_alias = 204;
 
 bool is_local(const dp_player& p) {
     return rt::eq(p.uid, g_dp_local_uid);
@@ -47,14 +42,6 @@ double find(double k, Kind kind) {
         k -= 1;
     }
     return -1;
-}
-
-dp_link_times link_times(double slot) {
-    const dp_player_ref p = dp_player_at(slot);
-    if (!p || is_local(*p)) return {};
-    const std::shared_ptr<dp_link> link = dp_hook_link_find_uid(p->uid);
-    if (!link) return {};
-    return dp_hook_link_times(*link);
 }
 
 }  // namespace
@@ -128,16 +115,6 @@ double dp_player_get_state_count(double slot) {
     return p ? static_cast<double>(p->stateQueue.size()) : 0;
 }
 
-double dp_player_get_rtt(double slot) {
-    return link_times(slot).rtt;
-}
-double dp_player_get_mtt(double slot) {
-    return link_times(slot).mtt;
-}
-double dp_player_get_att(double slot) {
-    return link_times(slot).att;
-}
-
 bool dp_player_is_active(double slot) {
     return dp_player_at(slot) != nullptr;
 }
@@ -169,19 +146,6 @@ double dp_player_get_isRemote(const dp_player& player) {
 
 std::shared_ptr<dp__Player_ActivePlayerIterator> dp_player_get_activePlayers() {
     return dp__Player_ActivePlayerIterator_create(g_dp_player_list);
-}
-
-bool dp_player_set_alias(double slot, const std::string& alias) {
-    const dp_player_ref p = dp_player_at(slot);
-    if (!p || p->alias == alias) return false;
-    p->alias = alias;
-    if (g_dp_net_is_online && is_local(*p)) {
-        dp_message_begin(g_dp_out, msg_slot_alias);
-        rt::buffer_write(g_dp_out, rt::buffer_u8, std::trunc(slot));
-        rt::buffer_write(g_dp_out, rt::buffer_string, alias);
-        dp_hook_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
-    }
-    return true;
 }
 
 bool dp_player_set_scheme(double slot, const std::shared_ptr<dp_scheme>& scheme) {

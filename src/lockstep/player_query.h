@@ -1,7 +1,8 @@
 // Questions about the slot table. Every query names the player by slot index (truncated
 // toward zero); an empty slot or an index outside the table is never an error but has a fixed
 // answer: counts skip it, a find gives -1, a getter 0, "" or null, a test false, a setter
-// false.
+// false. The questions that need the links (trip times) and the alias setter, which tells the
+// peers, belong to the network layer.
 #pragma once
 
 #include <memory>
@@ -30,9 +31,6 @@ std::shared_ptr<dp_scheme> dp_player_get_scheme(double slot);
 double dp_player_get_seed(double slot);
 dp_state_ref dp_player_get_state(double slot, double i);  // 0 = next to be played
 double dp_player_get_state_count(double slot);
-double dp_player_get_rtt(double slot);
-double dp_player_get_mtt(double slot);
-double dp_player_get_att(double slot);
 bool dp_player_is_active(double slot);
 bool dp_player_is_empty(double slot);
 bool dp_player_is_local(double slot);
@@ -42,7 +40,5 @@ double dp_player_get_isLocal(const dp_player& player);
 double dp_player_get_isRemote(const dp_player& player);
 std::shared_ptr<dp__Player_ActivePlayerIterator> dp_player_get_activePlayers();
 
-// True when the alias changed; a local player's new alias is announced to the peers online.
-bool dp_player_set_alias(double slot, const std::string& alias);
 // True when the scheme was stored: local players only.
 bool dp_player_set_scheme(double slot, const std::shared_ptr<dp_scheme>& scheme);

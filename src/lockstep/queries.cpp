@@ -3,7 +3,6 @@
 #include "input/trace.h"
 #include "lockstep/flow.h"
 #include "lockstep/globals.h"
-#include "lockstep/net_hooks.h"
 #include "runtime/buffer.h"
 #include "runtime/clock.h"
 #include "runtime/real.h"
@@ -21,11 +20,6 @@ double dp_get_delay_ms() {
     return rt::round(g_dp_flow_delay * 1000 / g_dp_framerate);
 }
 
-bool dp_get_is_connecting() {
-    if (!g_dp_net_server_link) return false;
-    return dp_hook_link_connecting(*g_dp_net_server_link);
-}
-
 bool dp_get_is_online() {
     return g_dp_net_is_online;
 }
@@ -40,10 +34,6 @@ bool dp_get_is_server() {
 
 double dp_get_players() {
     return static_cast<double>(g_dp_player_list.size());
-}
-
-void dp_set_delay(double frames) {
-    dp_hook_lobby_set_input_delay(frames);
 }
 
 void dp_set_deactivation_mode(double mode) {

@@ -1,4 +1,4 @@
-// The library's small public operations: what the game asks of its state, three setters,
+// The library's small public operations: what the game asks of its state, two setters,
 // buffers for the link layer, the trace dump of a buffer, a pause, and player uids.
 #pragma once
 
@@ -8,12 +8,10 @@
 double dp_getTimer();  // the library's relative time in ms
 double dp_get_delay();
 double dp_get_delay_ms();  // the input delay in ms, rounded halves to even
-bool dp_get_is_connecting();
 bool dp_get_is_online();
 bool dp_get_is_playing();
 bool dp_get_is_server();
 double dp_get_players();  // number of lobby slots, empty ones included
-void dp_set_delay(double frames);
 void dp_set_deactivation_mode(double mode);
 void dp_set_pause_physics(bool value);
 

@@ -93,6 +93,10 @@ void handle_data(const std::string& url, double port, int socket, int buffer, in
 
 }  // namespace
 
+bool dp_get_is_connecting() {
+    return g_dp_net_server_link && g_dp_net_server_link->connecting;
+}
+
 void dp_net_init() {
     g_dp_net_current_list.clear();
     g_dp_net_queue_list.clear();

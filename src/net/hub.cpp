@@ -5,14 +5,13 @@
 #include <cmath>
 
 #include "input/trace.h"
-#include "lockstep/flow.h"
 #include "lockstep/globals.h"
-#include "lockstep/match.h"
 #include "lockstep/queries.h"
 #include "net/adapter.h"
 #include "net/codec.h"
 #include "net/link_io.h"
 #include "net/lists.h"
+#include "net/match.h"
 #include "net/messages.h"
 #include "net/net.h"
 #include "runtime/buffer.h"

@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "input/trace.h"
-#include "lockstep/flow.h"
 #include "lockstep/globals.h"
 #include "lockstep/queries.h"
 #include "net/codec.h"
 #include "net/hub.h"
 #include "net/link_io.h"
 #include "net/lists.h"
+#include "net/match.h"
 #include "net/messages.h"
 #include "runtime/buffer.h"
 #include "runtime/network.h"

@@ -1,7 +1,8 @@
 // The lobby's slots as the menus see and change them: whether a lobby is open, its slot count,
-// and a slot taken or given up by a player of this machine. These are the lobby's offline
-// branches (local play after hosting without a port, where every slot is this machine's); the
-// lobby's open, close, reset, release and input delay sit with the link layer (net.h).
+// a slot taken or given up by a player of this machine, and the server's kick. Most of these
+// are the lobby's offline branches (local play after hosting without a port, where every slot
+// is this machine's); the lobby's open, close, reset, release and input delay sit with the
+// link layer (net.h).
 #pragma once
 
 bool dp_lobby_get_is_active();
@@ -16,3 +17,7 @@ double dp_lobby_set_slot_count(double count);
 // The server puts this machine's player in the slot (releasing whoever held it) and tells
 // everyone; a client asks the server for it. Always 0.
 double dp_lobby_slot_occupy(double slot);
+// The server's kick (player_drop.cpp): a player that is the only one of its machine takes the
+// machine along (told why, its link closed, the peers told it left); the slot is released in
+// every case. False on a client or for an empty slot.
+bool dp_player_drop(double slot);

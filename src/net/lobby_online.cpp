@@ -6,9 +6,13 @@
 #include "lockstep/player.h"
 #include "lockstep/player_query.h"
 #include "lockstep/queries.h"
+#include "lockstep/state.h"
+#include "net/codec.h"
 #include "net/dispatch.h"
 #include "net/link_io.h"
+#include "net/messages.h"
 #include "net/net.h"
+#include "net/trip_time.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
 
@@ -69,6 +73,36 @@ bool dp_lobby_update() {
         dp_lobby_set_input_delay(delay);
         g_dp_lobby_autoInputDelayDisabled = false;
     }
+    return true;
+}
+
+bool dp_player_set_alias(double slot, const std::string& alias) {
+    const dp_player_ref p = dp_player_at(slot);
+    if (!p || p->alias == alias) return false;
+    p->alias = alias;
+    if (g_dp_net_is_online && rt::eq(p->uid, g_dp_local_uid)) {
+        dp_net_packet__slot_alias(g_dp_out, std::trunc(slot), alias);
+        dp_net_current_send(g_dp_out, out_size());
+    }
+    return true;
+}
+
+bool dp_text_send(const std::string& text, std::optional<double> slot) {
+    const double s = sender_slot(slot);
+    const dp_player_ref p = dp_player_at(s);
+    if (!p || !rt::eq(p->uid, g_dp_local_uid)) return false;
+    // Every machine must show the same text, so it is cut before it leaves, as the receivers
+    // cut what they read.
+    const std::string t = dp_state_text_cut(text);
+    if (!g_dp_text_use_async) {
+        p->textQueue.push_back(t);
+        return true;
+    }
+    dp_message_begin(g_dp_out, msg_chat);
+    rt::buffer_write(g_dp_out, rt::buffer_u8, std::trunc(s));
+    rt::buffer_write(g_dp_out, rt::buffer_string, t);
+    dp_net_current_send(g_dp_out, out_size());
+    if (dp_funcValid(g_dp_text_on_async)) g_dp_text_on_async(static_cast<int>(std::trunc(s)), t);
     return true;
 }
 

@@ -1,9 +1,10 @@
 // The lobby's branches that talk to other machines: the server announces every change of its
-// slot table and input delay, a client asks the server for slots, and chat texts and game
-// buffers go to every current link.
+// slot table and input delay, a client asks the server for slots, a local player's new alias
+// is announced, and chat texts and game buffers go to every current link.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "net/protocol.h"
 
@@ -22,6 +23,13 @@ void dp_lobby_input_delay_announce(double frames);
 // The server's automatic input delay from the measured trip times, once a second; false
 // when the lobby is closed.
 bool dp_lobby_update();
+// True when the alias changed; a local player's new alias is announced to the peers online.
+bool dp_player_set_alias(double slot, const std::string& alias);
+// Queues the text on a local player (default: this machine's first), to ride in its next
+// input state; false for an empty slot or a remote player. The text is cut as a state carries
+// it (dp_state_text_cut). On the text channel's asynchronous path it goes to every current
+// link at once instead, and to this machine's own callback.
+bool dp_text_send(const std::string& text, std::optional<double> slot = std::nullopt);
 // Chat: to every current link and to this machine's own callback. Slot: the first local one
 // by default; -1 for none.
 void dp_lobby_send_message(const std::string& text, std::optional<double> slot = std::nullopt);

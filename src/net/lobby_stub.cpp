@@ -1,12 +1,10 @@
-// The session layer's stand-ins, until admission and the lobby protocol exist: the lobby as one
-// machine sees it, and the handlers of the links' roles. A current link's input-state messages
-// feed their slots and a hub's welcome goes to the hub client; a stranger's first message is
-// turned away, but for a listed game's answer to our probe.
+// The lobby as one machine sees it, the state message's reader, and the network layer's
+// start-up with the handlers of the links' roles: a current link's messages go to the match's
+// handlers, a hub's to the hub client, and a stranger's first message to admission.
 #include <cmath>
 
 #include "input/trace.h"
 #include "lockstep/globals.h"
-#include "lockstep/net_hooks.h"
 #include "lockstep/player.h"
 #include "lockstep/queries.h"
 #include "net/adapter.h"
@@ -40,8 +38,6 @@ void pre_handle(const dp_link_ref& link, int buffer) {
 }
 
 }  // namespace
-
-void dp_lobby_init() {}
 
 void dp_lobby_open() {
     g_dp_lobby_isActive = true;
@@ -125,7 +121,7 @@ bool dp_net_packet__state_read(const dp_link& link, int buffer, int end) {
 
 void dp_net_install() {
     // A game restart closes every socket of the runtime, the host's among them; the links
-    // that used them are let go.
+    // that used them are let go, and the hub's list with them.
     static bool registered = false;
     if (!registered) {
         registered = true;
@@ -135,37 +131,11 @@ void dp_net_install() {
             g_dp_net_queue_list.clear();
             g_dp_hub_link = nullptr;
             g_dp_hub_is_active = false;
+            dp_hub_init();
         });
     }
-    dp_net_hooks& h = g_dp_net_hooks;
-    h.dp_lobby_init = dp_lobby_init;
-    h.dp_net_init = dp_net_init;
-    h.dp_hub_init = dp_hub_init;
-    h.dp_lobby_reset = dp_lobby_reset;
-    h.dp_net_reset = dp_net_reset;
-    h.dp_hub_reset = dp_hub_reset;
-    h.dp_hub_close = dp_hub_close;
-    h.dp_lobby_open = dp_lobby_open;
-    h.dp_lobby_slot_release = [](int slot) { dp_lobby_slot_release(slot); };
-    h.dp_lobby_set_input_delay = [](double frames) { dp_lobby_set_input_delay(frames); };
-    h.dp_net_host = dp_net_host;
-    h.dp_net_join = dp_net_join;
-    h.dp_net_current_send = [](int buffer, int size) { return dp_net_current_send(buffer, size); };
-    h.dp_net_update = dp_net_update;
-    h.dp_lobby_update = [] { dp_lobby_update(); };
-    h.dp_net_handle = dp_net_handle;
-    h.dp_link_list_findUID = [](double uid) {
-        return dp_link_list_findUID(g_dp_net_current_list, uid);
-    };
-    h.dp_link_send = [](const dp_link_ref& l, int buffer, int size) {
-        return dp_link_send(l, buffer, size);
-    };
-    h.dp_link_destroy = [](const dp_link_ref& l, bool notify) { dp_link_destroy(l, notify); };
-    h.dp_link_list_remove = [](const dp_link_ref& l) {
-        dp_link_list_remove(g_dp_net_current_list, l);
-    };
-    h.dp_link_get_times = [](const dp_link& l) { return dp_link_times{l.rtt, l.mtt, l.att}; };
-    h.dp_link_get_connecting = [](const dp_link& l) { return l.connecting; };
+    dp_net_init();
+    dp_hub_init();
     g_dp_link_handlers[g_dp_link_CTR_CURRENT] = current_handle;
     g_dp_link_handlers[g_dp_link_CTR_PRE] = pre_handle;
     g_dp_link_handlers[g_dp_link_CTR_HUB] = dp_hub_handle;

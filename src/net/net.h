@@ -1,7 +1,5 @@
-// The link layer's entry points that the lock-step core relies on (through its net hooks,
-// which dp_net_install fills), and the session layer's stand-ins: the lobby as one machine
-// sees it, and the handlers of the links' roles, which take the input-state message on a
-// current link and turn every stranger away until admission exists.
+// The link layer's entry points that the match life cycle and the event drivers call, and the
+// lobby as one machine sees it.
 #pragma once
 
 #include <optional>
@@ -12,11 +10,11 @@
 #include "net/hub.h"
 #include "net/lists.h"
 
-// Installs the link layer under the lock-step core. Call once at program start, before the
+// The network layer's start-up: the handlers of the links' roles, no links, no hub entries;
+// and a game restart lets go of the sockets' links. Call once at program start, before the
 // library starts (dp_setup).
 void dp_net_install();
 
-void dp_lobby_init();
 void dp_net_init();
 void dp_lobby_open();
 void dp_lobby_close();
@@ -25,6 +23,8 @@ void dp_net_reset();
 double dp_lobby_slot_release(double slot);
 bool dp_lobby_set_input_delay(double frames);
 
+// True while a joiner's server link is still connecting.
+bool dp_get_is_connecting();
 // Opens the host's socket; false (nothing left open) when the port is taken.
 bool dp_net_host(int port);
 // Resolves the address to a dotted quad, opens a socket, makes the server link and sends the

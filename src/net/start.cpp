@@ -9,6 +9,7 @@
 #include "lockstep/globals.h"
 #include "lockstep/queries.h"
 #include "lockstep/random.h"
+#include "net/hub.h"
 #include "net/link_io.h"
 #include "net/net.h"
 #include "net/silence.h"
@@ -55,6 +56,15 @@ void queue_early() {
     }
 }
 
+// The match begins after the wait: the silence watch starts afresh, a hub client still open
+// closes (the lobby's socket goes on with the match), and the flow starts.
+void start_after(double ms) {
+    dp_net_start_wait(ms);
+    dp_net_silence_reset();
+    if (g_dp_hub_is_active) dp_hub_close();
+    dp_flow_start();
+}
+
 }  // namespace
 
 bool dp_net_start_is_pending() {
@@ -94,9 +104,7 @@ void dp_net_start_reply_handle(const dp_link_ref& link) {
     // The handshake is over: admission is open to the next lobby once this match ends.
     g_dp_net_server_start_offset = 0;
     g_replies_for = 0;
-    dp_net_start_wait(ms);
-    dp_net_silence_reset();
-    dp_flow_start();
+    start_after(ms);
 }
 
 void dp_net_start_update() {
@@ -129,10 +137,8 @@ void dp_net_start_handle(dp_msg_reader& in) {
     if (!in.ok()) return;
     dp_randomSetSeed(seed);
     if (rt::truthy(g_dp_debug_state)) trace("Starting in " + rt::string(wait) + "ms.");
-    dp_net_start_wait(wait);
-    dp_net_silence_reset();
     g_start_coming = false;
-    dp_flow_start();
+    start_after(wait);
     queue_early();
 }
 

@@ -4,12 +4,38 @@
 
 #include "input/trace.h"
 #include "lockstep/globals.h"
+#include "lockstep/player.h"
 #include "lockstep/queries.h"
 #include "net/codec.h"
 #include "net/link_io.h"
+#include "net/lists.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
+
+namespace {
+
+// The current link of the slot's player's machine; none for a local player.
+const dp_link* player_link(double slot) {
+    const dp_player_ref p = dp_player_at(slot);
+    if (!p || rt::eq(p->uid, g_dp_local_uid)) return nullptr;
+    return dp_link_list_findUID(g_dp_net_current_list, p->uid).get();
+}
+
+}  // namespace
+
+double dp_player_get_rtt(double slot) {
+    const dp_link* l = player_link(slot);
+    return l ? l->rtt : 0;
+}
+double dp_player_get_mtt(double slot) {
+    const dp_link* l = player_link(slot);
+    return l ? l->mtt : 0;
+}
+double dp_player_get_att(double slot) {
+    const dp_link* l = player_link(slot);
+    return l ? l->att : 0;
+}
 
 void dp_link_add_trip_sample(dp_link& link, double rtt, double report) {
     const double sample = rtt > report ? rtt : report;

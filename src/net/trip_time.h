@@ -20,3 +20,10 @@ void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_read
 void dp_link_add_trip_sample(dp_link& link, double rtt, double report);
 // Starts an exchange on a link: the first probe.
 void dp_net_rtt_start(const std::shared_ptr<dp_link>& link);
+
+// A slot's player's trip times as its machine's current link measured them: the last round
+// trip (-1 until measured), the peer's report, the average; 0 for an empty slot, a local
+// player or a machine without a current link.
+double dp_player_get_rtt(double slot);
+double dp_player_get_mtt(double slot);
+double dp_player_get_att(double slot);

@@ -16,11 +16,11 @@
 #include "frontend/menu_engine.h"
 #include "frontend/menu_pages.h"
 #include "lockstep/globals.h"
-#include "lockstep/match.h"
 #include "lockstep/queries.h"
 #include "menu_fixture.h"
-#include "net/lobby.h"
 #include "net/link.h"
+#include "net/lobby.h"
+#include "net/match.h"
 #include "net/net.h"
 #include "runtime/clock.h"
 

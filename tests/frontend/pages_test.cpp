@@ -178,7 +178,7 @@ TEST_F(Pages, TheLobbyShowsDelayAndLatencyOnline) {
     MultiMenu* m = multi();
     ASSERT_TRUE(dp_host(-1));
     g_dp_net_is_online = true;
-    dp_set_delay(1);
+    dp_lobby_set_input_delay(1);
     remote(1, "Bo", 84, 130);
     remote(2, "Cy", -1, 0);
     g_dp_player_list[3] = nullptr;
@@ -206,7 +206,7 @@ TEST_F(Pages, LatencyTextsAndTheDelayWarningEdge) {
     MultiMenu* m = multi();
     ASSERT_TRUE(dp_host(-1));
     g_dp_net_is_online = true;
-    dp_set_delay(1);  // 20 ms
+    dp_lobby_set_input_delay(1);  // 20 ms
     struct Case {
         double rtt, mtt;
         const char* label;

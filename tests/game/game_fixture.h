@@ -20,8 +20,7 @@
 #include "game/room_ids.h"
 #include "game/uber_cont.h"
 #include "lockstep/globals.h"
-#include "lockstep/match.h"
-#include "lockstep/net_hooks.h"
+#include "net/match.h"
 #include "runtime/audio.h"
 #include "runtime/clock.h"
 #include "runtime/debug.h"
@@ -48,7 +47,6 @@ class GameWorld : public FreshWorld {
         rt::window_headless_reset();
         rt::window_headless_display(1920, 1080);
         rt::math_set_epsilon(1e-10);
-        g_dp_net_hooks = dp_net_hooks{};
         game_globals_reset();
         game_install();
         frontend_install();

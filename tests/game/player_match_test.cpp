@@ -10,6 +10,7 @@
 #include "lockstep/flow.h"
 #include "lockstep/player.h"
 #include "lockstep/player_query.h"
+#include "net/drivers.h"
 #include "players_fixture.h"
 #include "runtime/clock.h"
 

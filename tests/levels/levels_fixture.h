@@ -30,10 +30,9 @@
 #include "game/uber_cont.h"
 #include "input/globals.h"
 #include "lockstep/globals.h"
-#include "lockstep/match.h"
-#include "lockstep/net_hooks.h"
 #include "lockstep/setup.h"
 #include "lockstep/state.h"
+#include "net/match.h"
 #include "runtime/assets.h"
 #include "runtime/audio.h"
 #include "runtime/clock.h"
@@ -114,7 +113,6 @@ class LevelWorld : public FreshWorld, protected SlotZeroButtons {
         FreshWorld::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(rt::assets_load_graphics().empty());
-        g_dp_net_hooks = dp_net_hooks{};
         game_globals_reset();
         firepit_install();
         draw_stack_reset();

@@ -15,11 +15,11 @@
 #include "lockstep/flow.h"
 #include "lockstep/flow_globals.h"
 #include "lockstep/globals.h"
-#include "lockstep/match.h"
-#include "lockstep/net_hooks.h"
 #include "lockstep/player.h"
 #include "lockstep/setup.h"
 #include "lockstep/state.h"
+#include "net/drivers.h"
+#include "net/match.h"
 #include "runtime/buffer.h"
 #include "runtime/clock.h"
 #include "runtime/debug.h"
@@ -97,7 +97,6 @@ class FlowWorld : public ::testing::Test {
   protected:
     void SetUp() override {
         handlers() = Handlers{};
-        g_dp_net_hooks = dp_net_hooks{};
         rt::debug_set_sink([this](std::string_view line) { lines.emplace_back(line); });
         rt::clock_use_virtual(true);
         rt::clock_reset();
@@ -125,7 +124,6 @@ class FlowWorld : public ::testing::Test {
     }
     void TearDown() override {
         dp_reset();
-        g_dp_net_hooks = dp_net_hooks{};
         rt::world_reset();
         rt::debug_set_sink(nullptr);
         rt::clock_use_virtual(false);

@@ -72,11 +72,9 @@ TEST_F(FlowStart, StartGivesEveryOccupiedSlotACleanQueue) {
     p0->textQueue.push_back("hello");
     p0->stateQueue.push_back(dp_state_create());
     p0->polled->seed = 77;
-    g_dp_hub_is_active = true;
     g_dp_flow_delay = 3;
 
     dp_flow_start();
-    EXPECT_FALSE(g_dp_hub_is_active);
     EXPECT_EQ(rt::buffer_live_count(), base);
     EXPECT_TRUE(p0->textQueue.empty());
     EXPECT_EQ(p0->polled->seed, -1);

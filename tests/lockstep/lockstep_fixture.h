@@ -1,5 +1,5 @@
-// A started library for each test, with the link layer left out (the core then acts as a
-// machine without links), the debug output captured, and everything back to idle afterwards.
+// A started library for each test, on a machine without links, the debug output captured, and
+// everything back to idle afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,8 +12,7 @@
 #include "input/module.h"
 #include "lockstep/globals.h"
 #include "lockstep/init.h"
-#include "lockstep/match.h"
-#include "lockstep/net_hooks.h"
+#include "net/match.h"
 #include "runtime/debug.h"
 
 // Button values the test's input words report, by word index.
@@ -22,7 +21,6 @@ inline double g_test_input[16];
 class LockstepTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_dp_net_hooks = {};
         for (double& v : g_test_input) v = 0;
         rt::debug_set_sink([this](std::string_view line) { lines.emplace_back(line); });
         dp_init();
@@ -32,7 +30,6 @@ class LockstepTest : public ::testing::Test {
     void TearDown() override {
         dp_reset();
         rt::debug_set_sink(nullptr);
-        g_dp_net_hooks = {};
     }
 
     // The input word "t<i>", which reads g_test_input[i].

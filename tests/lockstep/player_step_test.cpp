@@ -6,6 +6,7 @@
 #include "lockstep/player_query.h"
 #include "lockstep/text.h"
 #include "lockstep_fixture.h"
+#include "net/lobby_online.h"
 #include "runtime/buffer.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #include "lockstep/player.h"
 
-#include "fake_links.h"
 #include "input/scheme.h"
 #include "lockstep/player_query.h"
 #include "lockstep_fixture.h"
@@ -112,22 +111,8 @@ TEST_F(Players, Queries) {
     EXPECT_DOUBLE_EQ(dp_player_get_state_count(1), 0);
 }
 
-TEST_F(Players, SettersAndTripTimes) {
-    fake::install();
+TEST_F(Players, SchemeSetterTakesLocalPlayersOnly) {
     make_table();
-    fake::add_link(2);
-    EXPECT_DOUBLE_EQ(dp_player_get_rtt(2), -1);  // not measured yet
-    EXPECT_DOUBLE_EQ(dp_player_get_rtt(0), 0);   // local
-    EXPECT_DOUBLE_EQ(dp_player_get_rtt(1), 0);   // empty
-
-    g_dp_net_is_online = true;
-    EXPECT_FALSE(dp_player_set_alias(0, "P0"));
-    EXPECT_TRUE(dp_player_set_alias(2, "Ann"));  // remote: changed, nothing sent
-    EXPECT_TRUE(fake::log.empty());
-    EXPECT_TRUE(dp_player_set_alias(3, "Bo"));
-    EXPECT_EQ(fake::log, (std::vector<std::string>{"all: 204 3 66 111 0"}));
-    EXPECT_FALSE(dp_player_set_alias(1, "x"));
-
     std::shared_ptr<dp_scheme> scheme = dp_scheme_create();
     EXPECT_FALSE(dp_player_set_scheme(2, scheme));
     EXPECT_FALSE(dp_player_get_scheme(2));

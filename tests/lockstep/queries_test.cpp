@@ -1,6 +1,7 @@
 #include "lockstep/queries.h"
 
 #include "lockstep_fixture.h"
+#include "net/net.h"
 #include "runtime/buffer.h"
 
 namespace {

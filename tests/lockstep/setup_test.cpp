@@ -2,6 +2,7 @@
 
 #include "input/globals.h"
 #include "input/input_fixture.h"
+#include "lockstep/init.h"
 #include "lockstep/records.h"
 #include "lockstep_fixture.h"
 #include "runtime/buffer.h"
@@ -147,6 +148,15 @@ TEST(Records, TypeTableAndValues) {
     EXPECT_EQ(is_defined(std::optional<double>(0.0)), 1);
     EXPECT_EQ(is_defined(std::optional<std::string>("")), 1);
     EXPECT_EQ(is_defined(std::optional<double>()), 0);
+}
+
+TEST_F(LibrarySetup, DebugSwitchDefaults) {
+    g_dp_debug_packets = g_dp_debug_frames = true;
+    g_dp_debug_warnings = g_dp_debug_state = g_dp_debug_rel = false;
+    dp_debug_init();
+    EXPECT_EQ((std::vector<double>{g_dp_debug_packets, g_dp_debug_warnings, g_dp_debug_state,
+                                   g_dp_debug_rel, g_dp_debug_frames}),
+              (std::vector<double>{0, 1, 1, 1, 0}));
 }
 
 }  // namespace

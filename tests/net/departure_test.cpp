@@ -7,8 +7,10 @@
 #include "lockstep/player_leave.h"
 #include "lockstep/queries.h"
 #include "net/dispatch.h"
+#include "net/lists.h"
 #include "net/net.h"
 #include "net/silence.h"
+#include "net_fixture.h"
 
 namespace flowtest {
 namespace {
@@ -20,21 +22,20 @@ class Departure : public FlowWorld {
     void SetUp() override {
         FlowWorld::SetUp();
         dp_net_install();
-        g_dp_net_hooks.dp_net_current_send = [](int buffer, int size) {
-            const std::uint8_t* data = rt::buffer_data(buffer);
-            if (size > 0 && data[0] == 42) sent().emplace_back(data, data + size);
-            return dp_net_current_send(buffer, size);
-        };
-        sent().clear();
         departures.clear();
         handlers().departure = [this](int slot) {
             EXPECT_TRUE(dp_player_at(slot) != nullptr);
             departures.push_back({slot, g_dp_current_frame});
         };
     }
-    static std::vector<std::vector<std::uint8_t>>& sent() {
-        static std::vector<std::vector<std::uint8_t>> s;
-        return s;
+    // The state messages this machine sent so far: the link keeps them, since nothing
+    // acknowledges them here.
+    std::vector<std::vector<std::uint8_t>> sent() const {
+        std::vector<std::vector<std::uint8_t>> out;
+        for (const auto& m : nettest::unsent(*link)) {
+            if (!m.empty() && m[0] == 42) out.push_back(m);
+        }
+        return out;
     }
 
     void start_online(std::vector<int> remote_slots, double delay = 3) {

@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "lockstep/globals.h"
-#include "lockstep/match.h"
-#include "lockstep/net_hooks.h"
 #include "lockstep/queries.h"
 #include "lockstep/setup.h"
 #include "net/frame.h"
 #include "net/link_io.h"
+#include "net/match.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
 #include "runtime/debug.h"
@@ -22,7 +21,6 @@ namespace {
 class NetEntry : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_dp_net_hooks = {};
         dp_net_install();
         dp_setup();
         rt::debug_set_sink([this](std::string_view l) { lines.emplace_back(l); });
@@ -32,7 +30,6 @@ class NetEntry : public ::testing::Test {
         dp_reset();
         rt::network_destroy_all();
         rt::debug_set_sink(nullptr);
-        g_dp_net_hooks = {};
     }
     bool said(const std::string& text) const {
         for (const std::string& l : lines) {

@@ -7,7 +7,11 @@
 
 #include "lockstep/flow_fixture.h"
 #include "lockstep/player_query.h"
+#include "net/drivers.h"
+#include "net/lists.h"
+#include "net/match.h"
 #include "net/net.h"
+#include "net_fixture.h"
 #include "runtime/network.h"
 
 namespace flowtest {
@@ -20,18 +24,6 @@ class FlowOnline : public FlowWorld {
     void SetUp() override {
         FlowWorld::SetUp();
         dp_net_install();
-        // Record what leaves and which links are closed, then do what the link layer does.
-        g_dp_net_hooks.dp_net_current_send = [](int buffer, int size) {
-            const std::uint8_t* data = rt::buffer_data(buffer);
-            sent().emplace_back(data, data + size);
-            return dp_net_current_send(buffer, size);
-        };
-        g_dp_net_hooks.dp_link_destroy = [](const dp_link_ref& l, bool notify) {
-            destroyed().emplace_back(l->uid, notify);
-            dp_link_destroy(l, notify);
-        };
-        sent().clear();
-        destroyed().clear();
         departures.clear();
         desyncs = 0;
         handlers().desync = [this] { ++desyncs; };
@@ -47,14 +39,9 @@ class FlowOnline : public FlowWorld {
         FlowWorld::TearDown();
     }
 
-    static std::vector<std::vector<std::uint8_t>>& sent() {
-        static std::vector<std::vector<std::uint8_t>> s;
-        return s;
-    }
-    static std::vector<std::pair<double, bool>>& destroyed() {
-        static std::vector<std::pair<double, bool>> d;
-        return d;
-    }
+    // What this machine sent to its peers so far: the carrier keeps every message, since
+    // nothing acknowledges them here.
+    std::vector<std::vector<std::uint8_t>> sent() const { return nettest::unsent(*carrier); }
 
     // Hosts, admits the remote machine into the given slots, links it (or not) and starts, as
     // the end of the start handshake does.
@@ -66,10 +53,17 @@ class FlowOnline : public FlowWorld {
             g_dp_player_list[static_cast<size_t>(s)] = p;
         }
         // Without a link in the list the messages still come in on one (a link that has
-        // already left the list, say). Its datagrams go to a loopback port nobody reads.
-        link = dp_link_create(rt::network_create_socket(rt::network_socket_udp), "127.0.0.1", 9);
+        // already left the list, say); what this machine sends then reaches only the link of a
+        // machine that holds no slot (uid 7). The datagrams go to a loopback port nobody reads.
+        const int socket = rt::network_create_socket(rt::network_socket_udp);
+        link = dp_link_create(socket, "127.0.0.1", 9);
         link->uid = remote_uid;
-        if (with_link) g_dp_net_current_list.push_back(link);
+        carrier = link;
+        if (!with_link) {
+            carrier = dp_link_create(socket, "127.0.0.1", 9);
+            carrier->uid = 7;
+        }
+        g_dp_net_current_list.push_back(carrier);
         g_dp_net_is_online = true;
         g_dp_flow_delay = delay;
         dp_flow_start();
@@ -96,7 +90,7 @@ class FlowOnline : public FlowWorld {
     }
 
     // The state messages sent so far.
-    static std::vector<std::vector<std::uint8_t>> states_sent() {
+    std::vector<std::vector<std::uint8_t>> states_sent() const {
         std::vector<std::vector<std::uint8_t>> out;
         for (const auto& m : sent()) {
             if (!m.empty() && m[0] == 42) out.push_back(m);
@@ -112,6 +106,7 @@ class FlowOnline : public FlowWorld {
     }
 
     dp_link_ref link;
+    dp_link_ref carrier;  // the link in the current list
     std::vector<int> departures;
     int desyncs = 0;
 };
@@ -178,14 +173,15 @@ TEST_F(FlowOnline, DivergedMachineIsDroppedWithAllItsSlots) {
     advance(40);  // frame 4 plays the states of frame 1
     advance(40);
     EXPECT_EQ(desyncs, 0);
+    const std::int64_t sequence = link->send_sequence;
     advance(40);  // frame 6 plays the bent values of frame 3
     EXPECT_EQ(desyncs, 1);
     EXPECT_EQ(departures, (std::vector<int>{1, 3}));
     EXPECT_EQ(dp_player_at(1), nullptr);
     EXPECT_EQ(dp_player_at(3), nullptr);
     EXPECT_EQ(g_dp_player_list.size(), 4u);
-    ASSERT_EQ(destroyed().size(), 1u);
-    EXPECT_EQ(destroyed()[0], std::make_pair(remote_uid, false));  // closed without a notice
+    EXPECT_TRUE(link->destroyed);
+    EXPECT_EQ(link->send_sequence, sequence) << "closed without a notice, and sent nothing more";
     EXPECT_TRUE(g_dp_net_current_list.empty());
     // Alone now, this machine plays on without waiting.
     advance();
@@ -204,7 +200,8 @@ TEST_F(FlowOnline, DivergedMachineWithoutLinkStillLeaves) {
     EXPECT_EQ(departures, (std::vector<int>{1, 2}));
     EXPECT_EQ(dp_player_at(1), nullptr);
     EXPECT_EQ(dp_player_at(2), nullptr);
-    EXPECT_TRUE(destroyed().empty());
+    EXPECT_FALSE(link->destroyed);
+    EXPECT_FALSE(carrier->destroyed);
     advance();
 }
 
@@ -225,7 +222,8 @@ TEST_F(FlowOnline, WithDropsOffTheFlagFallsAndRisesWithoutASecondCallback) {
     EXPECT_EQ(in_sync, (std::vector<bool>{false, true, false, true}));
     EXPECT_EQ(desyncs, 2);
     EXPECT_TRUE(departures.empty());
-    EXPECT_TRUE(destroyed().empty());
+    EXPECT_FALSE(link->destroyed);
+    EXPECT_EQ(g_dp_net_current_list, (std::vector<dp_link_ref>{link}));
 }
 
 TEST_F(FlowOnline, StartWithDelayZeroPlaysWithOne) {

@@ -371,19 +371,6 @@ namespace nettest {
 namespace {
 
 // The payload of the frames a link could not send (it has no socket), oldest first.
-std::vector<Bytes> unsent(const dp_link& link) {
-    std::vector<Bytes> out;
-    for (const dp_link_relpacket& f : link.retry) {
-        const std::uint8_t* d = rt::buffer_data(*f.buffer);
-        out.emplace_back(d + 11, d + f.size - 4);
-    }
-    for (const dp_link_relpacket& f : link.sent) {
-        const std::uint8_t* d = rt::buffer_data(*f.buffer);
-        out.emplace_back(d + 11, d + f.size - 4);
-    }
-    return out;
-}
-
 TEST_F(Handlers, OnlineLobbySlotsGoThroughTheServer) {
     host_with({2});
     occupy(1, 2);

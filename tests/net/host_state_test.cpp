@@ -8,9 +8,8 @@
 
 #include "lockstep/globals.h"
 #include "lockstep/init.h"
-#include "lockstep/match.h"
-#include "lockstep/net_hooks.h"
 #include "lockstep/setup.h"
+#include "net/match.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
 
@@ -25,13 +24,11 @@ int open_descriptors() {
 class HostAndState : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_dp_net_hooks = {};
         dp_net_install();
         dp_setup();
     }
     void TearDown() override {
         dp_reset();
-        g_dp_net_hooks = {};
     }
 };
 

@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "lockstep/globals.h"
-#include "lockstep/match.h"
-#include "lockstep/net_hooks.h"
 #include "lockstep/setup.h"
 #include "net/frame.h"
 #include "net/hub.h"
 #include "net/link_io.h"
+#include "net/match.h"
 #include "net/messages.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
@@ -115,7 +114,6 @@ class HubClient : public ::testing::Test {
   protected:
     void SetUp() override {
         rt::clock_use_virtual(true);
-        g_dp_net_hooks = {};
         dp_net_install();
         dp_setup();
         g_dp_debug_state = 1;
@@ -133,7 +131,6 @@ class HubClient : public ::testing::Test {
         dp_reset();
         rt::network_destroy_all();
         rt::debug_set_sink(nullptr);
-        g_dp_net_hooks = {};
         rt::clock_use_virtual(false);
     }
 

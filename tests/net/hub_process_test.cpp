@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "lockstep/globals.h"
-#include "lockstep/match.h"
 #include "lockstep/player_query.h"
 #include "net/hub.h"
+#include "net/match.h"
 #include "processes.h"
 
 namespace hubproc {

@@ -11,20 +11,33 @@
 #include <vector>
 
 #include "lockstep/globals.h"
-#include "lockstep/match.h"
-#include "lockstep/net_hooks.h"
 #include "lockstep/setup.h"
 #include "net/dispatch.h"
+#include "net/match.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
 #include "runtime/debug.h"
 
 namespace nettest {
 
+// The messages a link was sent and still keeps (those its socket has not taken yet first),
+// each without its frame's header and check.
+inline std::vector<std::vector<std::uint8_t>> unsent(const dp_link& link) {
+    std::vector<std::vector<std::uint8_t>> out;
+    for (const dp_link_relpacket& f : link.retry) {
+        const std::uint8_t* d = rt::buffer_data(*f.buffer);
+        out.emplace_back(d + 11, d + f.size - 4);
+    }
+    for (const dp_link_relpacket& f : link.sent) {
+        const std::uint8_t* d = rt::buffer_data(*f.buffer);
+        out.emplace_back(d + 11, d + f.size - 4);
+    }
+    return out;
+}
+
 class NetMachine : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_dp_net_hooks = {};
         dp_net_install();
         dp_setup();
         rt::debug_set_sink([this](std::string_view line) { lines.emplace_back(line); });
@@ -32,7 +45,6 @@ class NetMachine : public ::testing::Test {
     void TearDown() override {
         dp_reset();
         rt::debug_set_sink(nullptr);
-        g_dp_net_hooks = {};
     }
 
     // This machine hosts a lobby of four slots (its player in slot 0) and has admitted the

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "lockstep/globals.h"
-#include "lockstep/net_hooks.h"
 #include "lockstep/setup.h"
 #include "net/net.h"
 #include "runtime/debug.h"
@@ -177,7 +176,6 @@ inline Process start_peer(int hub_port, const std::function<void(Peer&)>& script
         rt::network_destroy_all();  // the parent's sockets are the parent's
         rt::debug_set_sink(nullptr);
         rt::debug_set_trace_file("/dev/null");
-        g_dp_net_hooks = {};
         dp_net_install();
         dp_setup();
         g_dp_hub_url = "127.0.0.1";

@@ -30,17 +30,17 @@
 #include <string>
 #include <vector>
 
-#include "lockstep/flow.h"
 #include "lockstep/flow_globals.h"
 #include "lockstep/globals.h"
-#include "lockstep/match.h"
 #include "lockstep/player_query.h"
 #include "lockstep/queries.h"
 #include "lockstep/random.h"
 #include "lockstep/setup.h"
 #include "lockstep/text.h"
-#include "net/lobby_online.h"
+#include "net/drivers.h"
 #include "net/link_io.h"
+#include "net/lobby_online.h"
+#include "net/match.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
 #include "runtime/clock.h"

@@ -1,23 +1,15 @@
-// The library has no loop, timer or thread of its own: the host object forwards its events
-// here, and everything the library does per room step, per room and per datagram starts in
-// one of these.
+#include "net/drivers.h"
+
 #include "input/devices.h"
 #include "input/queries.h"
 #include "lockstep/flow.h"
 #include "lockstep/flow_globals.h"
 #include "lockstep/globals.h"
-#include "lockstep/match.h"
-#include "lockstep/net_hooks.h"
+#include "net/lobby_online.h"
+#include "net/match.h"
+#include "net/net.h"
 #include "runtime/real.h"
 #include "runtime/room.h"
-
-void dp_debug_init() {
-    g_dp_debug_packets = 0;
-    g_dp_debug_warnings = 1;
-    g_dp_debug_state = 1;
-    g_dp_debug_rel = 1;
-    g_dp_debug_frames = 0;
-}
 
 void dp_event_create(const rt::Instance* self) {
     dp_reset();
@@ -27,7 +19,7 @@ void dp_event_create(const rt::Instance* self) {
 }
 
 void dp_event_begin_step() {
-    dp_hook_net_update();
+    dp_net_update();
     dp_input_update();
     if (g_dp_flow_is_active) {
         dp_flow_update();
@@ -35,7 +27,7 @@ void dp_event_begin_step() {
     }
     // Outside a match the frame counter counts room steps, which at room_speed = frame rate
     // last as long as frames; the lobby sees the count before this step's.
-    dp_hook_lobby_update();
+    dp_lobby_update();
     dp_input_next();
     dp_flow_count_frame();
 }
@@ -68,9 +60,7 @@ void dp_event_network(const rt::NetworkEvent& async_load) {
         socket = async_load.socket;
     }
     // The received buffer lives only during this event, so the link layer reads it inside.
-    if (kind >= 0) {
-        dp_hook_net_handle(kind, async_load.ip, async_load.port, socket, buffer, size);
-    }
+    if (kind >= 0) dp_net_handle(kind, async_load.ip, async_load.port, socket, buffer, size);
 }
 
 void dp_event_game_end() {

@@ -4,20 +4,18 @@
 #include <cmath>
 
 #include "lockstep/globals.h"
-#include "lockstep/net_hooks.h"
 #include "lockstep/player.h"
 #include "lockstep/player_query.h"
 #include "lockstep/queries.h"
+#include "net/link.h"
+#include "net/link_io.h"
+#include "net/lists.h"
+#include "net/lobby.h"
+#include "net/messages.h"
+#include "net/net.h"
+#include "net/protocol.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
-
-namespace {
-
-constexpr int msg_error = 229;
-constexpr int msg_player_left = 245;
-constexpr int error_dropped_by_host = 236;
-
-}  // namespace
 
 bool dp_player_drop(double slot) {
     const dp_player_ref p = dp_player_at(slot);
@@ -25,18 +23,17 @@ bool dp_player_drop(double slot) {
     if (!dp_get_is_server()) return false;
     const double uid = p->uid;
     if (!rt::eq(uid, g_dp_local_uid) && rt::eq(dp_player_count_uid(uid), 1)) {
-        if (const std::shared_ptr<dp_link> link = dp_hook_link_find_uid(uid)) {
+        if (const dp_link_ref link = dp_link_list_findUID(g_dp_net_current_list, uid)) {
             if (dp_funcValid(g_dp_lobby_on_departure)) g_dp_lobby_on_departure(uid);
-            dp_message_begin(g_dp_out, msg_error);
-            rt::buffer_write(g_dp_out, rt::buffer_u8, error_dropped_by_host);
-            dp_hook_link_send(link, g_dp_out, rt::buffer_tell(g_dp_out));
-            dp_hook_link_destroy(link, false);
-            dp_hook_link_list_remove(link);
+            dp_net_packet__error(g_dp_out, dp_error_dropped_by_host);
+            dp_link_send(link, g_dp_out, rt::buffer_tell(g_dp_out));
+            dp_link_destroy(link, false);
+            dp_link_list_remove(g_dp_net_current_list, link);
         }
         dp_message_begin(g_dp_out, msg_player_left);
         rt::buffer_write(g_dp_out, rt::buffer_s32, uid);
-        dp_hook_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
+        dp_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
     }
-    dp_hook_lobby_slot_release(static_cast<int>(std::trunc(slot)));
+    dp_lobby_slot_release(std::trunc(slot));
     return true;
 }
