@@ -138,13 +138,22 @@ void dp_net_server_accept(const dp_link_ref& link, double slot) {
     if (debug()) trace("Issuing slot #" + rt::string(slot) + " to " + dp_link_print(*link));
     dp_net_packet__auth_ok(g_dp_out, g_dp_local_uid, uid);
     send(link);
-    // Introductions: the machines already here start the trip-time exchange with the newcomer.
-    dp_net_packet__peer_announce(g_dp_out, uid, link->url, link->port, link->alias, true);
-    dp_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
-    for (const dp_link_ref& other : std::vector<dp_link_ref>(g_dp_net_current_list)) {
-        dp_net_packet__peer_announce(g_dp_out, other->uid, other->url, other->port, other->alias,
-                                     false);
-        send(link);
+    if (g_dp_use_tcp) {
+        // Over streams each machine already here opens a port for the newcomer and says which
+        // (msg_peer_port); the newcomer is told to connect to it then.
+        dp_message_begin(g_dp_out, msg_peer_wait);
+        rt::buffer_write(g_dp_out, rt::buffer_s32, uid);
+        dp_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
+    } else {
+        // Introductions: the machines already here start the trip-time exchange with the
+        // newcomer.
+        dp_net_packet__peer_announce(g_dp_out, uid, link->url, link->port, link->alias, true);
+        dp_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
+        for (const dp_link_ref& other : std::vector<dp_link_ref>(g_dp_net_current_list)) {
+            dp_net_packet__peer_announce(g_dp_out, other->uid, other->url, other->port,
+                                         other->alias, false);
+            send(link);
+        }
     }
     const dp_player_ref p = dp_player_create();
     p->uid = uid;

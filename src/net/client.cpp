@@ -100,6 +100,8 @@ bool from_server_only(int code) {
         case msg_slot_update:
         case msg_slot_count:
         case msg_peer_announce:
+        case msg_peer_wait:
+        case msg_peer_connect:
         case msg_rtt_trigger:
         case msg_error:
         case msg_auth_ok:
@@ -123,6 +125,8 @@ void dp_net_client_handle(const dp_link_ref& link, dp_msg_reader& in) {
         case msg_slot_update: slot_update(in); return;
         case msg_slot_count: slot_count(in); return;
         case msg_peer_announce: dp_net_peer_announce_handle(in); return;
+        case msg_peer_wait: dp_net_peer_wait_handle(link, in); return;
+        case msg_peer_connect: dp_net_peer_connect_handle(in); return;
         case msg_udp_hi:
             if (debug()) trace("Got UDP hi from " + dp_link_print(*link));
             return;

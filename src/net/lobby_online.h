@@ -3,13 +3,20 @@
 // is announced, and chat texts and game buffers go to every current link.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "net/protocol.h"
 
+struct dp_link;
+
 // A peer the server introduced: a link of its own over this machine's socket, and a hello.
 void dp_net_peer_announce_handle(dp_msg_reader& in);
+// Over streams: the server says a newcomer will connect to this client (open a listening
+// socket, once, and tell the server its port), and tells the newcomer where to connect.
+void dp_net_peer_wait_handle(const std::shared_ptr<dp_link>& server, dp_msg_reader& in);
+void dp_net_peer_connect_handle(dp_msg_reader& in);
 // Per step on a client: the hello again on each peer link that has not heard the peer yet.
 void dp_net_mesh_update();
 

@@ -1,9 +1,13 @@
 // The peer mesh: in a match every machine sends its inputs to every other, so each client
 // keeps a direct link to each other client beside its link to the server. Over datagrams all
-// of a client's links share its one socket.
+// of a client's links share its one socket; over streams each client listens for the machines
+// that join after it, and connects to those that were there before.
+#include <optional>
+
 #include "input/trace.h"
 #include "lockstep/globals.h"
 #include "lockstep/queries.h"
+#include "net/adapter.h"
 #include "net/dispatch.h"
 #include "net/lobby_online.h"
 #include "net/link_io.h"
@@ -16,6 +20,27 @@ namespace {
 
 // A hello that has had no answer goes again this often.
 constexpr double kHelloRetryMs = 500;
+// Over streams, the ports a client tries for its listening socket: from the server's port
+// upward, past 65534 from 1000 on, this many at the most.
+constexpr int kPortTries = 64530;
+constexpr int kPortWrap = 65535;
+constexpr int kPortRestart = 1000;
+
+// A listening socket for the machines that join after this one; its port, or none.
+std::optional<int> open_listening_port() {
+    if (g_dp_net_server_socket) return static_cast<int>(g_dp_net_server_port);
+    if (!g_dp_adapter || !g_dp_net_server_link) return std::nullopt;
+    int port = static_cast<int>(g_dp_net_server_link->port);
+    for (int tries = 1; tries < kPortTries; ++tries) {
+        if (const auto s = dp_net_platformadapter_host(*g_dp_adapter, port, dp_net_max_clients)) {
+            g_dp_net_server_socket = s;
+            g_dp_net_server_port = port;
+            return port;
+        }
+        if (++port >= kPortWrap) port = kPortRestart;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -57,4 +82,49 @@ void dp_net_mesh_update() {
         dp_net_packet__code(g_dp_out, msg_udp_hi);
         dp_link_sendRaw(*l, g_dp_out);
     }
+}
+
+void dp_net_peer_wait_handle(const dp_link_ref& server, dp_msg_reader& in) {
+    const double uid = in.s32();
+    if (!in.ok()) return;
+    const bool had_socket = g_dp_net_server_socket.has_value();
+    const std::optional<int> port = open_listening_port();
+    if (!port) {
+        if (rt::truthy(g_dp_debug_state)) {
+            trace("Can't wait for u" + rt::string(uid) + " - got no ports.");
+        }
+        return;
+    }
+    if (!had_socket && rt::truthy(g_dp_debug_state)) {
+        trace("Waiting for u" + rt::string(uid) + " on port " + rt::string(*port));
+    }
+    // The newcomer's connection takes this record's place when it names itself (admission).
+    const dp_link_ref placeholder = dp_link_create();
+    placeholder->uid = uid;
+    g_dp_net_current_list.push_back(placeholder);
+    dp_message_begin(g_dp_out, msg_peer_port);
+    rt::buffer_write(g_dp_out, rt::buffer_s32, uid);
+    rt::buffer_write(g_dp_out, rt::buffer_u32, *port);
+    dp_link_send(server, g_dp_out, rt::buffer_tell(g_dp_out));
+}
+
+void dp_net_peer_connect_handle(dp_msg_reader& in) {
+    const double uid = in.s32();
+    const std::string url = in.string();
+    const double port = in.u32();
+    if (!in.ok() || !g_dp_adapter) return;
+    // One link per machine.
+    if (dp_link_list_findUID(g_dp_net_current_list, uid)) return;
+    const std::optional<int> socket = dp_net_platformadapter_join(*g_dp_adapter, url, port);
+    const std::string where = url + ":" + rt::string(port);
+    if (!socket) {
+        if (rt::truthy(g_dp_debug_state)) trace("Couldn't connect to " + where);
+        return;
+    }
+    // When the connection is made the entry sends msg_auth with this machine's uid on it.
+    const dp_link_ref peer = dp_link_create(socket, url, port);
+    peer->uid = uid;
+    peer->connecting = true;
+    if (rt::truthy(g_dp_debug_state)) trace("Connecting to " + where);
+    g_dp_net_current_list.push_back(peer);
 }

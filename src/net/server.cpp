@@ -3,6 +3,7 @@
 #include "input/trace.h"
 #include "lockstep/globals.h"
 #include "lockstep/player.h"
+#include "lockstep/queries.h"
 #include "net/dispatch.h"
 #include "net/link_io.h"
 #include "net/net.h"
@@ -48,6 +49,22 @@ void rtt_request(const dp_link_ref& link, dp_msg_reader& in) {
     dp_link_send(peer, g_dp_out, rt::buffer_tell(g_dp_out));
 }
 
+// Over streams: a client opened a port for the newcomer; the newcomer is told to connect there,
+// at the address this server sees the client at.
+void peer_port(const dp_link_ref& link, dp_msg_reader& in) {
+    const double uid = in.s32();
+    if (!in.ok()) return;
+    const dp_link_ref newcomer = dp_link_list_findUID(g_dp_net_current_list, uid);
+    if (!newcomer) return;
+    const double port = in.s32();
+    if (!in.ok()) return;
+    dp_message_begin(g_dp_out, msg_peer_connect);
+    rt::buffer_write(g_dp_out, rt::buffer_s32, link->uid);
+    rt::buffer_write(g_dp_out, rt::buffer_string, link->url);
+    rt::buffer_write(g_dp_out, rt::buffer_u32, port);
+    dp_link_send(newcomer, g_dp_out, rt::buffer_tell(g_dp_out));
+}
+
 }  // namespace
 
 void dp_net_server_handle(const dp_link_ref& link, dp_msg_reader& in) {
@@ -57,6 +74,7 @@ void dp_net_server_handle(const dp_link_ref& link, dp_msg_reader& in) {
         case msg_slot_occupy: slot_occupy(link, in); return;
         case msg_slot_release: slot_release(link, in); return;
         case msg_rtt_request: rtt_request(link, in); return;
+        case msg_peer_port: peer_port(link, in); return;
         case msg_start_request: dp_net_start_reply_handle(link); return;
         default: dp_net_Shared_handle(link, code, in); return;
     }

@@ -39,6 +39,7 @@ class Handlers : public NetMachine {
         g_dp_lobby_on_message = nullptr;
         g_dp_lobby_on_error = nullptr;
         rt::clock_use_virtual(false);
+        g_dp_use_tcp = false;
         NetMachine::TearDown();
     }
 };
@@ -323,6 +324,51 @@ TEST_F(Handlers, AskedForASilentMachinesReachTheClientAnswersAndStopsThere) {
     EXPECT_EQ(server.retry.size() + server.sent.size(), 1u) << "answered once";
 }
 
+// Over streams: a client told of a newcomer opens one listening port (the server's port or the
+// first free one above it) and tells the server; the server passes the port on to the
+// newcomer with the address it sees the client at.
+TEST_F(Handlers, StreamMeshWaitsOnOnePortAndTheServerPassesItOn) {
+    g_dp_use_tcp = true;
+    // The server's port is taken: the client's socket opens on a port above it.
+    const int busy = rt::network_create_server_raw(rt::network_socket_tcp, 0, 1);
+    ASSERT_GE(busy, 0);
+    const int busy_port = rt::network_local_port(busy);
+    client_of(2, {6});
+    g_dp_net_server_link->port = busy_port;
+    deliver(g_dp_net_server_link, Bytes{220, 3, 0, 0, 0});
+    deliver(g_dp_net_server_link, Bytes{220, 4, 0, 0, 0});
+    ASSERT_TRUE(g_dp_net_server_socket);
+    const int port = static_cast<int>(g_dp_net_server_port);
+    EXPECT_GT(port, busy_port);
+    int waiting = 0;
+    for (const std::string& l : lines) waiting += l.rfind("Waiting for u", 0) == 0;
+    EXPECT_EQ(waiting, 1) << "the second newcomer reuses the port without a word";
+    ASSERT_EQ(g_dp_net_current_list.size(), 4u);
+    for (size_t i : {2, 3}) {
+        EXPECT_EQ(g_dp_net_current_list[i]->uid, static_cast<double>(i + 1));
+        EXPECT_FALSE(g_dp_net_current_list[i]->socket) << "a placeholder";
+    }
+    const Bytes p = {static_cast<std::uint8_t>(port & 0xff), static_cast<std::uint8_t>(port >> 8), 0, 0};
+    EXPECT_EQ(unsent(*g_dp_net_server_link),
+              (std::vector<Bytes>{{221, 3, 0, 0, 0, p[0], p[1], 0, 0}, {221, 4, 0, 0, 0, p[0], p[1], 0, 0}}));
+    // A message about a newcomer from a peer is not the server's word.
+    deliver(links.back(), Bytes{220, 5, 0, 0, 0});
+    EXPECT_EQ(g_dp_net_current_list.size(), 4u);
+    rt::network_destroy(busy);
+
+    // The server: a port for a machine it does not know is not even read.
+    dp_reset();
+    EXPECT_FALSE(g_dp_net_server_socket) << "the client's listening socket closes with its lobby";
+    links.clear();
+    host_with({2, 3});
+    deliver(links[0], Bytes{221, 9, 0, 0, 0, 1, 2, 0, 0});
+    EXPECT_TRUE(unsent(*links[0]).empty());
+    EXPECT_TRUE(unsent(*links[1]).empty());
+    deliver(links[0], Bytes{221, 3, 0, 0, 0, 0x39, 0x30, 0, 0});
+    EXPECT_EQ(unsent(*links[1]), (std::vector<Bytes>{{222, 2, 0, 0, 0, '1', '2', '7', '.', '0', '.', '0',
+                                                         '.', '1', 0, 0x39, 0x30, 0, 0}}));
+}
+
 // A peer whose msg_start came sooner is playing already: its first states can reach this
 // client before its own msg_start does (that one lost once and sent again). They are kept
 // and queued behind the delay's empty states when this client starts; the wait before the
@@ -370,7 +416,6 @@ TEST_F(Handlers, StatesBeforeTheClientsStartAreKeptAndTheWaitIsNoSilence) {
 namespace nettest {
 namespace {
 
-// The payload of the frames a link could not send (it has no socket), oldest first.
 TEST_F(Handlers, OnlineLobbySlotsGoThroughTheServer) {
     host_with({2});
     occupy(1, 2);

@@ -40,6 +40,24 @@ TEST(Match, HostAndThreeJoinersMeshAndMeasure) {
     for (auto& p : peers) p->finish(kWait);
 }
 
+// Over streams each client listens for those who join after it (one port, opened on the first
+// newcomer) and connects to those before it; the mesh is whole and the match ends alike.
+TEST(Match, FourMachinesOverStreamsMeshAndPlayAlike) {
+    Match m;
+    const ShowOnExit shown{m.peers};
+    ASSERT_NO_FATAL_FAILURE(start_match(m, 3, {"--tcp", "--frames", "500"}, {{}, {"--chat", "50:streams"}}));
+    for (auto& p : m.peers) {
+        ASSERT_NE(p->wait_for("start", kWait), "");
+        const std::vector<std::string> links = p->all("links 3");
+        ASSERT_FALSE(links.empty());
+        for (const std::string& w : words(links.back())) EXPECT_EQ(w.find(":-1"), std::string::npos);
+        EXPECT_EQ(p->find("slots"), "slots 1 2 3 4");
+    }
+    expect_same_end(m.peers, "500");
+    for (auto& p : m.peers) EXPECT_EQ(p->find("chat"), "chat 59 1 streams");
+    for (auto& p : m.peers) p->finish(kWait);
+}
+
 TEST(Match, FourMachinesPlayTenThousandFramesAlike) {
     Match m;
     const ShowOnExit shown{m.peers};

@@ -151,8 +151,9 @@ inline void kill_one(Match& m, size_t victim, const std::string& frames, int wai
 // Through the relay the machines keep the game's pace (50 frames a second), as players do: four
 // unpaced machines and the relay would share a busy test machine's cores so unevenly that a
 // machine could stay unheard for seconds, and be let go as if it had died.
+// Late frames are not made up, so a lossy match runs slower than the pace: time for twice that.
 inline int paced_seconds(int frames) {
-    return 60 + frames / 50;
+    return 60 + frames / 25;
 }
 
 // Four machines play `frames` frames with every datagram crossing the lossy relay: they end

@@ -19,7 +19,7 @@
 // Usage: netpeer (--host PORT | --join IP:PORT) [--machines N] [--frames N] [--seed S]
 //                [--chat FRAME:TEXT]... [--leave-at FRAME] [--limit-ms MS] [--delay N]
 //                [--password P] [--game-name N] [--game-version V] [--slots N] [--paced]
-//                [--trace]
+//                [--tcp] [--trace]
 #include <chrono>
 #include <cinttypes>
 #include <thread>
@@ -71,6 +71,7 @@ struct Options {
     double game_version = -1;
     int slots = -1;
     bool paced = false;
+    bool tcp = false;
 };
 Options g_opt;
 
@@ -215,6 +216,7 @@ class Host : public rt::Instance {
             g_dp_debug_warnings = 0;
         }
         if (!g_opt.game_name.empty()) g_dp_game_name = g_opt.game_name;
+        g_dp_use_tcp = g_opt.tcp;
         if (g_opt.game_version >= 0) g_dp_game_version = g_opt.game_version;
         bool ok = false;
         if (g_opt.host_port >= 0) {
@@ -327,6 +329,8 @@ bool parse(int argc, char** argv) {
             g_opt.slots = std::atoi(next().c_str());
         } else if (a == "--paced") {
             g_opt.paced = true;
+        } else if (a == "--tcp") {
+            g_opt.tcp = true;
         } else if (a == "--trace") {
             g_opt.quiet_trace = false;
         } else {
