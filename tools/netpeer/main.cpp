@@ -266,9 +266,14 @@ class Host : public rt::Instance {
             std::printf("uid %.0f\n", g_dp_local_uid);
             std::fflush(stdout);
         }
-        // The host starts once every machine holds a slot.
-        if (g_opt.host_port >= 0 && !g_dp_flow_is_active && !g_start_sent &&
-            dp_player_count_active() >= g_opt.machines && links_measured()) {
+        // The host starts once every machine holds a slot and every pair has measured its trip
+        // times for a while: a client's report that came before it heard of the last newcomer
+        // says nothing of its link to that one.
+        const bool ready = dp_player_count_active() >= g_opt.machines && links_measured();
+        if (!ready) g_measured_since = -1;
+        else if (g_measured_since < 0) g_measured_since = now;
+        if (g_opt.host_port >= 0 && !g_dp_flow_is_active && !g_start_sent && ready &&
+            now - g_measured_since >= kMeasuredForMs) {
             g_start_sent = dp_start();
         }
     }
@@ -286,8 +291,10 @@ class Host : public rt::Instance {
         }
         return true;
     }
+    static constexpr double kMeasuredForMs = 200;
     bool g_printed_uid = false;
     bool g_start_sent = false;
+    double g_measured_since = -1;
 };
 
 bool parse(int argc, char** argv) {
