@@ -43,6 +43,11 @@ void ChallengeSelectScreen::on_create() {
     cando = 0;
     alarm[0] = start_delay;
     scrChallenge();
+    // A key already down (held from the screen before, or the very press that led here) is
+    // no press on this screen until it is let go.
+    for (int k = 0; k < static_cast<int>(down_before_.size()); ++k) {
+        down_before_[static_cast<std::size_t>(k)] = rt::keyboard_check(k);
+    }
 }
 
 void ChallengeSelectScreen::on_alarm(int k) {

@@ -5,7 +5,8 @@
 // been up 10 steps; Z takes the screen away. The keys are read straight from the keyboard, and
 // the screen tells a press by the key being down now and not at its last Draw: inside a match
 // the world sleeps between lock-step frames, and a press made in a step it slept through would
-// otherwise be lost.
+// otherwise be lost. A key already held when the screen appears counts only once let go and
+// pressed again.
 #pragma once
 
 #include <array>

@@ -5,7 +5,9 @@
 // it; it fires every few steps and presses Restart while message boxes are up.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <queue>
 #include <set>
@@ -59,6 +61,36 @@ class Bot {
         steer(px, py, grounded, held);
         if (fight) defend(*p, grounded, step, held);
         return held;
+    }
+
+    // How far the player is from (tx, ty) along the routes it can take: a cell for every
+    // walk, drop and jump from where it stands (or will land), then the straight distance
+    // from the standing place nearest the target.
+    double route_length(double px, double py, double tx, double ty) {
+        if (grid_room_ != rt::room()) read_walls();
+        const int c = static_cast<int>(px) / cell;
+        int r = static_cast<int>(py + foot) / cell;
+        while (r < rows_ && !standing(c, r)) ++r;
+        if (r >= rows_) return 1e4;  // falling into the pit
+        std::vector<int> depth(walls_.size(), -1);
+        std::queue<Node> open;
+        depth[static_cast<size_t>(at(Node{c, r}))] = 0;
+        open.push(Node{c, r});
+        double best = 1e18;
+        while (!open.empty()) {
+            const Node n = open.front();
+            open.pop();
+            const int d = depth[static_cast<size_t>(at(n))];
+            const double dx = n.c * cell + cell / 2.0 - tx, dy = n.r * cell + cell / 2.0 - ty;
+            best = std::min(best, d * cell + std::sqrt(dx * dx + dy * dy));
+            moves(n, [&](Node m, Move) {
+                int& seen = depth[static_cast<size_t>(at(m))];
+                if (seen >= 0) return;
+                seen = d + 1;
+                open.push(m);
+            });
+        }
+        return best;
     }
 
   private:
@@ -207,6 +239,7 @@ class Bot {
 
     // The nearest enemy on the player's level: when it comes near, stand and face it, fire
     // (every other step, so each shot is a new press), and jump when it is about to touch.
+    // Without a weapon it only jumps.
     void defend(const Player& p, bool grounded, long long step, std::set<int>& held) {
         rt::Instance* near = nullptr;
         double best = 1e18;
@@ -217,6 +250,11 @@ class Bot {
             near = e;
         }
         if (!near || best > 120) return;
+        const bool touching = best < 34 && grounded && jump_ == 0;
+        if (p.wep == 0) {
+            if (touching) leap(held);  // nothing to fire: it keeps going and jumps the enemy
+            return;
+        }
         const int towards = near->x < p.x ? -1 : 1;
         held.erase(dp_button_left);
         held.erase(dp_button_right);
@@ -225,11 +263,13 @@ class Bot {
         }
         held.erase(dp_button_shoot);
         if (step % 2 == 0) held.insert(dp_button_shoot);
-        if (best < 34 && grounded && jump_ == 0) {
-            jump_ = 24;
-            move_ = none;
-            held.insert(dp_button_jump);
-        }
+        if (touching) leap(held);
+    }
+
+    void leap(std::set<int>& held) {
+        jump_ = 24;
+        move_ = none;
+        held.insert(dp_button_jump);
     }
 
     static int direction_to(double px, double tx) {

@@ -92,6 +92,24 @@ TEST_F(ChallengeWorld, WeaponRulesHoldEveryStep) {
     }
 }
 
+// Wherever a crate places itself it comes to rest inside the room: no open column over the
+// pit is left without crate blockers, where a crate would fall for ever out of reach.
+TEST_F(ChallengeWorld, EveryCrateComesToRestInTheRoom) {
+    for (int n = 1; n <= challenge_count; ++n) {
+        SCOPED_TRACE(challenge_room_name(n));
+        TearDown();
+        SetUp();
+        rt::random_set_seed(n);
+        enter_challenge(n);
+        for (int k = 0; k < 150; ++k) rt::instance_create(0, 0, obj_Crate);
+        rt::instance_destroy(obj_Player);  // takes none of them
+        step(150);
+        for (Crate* c : all<Crate>()) {
+            EXPECT_LT(c->y, rt::room_height()) << "fell at x " << c->x;
+        }
+    }
+}
+
 // The win check: the crates turn into the goal crate once the first player is one short.
 TEST_F(ChallengeWorld, CratesTurnIntoTheGoalOneShortOfIt) {
     enter_challenge(2);

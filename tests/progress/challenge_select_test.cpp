@@ -94,6 +94,23 @@ TEST_F(SelectScreen, APressMadeWhileTheWorldSleepsIsNotLost) {
     EXPECT_EQ(screen()->level, 2);
 }
 
+// Arrows held down from the screen before (the menu that led here) move nothing; let
+// go and pressed again they do.
+TEST_F(SelectScreen, KeysHeldFromTheScreenBeforeAreNoPress) {
+    rt::devices_key(rt::vk_right, true);
+    rt::devices_key(rt::vk_left, true);
+    enter_select();
+    step(3);
+    EXPECT_EQ(screen()->level, 1);
+    rt::devices_key(rt::vk_left, false);
+    step();
+    rt::devices_key(rt::vk_right, false);
+    step();
+    EXPECT_EQ(screen()->level, 1);
+    press(rt::vk_right);
+    EXPECT_EQ(screen()->level, 2);
+}
+
 TEST_F(SelectScreen, ZTakesTheScreenAway) {
     enter_select();
     press('Z');

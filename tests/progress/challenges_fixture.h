@@ -8,6 +8,7 @@
 #include "levels/bot.h"
 #include "levels/challenge_win.h"
 #include "levels/levels_fixture.h"
+#include "levels/lookahead.h"
 #include "progress/challenge_rooms.h"
 #include "progress/challenge_table.h"
 #include "runtime/devices.h"
@@ -42,11 +43,22 @@ class ChallengeWorld : public levelstest::LevelWorld {
         step();
     }
 
+    // One step with these buttons held by slot 0, and only these.
+    void play(const std::set<int>& held) {
+        release_all();
+        for (int b : held) hold({b});
+        step();
+    }
+
     // One step with the bot's buttons.
     void bot_step() {
-        release_all();
-        for (int b : bot.buttons(now)) hold({b});
-        step();
+        play(bot.buttons(now));
+        ++now;
+    }
+
+    // One step of the bot that looks ahead.
+    void lookahead_step() {
+        seer.step(now, [this](const std::set<int>& held) { play(held); });
         ++now;
     }
 
@@ -61,6 +73,7 @@ class ChallengeWorld : public levelstest::LevelWorld {
     }
 
     Bot bot;
+    levelstest::LookaheadBot seer;
     long long now = 0;
 };
 
