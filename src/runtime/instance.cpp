@@ -312,7 +312,7 @@ void Instance::action_wrap(bool horizontal, bool vertical) {
         }
     }
     // It comes in from beyond the far edge: outside until it has re-entered.
-    if (wrapped) rt_.inside_room = false;
+    if (wrapped && rt_.slot >= 0) detail::slot_of(*this).inside_room = false;
 }
 
 void Instance::instance_destroy() {

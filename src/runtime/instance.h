@@ -98,15 +98,14 @@ struct Box {
 struct InstanceState {
     int id = 0;
     int object = -1;
+    int slot = -1;                    // its entry in the world's compact array
     Instance* replaced_by = nullptr;  // instance_change made a new object for this instance
     bool marked = false;              // destroyed, removed at the end of the stage
     bool active = true;
-    bool inside_room = false;  // for Outside Room
     bool box_dirty = true;
     bool has_mask = false;
     bool grid_dirty = false;
     bool in_grid = false;
-    std::uint32_t query_stamp = 0;
     Box box;
     int cell_x0 = 0, cell_y0 = 0, cell_x1 = -1, cell_y1 = -1;
 };

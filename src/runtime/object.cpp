@@ -81,12 +81,13 @@ const std::vector<CollisionEntry>& object_collisions(int obj) {
 
 }  // namespace detail
 
-void object_register(const ObjectDef& def, InstanceFactory make) {
+void object_register(const ObjectDef& def, InstanceFactory make, std::uint16_t events) {
     if (def.index < 0 || !make) return;
     if (static_cast<size_t>(def.index) >= g_objects.size()) g_objects.resize(def.index + 1);
     detail::ObjectInfo& o = g_objects[def.index];
     o.def = def;
     o.make = make;
+    o.events = events;
     o.own.clear();
     mark_stale();
 }

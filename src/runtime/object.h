@@ -12,6 +12,7 @@
 // handlers, and its own handler for a target replaces the parent's.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,8 +38,26 @@ struct ObjectDef {
 using InstanceFactory = std::unique_ptr<Instance> (*)();
 using CollisionFn = std::function<void(Instance& self, Instance& other)>;
 
-// Puts an object at its index (replacing what was there).
-void object_register(const ObjectDef& def, InstanceFactory make);
+// The events whose handler does nothing unless a class overrides it, one bit each: a stage
+// passes over the instances whose class has not, without reading them.
+enum EventFlag : std::uint16_t {
+    has_begin_step = 1 << 0,
+    has_step = 1 << 1,
+    has_end_step = 1 << 2,
+    has_draw_gui = 1 << 3,
+    has_networking = 1 << 4,
+    has_room_start = 1 << 5,
+    has_room_end = 1 << 6,
+    has_game_start = 1 << 7,
+    has_game_end = 1 << 8,
+    has_outside_room = 1 << 9,
+    every_event = 0xFFFF,
+};
+
+// Puts an object at its index (replacing what was there). events: the EventFlags of the class
+// make creates; with every_event each stage visits its instances.
+void object_register(const ObjectDef& def, InstanceFactory make,
+                     std::uint16_t events = every_event);
 // Adds (or replaces) the object's own handler for collisions with target and its children.
 void object_add_collision(int object, int target, CollisionFn fn);
 
@@ -86,11 +105,37 @@ class ObjectRegistration {
     int index_;
 };
 
+namespace detail {
+// Whether the handler a member pointer names is Instance's own: a class that overrides it (or
+// inherits an override) names its own or an intermediate class instead.
+template <class C, class... A>
+constexpr bool instance_own(void (C::*)(A...)) {
+    return std::is_same_v<C, Instance>;
+}
+template <class T>
+constexpr std::uint16_t events_of() {
+    std::uint16_t e = 0;
+    if (!instance_own(&T::on_begin_step)) e |= has_begin_step;
+    if (!instance_own(&T::on_step)) e |= has_step;
+    if (!instance_own(&T::on_end_step)) e |= has_end_step;
+    if (!instance_own(&T::on_draw_gui)) e |= has_draw_gui;
+    if (!instance_own(&T::on_networking)) e |= has_networking;
+    if (!instance_own(&T::on_room_start)) e |= has_room_start;
+    if (!instance_own(&T::on_room_end)) e |= has_room_end;
+    if (!instance_own(&T::on_game_start)) e |= has_game_start;
+    if (!instance_own(&T::on_game_end)) e |= has_game_end;
+    if (!instance_own(&T::on_outside_room)) e |= has_outside_room;
+    return e;
+}
+}  // namespace detail
+
 template <class T>
 ObjectRegistration<T> object_register(const ObjectDef& def) {
     static_assert(std::is_base_of_v<Instance, T>);
     if constexpr (!std::is_same_v<T, Instance>) object_of_class<T> = def.index;
-    object_register(def, []() -> std::unique_ptr<Instance> { return std::make_unique<T>(); });
+    object_register(
+        def, []() -> std::unique_ptr<Instance> { return std::make_unique<T>(); },
+        detail::events_of<T>());
     return ObjectRegistration<T>(def.index);
 }
 

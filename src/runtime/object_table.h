@@ -1,6 +1,7 @@
 // Inside the world: the object table's entries. Not for the game.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "runtime/object.h"
@@ -15,6 +16,7 @@ struct CollisionEntry {
 struct ObjectInfo {
     ObjectDef def;
     InstanceFactory make = nullptr;
+    std::uint16_t events = every_event;  // the EventFlags of the class make creates
     std::vector<CollisionEntry> own;    // as registered
     std::vector<CollisionEntry> table;  // own and inherited, by ascending target
     bool table_built = false;

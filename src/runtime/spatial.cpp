@@ -1,74 +1,73 @@
 #include "runtime/spatial.h"
 
-#include <algorithm>
-
-#include "runtime/instance_access.h"
-
 namespace rt::detail {
 
 namespace {
-// Enough cells for a fine index of any room the game has, few enough that a huge room costs
-// no more memory than a few hundred kilobytes.
 constexpr long long kMaxCells = 1 << 16;
 }  // namespace
 
-InstanceState& Grid::state_of(Instance* p) {
-    return Access::state(*p);
+CellLayout CellLayout::for_room(int room_width, int room_height) {
+    const long long w = std::max(1, room_width), h = std::max(1, room_height);
+    CellLayout l;
+    auto cells = [](long long n, int shift) { return (n + (1LL << shift) - 1) >> shift; };
+    while (cells(w, l.shift) * cells(h, l.shift) > kMaxCells) ++l.shift;
+    l.cols = static_cast<int>(cells(w, l.shift));
+    l.rows = static_cast<int>(cells(h, l.shift));
+    return l;
 }
 
 void Grid::reset(int room_width, int room_height) {
-    const long long w = std::max(1, room_width), h = std::max(1, room_height);
-    cell_size_ = 16;
-    while (((w + cell_size_ - 1) / cell_size_) * ((h + cell_size_ - 1) / cell_size_) > kMaxCells) {
-        cell_size_ *= 2;
-    }
-    cols_ = static_cast<int>((w + cell_size_ - 1) / cell_size_);
-    rows_ = static_cast<int>((h + cell_size_ - 1) / cell_size_);
-    cells_.assign(static_cast<size_t>(cols_) * rows_, Cell{});
+    layout_ = CellLayout::for_room(room_width, room_height);
+    first_.assign(layout_.count(), -1);
+    nodes_.clear();
+    free_ = -1;
 }
 
-void Grid::range(const Box& b, int& x0, int& y0, int& x1, int& y1) const {
-    // Floor division, then clamped: boxes beyond the room land on the border cells.
-    auto cell_of = [this](int v, int n) {
-        int c = v >= 0 ? v / cell_size_ : -((-v + cell_size_ - 1) / cell_size_);
-        return std::clamp(c, 0, n - 1);
-    };
-    x0 = cell_of(b.left, cols_);
-    x1 = cell_of(b.right, cols_);
-    y0 = cell_of(b.top, rows_);
-    y1 = cell_of(b.bottom, rows_);
-}
-
-void Grid::insert(Instance& inst, InstanceState& s, const Box& box) {
-    range(box, s.cell_x0, s.cell_y0, s.cell_x1, s.cell_y1);
+void Grid::insert(int slot, InstanceState& s, const Box& box) {
+    s.cell_x0 = layout_.col(box.left);
+    s.cell_x1 = layout_.col(box.right);
+    s.cell_y0 = layout_.row(box.top);
+    s.cell_y1 = layout_.row(box.bottom);
     for (int cy = s.cell_y0; cy <= s.cell_y1; ++cy) {
-        for (int cx = s.cell_x0; cx <= s.cell_x1; ++cx) cell(cx, cy).items.push_back(&inst);
+        for (int cx = s.cell_x0; cx <= s.cell_x1; ++cx) {
+            int n = free_;
+            if (n >= 0) {
+                free_ = nodes_[n].next;
+            } else {
+                n = static_cast<int>(nodes_.size());
+                nodes_.push_back({});
+            }
+            int& first = first_[layout_.index(cx, cy)];
+            nodes_[n] = {slot, first};
+            first = n;
+        }
     }
     s.in_grid = true;
 }
 
-void Grid::remove(Instance& inst, InstanceState& s) {
+void Grid::remove(int slot, InstanceState& s) {
     if (!s.in_grid) return;
     for (int cy = s.cell_y0; cy <= s.cell_y1; ++cy) {
         for (int cx = s.cell_x0; cx <= s.cell_x1; ++cx) {
-            auto& items = cell(cx, cy).items;
-            auto it = std::find(items.begin(), items.end(), &inst);
-            if (it != items.end()) {
-                *it = items.back();
-                items.pop_back();
-            }
+            int* link = &first_[layout_.index(cx, cy)];
+            while (*link >= 0 && nodes_[*link].slot != slot) link = &nodes_[*link].next;
+            if (*link < 0) continue;
+            const int n = *link;
+            *link = nodes_[n].next;
+            nodes_[n].next = free_;
+            free_ = n;
         }
     }
     s.in_grid = false;
 }
 
-void Grid::update(Instance& inst, InstanceState& s, const Box& box) {
-    int x0, y0, x1, y1;
-    range(box, x0, y0, x1, y1);
-    if (s.in_grid && x0 == s.cell_x0 && y0 == s.cell_y0 && x1 == s.cell_x1 && y1 == s.cell_y1)
+void Grid::update(int slot, InstanceState& s, const Box& box) {
+    if (s.in_grid && layout_.col(box.left) == s.cell_x0 && layout_.col(box.right) == s.cell_x1 &&
+        layout_.row(box.top) == s.cell_y0 && layout_.row(box.bottom) == s.cell_y1) {
         return;
-    remove(inst, s);
-    insert(inst, s, box);
+    }
+    remove(slot, s);
+    insert(slot, s, box);
 }
 
 }  // namespace rt::detail

@@ -1,63 +1,83 @@
-// Inside the world: the collision index, a uniform grid of cells over the room.
+// Inside the world: the collision index of the instances that move, a uniform grid of cells
+// over the room.
 //
-// Each instance with a mask sits in every cell its box covers; boxes beyond the room are
-// clamped onto the border cells, so two boxes that meet always share a cell. A query visits
-// each instance of the cells under a box once, in no particular order: callers that need the
-// creation order sort what they collect.
+// Each instance with a mask sits, as its slot number, in every cell its box covers; boxes
+// beyond the room are clamped onto the border cells, so two boxes that meet always share a
+// cell. A cell is a chain of small nodes in one pool, so the whole index is a few compact
+// arrays that stay in cache. A query reads the boxes from the caller (the world keeps them by slot, beside each
+// other) and reports each slot whose box meets once, in no particular order: callers that need
+// the creation order sort what they collect.
 #pragma once
 
-#include <cstdint>
+#include <algorithm>
 #include <vector>
 
 #include "runtime/instance.h"
 
 namespace rt::detail {
 
-class Grid {
-  public:
-    // Empties the grid and sizes it for a room; keeps the cell count bounded for huge rooms.
-    void reset(int room_width, int room_height);
-    void insert(Instance& inst, InstanceState& st, const Box& box);
-    void remove(Instance& inst, InstanceState& st);
-    // Moves an instance already in the grid to the cells of its new box.
-    void update(Instance& inst, InstanceState& st, const Box& box);
+// How a room is cut into cells: square, a power of two pixels wide, few enough that a huge
+// room costs no more memory than a few hundred kilobytes.
+struct CellLayout {
+    int shift = 4;  // cells are 1 << shift pixels wide
+    int cols = 1, rows = 1;
 
-    // Calls f(Instance*) once for each instance in the cells under box.
-    template <class F>
-    void query(const Box& box, F&& f);
-
-  private:
-    struct Cell {
-        std::vector<Instance*> items;
-    };
-    void range(const Box& box, int& x0, int& y0, int& x1, int& y1) const;
-    Cell& cell(int cx, int cy) { return cells_[static_cast<size_t>(cy) * cols_ + cx]; }
-    static InstanceState& state_of(Instance* p);
-
-    int cell_size_ = 32;
-    int cols_ = 1, rows_ = 1;
-    std::vector<Cell> cells_ = std::vector<Cell>(1);
-    std::uint32_t stamp_ = 0;
+    static CellLayout for_room(int room_width, int room_height);
+    size_t count() const { return static_cast<size_t>(cols) * rows; }
+    // The column and row of a pixel: rounded down, then clamped onto the room's cells.
+    int col(int x) const { return std::clamp(x >> shift, 0, cols - 1); }
+    int row(int y) const { return std::clamp(y >> shift, 0, rows - 1); }
+    size_t index(int col, int row) const { return static_cast<size_t>(row) * cols + col; }
+    // A box that meets `query` and lies in several cells is reported only from the cell of the
+    // meeting's top left corner, which both boxes cover.
+    bool reports(const Box& b, const Box& query, int col_here, int row_here) const {
+        return col(std::max(b.left, query.left)) == col_here &&
+               row(std::max(b.top, query.top)) == row_here;
+    }
 };
 
-template <class F>
-void Grid::query(const Box& box, F&& f) {
+inline bool boxes_overlap(const Box& a, const Box& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+class Grid {
+  public:
+    // Empties the grid and sizes it for a room.
+    void reset(int room_width, int room_height);
+    const CellLayout& layout() const { return layout_; }
+    void insert(int slot, InstanceState& st, const Box& box);
+    void remove(int slot, InstanceState& st);
+    // Moves an instance already in the grid to the cells of its new box.
+    void update(int slot, InstanceState& st, const Box& box);
+
+    // Calls f(slot) once for each slot but skip whose box (box_of(slot)) meets box.
+    template <class BoxOf, class F>
+    void query(const Box& box, int skip, BoxOf&& box_of, F&& f) const;
+
+  private:
+    struct Node {
+        int slot;
+        int next;  // the next node of the same cell, or -1
+    };
+
+    CellLayout layout_;
+    std::vector<int> first_ = std::vector<int>(1, -1);  // by cell: its first node, or -1
+    std::vector<Node> nodes_;
+    int free_ = -1;  // the first unused node, chained through next
+};
+
+template <class BoxOf, class F>
+void Grid::query(const Box& box, int skip, BoxOf&& box_of, F&& f) const {
     if (box.empty()) return;
-    int x0, y0, x1, y1;
-    range(box, x0, y0, x1, y1);
-    // The stamp this query leaves on the instances it visits, so that one spanning several
-    // cells reaches each once.
-    const std::uint32_t stamp = ++stamp_;
-    const bool one = x0 == x1 && y0 == y1;
+    const int x0 = layout_.col(box.left), x1 = layout_.col(box.right);
+    const int y0 = layout_.row(box.top), y1 = layout_.row(box.bottom);
     for (int cy = y0; cy <= y1; ++cy) {
         for (int cx = x0; cx <= x1; ++cx) {
-            for (Instance* p : cell(cx, cy).items) {
-                if (!one) {
-                    InstanceState& st = state_of(p);
-                    if (st.query_stamp == stamp) continue;
-                    st.query_stamp = stamp;
-                }
-                f(p);
+            for (int n = first_[layout_.index(cx, cy)]; n >= 0; n = nodes_[n].next) {
+                const int k = nodes_[n].slot;
+                if (k == skip) continue;
+                const Box& b = box_of(k);
+                if (boxes_overlap(b, box) && layout_.reports(b, box, cx, cy)) f(k);
             }
         }
     }

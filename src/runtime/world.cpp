@@ -31,18 +31,52 @@ Snapshot::~Snapshot() {
     --world().pool_used;
 }
 
-Instance* find_by_id(int id) {
-    auto& order = world().order;
-    auto it =
-        std::lower_bound(order.begin(), order.end(), id,
-                         [](const std::unique_ptr<Instance>& p, int v) { return st(*p).id < v; });
-    if (it == order.end() || st(**it).id != id) return nullptr;
-    return it->get();
+SlotSnapshot::SlotSnapshot()
+    : items([]() -> std::vector<int>& {
+          World& w = world();
+          if (w.slot_pool_used == w.slot_pool.size())
+              w.slot_pool.push_back(std::make_unique<std::vector<int>>());
+          std::vector<int>& v = *w.slot_pool[w.slot_pool_used++];
+          v.clear();
+          return v;
+      }()) {}
+
+SlotSnapshot::~SlotSnapshot() {
+    --world().slot_pool_used;
+}
+
+void mirror(Instance& inst) {
+    const InstanceState& s = st(inst);
+    if (s.slot < 0) return;
+    Slot& slot = slot_of(inst);
+    if (slot.inst.get() != &inst) return;
+    slot.id = s.id;
+    slot.object = s.object;
+    const ObjectInfo* o = object_info(s.object);
+    slot.events = o ? o->events : std::uint16_t{every_event};
+    slot.live = alive(inst);
+    slot.marked = s.marked;
 }
 
 namespace {
 
-std::vector<Instance*>& instances_of_object(int obj) {
+const Slot& slot_at(const World& w, int k) {
+    return w.slots[static_cast<size_t>(k)];
+}
+
+}  // namespace
+
+Instance* find_by_id(int id) {
+    const World& w = world();
+    auto it = std::lower_bound(w.order.begin(), w.order.end(), id,
+                               [&w](int k, int v) { return slot_at(w, k).id < v; });
+    if (it == w.order.end() || slot_at(w, *it).id != id) return nullptr;
+    return slot_at(w, *it).inst.get();
+}
+
+namespace {
+
+std::vector<int>& slots_of_object(int obj) {
     auto& lists = world().by_object;
     if (static_cast<size_t>(obj) >= lists.size()) lists.resize(static_cast<size_t>(obj) + 1);
     return lists[static_cast<size_t>(obj)];
@@ -50,47 +84,48 @@ std::vector<Instance*>& instances_of_object(int obj) {
 
 // Ids only grow, so a new instance joins the end of its list; instance_change may bring an
 // older one in, which takes its place by id.
-void index_add(Instance& inst) {
-    auto& list = instances_of_object(st(inst).object);
-    const int id = st(inst).id;
-    if (list.empty() || st(*list.back()).id < id) {
-        list.push_back(&inst);
+void index_add(int k) {
+    const World& w = world();
+    const Slot& s = slot_at(w, k);
+    auto& list = slots_of_object(s.object);
+    if (list.empty() || slot_at(w, list.back()).id < s.id) {
+        list.push_back(k);
         return;
     }
-    auto it = std::lower_bound(list.begin(), list.end(), id,
-                               [](const Instance* p, int v) { return st(*p).id < v; });
-    list.insert(it, &inst);
+    auto it = std::lower_bound(list.begin(), list.end(), s.id,
+                               [&w](int e, int v) { return slot_at(w, e).id < v; });
+    list.insert(it, k);
 }
 
-void index_remove(Instance& inst) {
-    auto& list = instances_of_object(st(inst).object);
-    auto it = std::find(list.begin(), list.end(), &inst);
+void index_remove(int k) {
+    auto& list = slots_of_object(slot_at(world(), k).object);
+    auto it = std::find(list.begin(), list.end(), k);
     if (it != list.end()) list.erase(it);
 }
 
-// The instances of one object (not its children), in creation order; none for an object that
+// The slots of one object (not its children), in creation order; none for an object that
 // never had one.
-const std::vector<Instance*>& listed(const World& w, int obj) {
-    static const std::vector<Instance*> none;
+const std::vector<int>& listed(const World& w, int obj) {
+    static const std::vector<int> none;
     return static_cast<size_t>(obj) < w.by_object.size() ? w.by_object[static_cast<size_t>(obj)]
                                                          : none;
 }
 
 }  // namespace
 
-void collect(int obj, std::vector<Instance*>& out) {
+void collect_slots(int obj, std::vector<int>& out) {
     out.clear();
+    World& w = world();
     if (obj >= first_instance_id) {
         Instance* p = find_by_id(obj);
-        if (p && alive(*p)) out.push_back(p);
+        if (p && alive(*p)) out.push_back(st(*p).slot);
         return;
     }
     if (obj != all && obj < 0) return;
-    World& w = world();
     if (obj == all) {
         out.reserve(w.order.size());
-        for (const auto& p : w.order) {
-            if (alive(*p)) out.push_back(p.get());
+        for (int k : w.order) {
+            if (slot_at(w, k).live) out.push_back(k);
         }
         return;
     }
@@ -98,14 +133,23 @@ void collect(int obj, std::vector<Instance*>& out) {
     for (int member : object_family(obj)) {
         const auto& list = listed(w, member);
         if (!list.empty()) ++lists;
-        for (Instance* p : list) {
-            if (alive(*p)) out.push_back(p);
+        for (int k : list) {
+            if (slot_at(w, k).live) out.push_back(k);
         }
     }
     if (lists > 1) {
         std::sort(out.begin(), out.end(),
-                  [](const Instance* a, const Instance* b) { return st(*a).id < st(*b).id; });
+                  [&w](int a, int b) { return slot_at(w, a).id < slot_at(w, b).id; });
     }
+}
+
+void collect(int obj, std::vector<Instance*>& out) {
+    SlotSnapshot found;
+    collect_slots(obj, found.items);
+    out.clear();
+    out.reserve(found.items.size());
+    const World& w = world();
+    for (int k : found.items) out.push_back(slot_at(w, k).inst.get());
 }
 
 Instance* first_of(int obj) {
@@ -116,33 +160,34 @@ Instance* first_of(int obj) {
     if (obj != all && obj < 0) return nullptr;
     World& w = world();
     if (obj == all) {
-        for (const auto& p : w.order) {
-            if (alive(*p)) return p.get();
+        for (int k : w.order) {
+            if (slot_at(w, k).live) return slot_at(w, k).inst.get();
         }
         return nullptr;
     }
-    Instance* oldest = nullptr;
+    const Slot* oldest = nullptr;
     for (int member : object_family(obj)) {
-        for (Instance* p : listed(w, member)) {
-            if (oldest && st(*oldest).id < st(*p).id) break;
-            if (alive(*p)) {
-                oldest = p;
+        for (int k : listed(w, member)) {
+            const Slot& s = slot_at(w, k);
+            if (oldest && oldest->id < s.id) break;
+            if (s.live) {
+                oldest = &s;
                 break;
             }
         }
     }
-    return oldest;
+    return oldest ? oldest->inst.get() : nullptr;
 }
 
 int count_of(int obj) {
     World& w = world();
     int n = 0;
     if (obj == all) {
-        for (const auto& p : w.order) n += alive(*p);
+        for (int k : w.order) n += slot_at(w, k).live;
         return n;
     }
     for (int member : object_family(obj)) {
-        for (Instance* p : listed(w, member)) n += alive(*p);
+        for (int k : listed(w, member)) n += slot_at(w, k).live;
     }
     return n;
 }
@@ -172,10 +217,21 @@ Instance* spawn(double x, double y, int obj) {
     Access::raw(inst.y) = y;
     inst.xstart = inst.xprevious = x;
     inst.ystart = inst.yprevious = y;
-    w.order.push_back(std::move(made));
-    index_add(inst);
+    if (w.free_slots.empty()) {
+        s.slot = static_cast<int>(w.slots.size());
+        w.slots.emplace_back();
+    } else {
+        s.slot = w.free_slots.back();
+        w.free_slots.pop_back();
+    }
+    Slot& slot = w.slots[static_cast<size_t>(s.slot)];
+    slot = Slot{};
+    slot.inst = std::move(made);
+    mirror(inst);
+    w.order.push_back(s.slot);
+    index_add(s.slot);
     touched(inst);
-    s.inside_room = box_in_room(box_of(inst));
+    slot_of(inst).inside_room = box_in_room(box_of(inst));
     return &inst;
 }
 
@@ -183,6 +239,7 @@ void destroy(Instance& inst) {
     InstanceState& s = st(inst);
     if (s.marked || s.id == 0) return;
     s.marked = true;  // first, so that a destroy from inside Destroy does nothing
+    mirror(inst);
     world().sweep_needed = true;
     touched(inst);
     inst.on_destroy();
@@ -192,6 +249,7 @@ void set_active(Instance& inst, bool active) {
     InstanceState& s = st(inst);
     if (s.active == active) return;
     s.active = active;
+    mirror(inst);
     touched(inst);
 }
 
@@ -199,10 +257,19 @@ void sweep() {
     World& w = world();
     flush();
     if (w.sweep_needed) {
-        for (auto& list : w.by_object) {
-            std::erase_if(list, [](const Instance* p) { return st(*p).marked; });
+        auto marked = [&w](int k) { return slot_at(w, k).marked; };
+        for (auto& list : w.by_object) std::erase_if(list, marked);
+        // Freed in creation order, so the newest freed slot is the next one taken.
+        size_t kept = 0;
+        for (int k : w.order) {
+            if (marked(k)) {
+                w.slots[static_cast<size_t>(k)] = Slot{};
+                w.free_slots.push_back(k);
+            } else {
+                w.order[kept++] = k;
+            }
         }
-        std::erase_if(w.order, [](const std::unique_ptr<Instance>& p) { return st(*p).marked; });
+        w.order.resize(kept);
         w.sweep_needed = false;
     }
     w.replaced.clear();
@@ -210,10 +277,14 @@ void sweep() {
 
 void remove_all(bool keep_persistent) {
     World& w = world();
-    for (auto& p : w.order) {
-        if (!keep_persistent || !p->persistent) st(*p).marked = true;
+    for (int k : w.order) {
+        Instance& inst = *w.slots[static_cast<size_t>(k)].inst;
+        if (!keep_persistent || !inst.persistent) {
+            st(inst).marked = true;
+            mirror(inst);
+        }
     }
-    for (auto& p : w.order) touched(*p);
+    for (int k : w.order) touched(*w.slots[static_cast<size_t>(k)].inst);
     w.sweep_needed = true;
     sweep();
 }
@@ -330,16 +401,24 @@ void with(int obj, FunctionRef<void(Instance&)> fn) {
     }
 }
 
-void instance_deactivate_all(const Instance* notme) {
-    for (const auto& p : detail::world().order) {
-        if (p.get() != notme && !st(*p).marked) detail::set_active(*p, false);
+// Runs f for every instance in the order that is not destroyed (active or not).
+template <class F>
+static void each_not_destroyed(F&& f) {
+    detail::World& w = detail::world();
+    for (size_t i = 0; i < w.order.size(); ++i) {
+        const detail::Slot& s = w.slots[static_cast<size_t>(w.order[i])];
+        if (!s.marked) f(*s.inst);
     }
 }
 
+void instance_deactivate_all(const Instance* notme) {
+    each_not_destroyed([notme](Instance& i) {
+        if (&i != notme) detail::set_active(i, false);
+    });
+}
+
 void instance_activate_all() {
-    for (const auto& p : detail::world().order) {
-        if (!st(*p).marked) detail::set_active(*p, true);
-    }
+    each_not_destroyed([](Instance& i) { detail::set_active(i, true); });
 }
 
 // Activation works on the inactive, which the ordinary lookups do not see.
@@ -350,9 +429,9 @@ static void set_active_of(int id_or_obj, bool active) {
         return;
     }
     if (id_or_obj != all && id_or_obj < 0) return;
-    for (const auto& p : detail::world().order) {
-        if (!st(*p).marked && object_is_a(st(*p).object, id_or_obj)) detail::set_active(*p, active);
-    }
+    each_not_destroyed([&](Instance& i) {
+        if (object_is_a(st(i).object, id_or_obj)) detail::set_active(i, active);
+    });
 }
 
 void instance_activate_object(int id_or_obj) {
@@ -400,8 +479,8 @@ void Instance::instance_change(int obj, bool perf) {
     Access::alarms(n.alarm) = Access::alarms(alarm);
 
     flush();
-    w.grid.remove(*this, rt_);
-    index_remove(*this);
+    w.grid.remove(rt_.slot, rt_);
+    index_remove(rt_.slot);
     InstanceState& ns = st(n);
     ns = rt_;
     ns.in_grid = false;
@@ -409,14 +488,13 @@ void Instance::instance_change(int obj, bool perf) {
     ns.box_dirty = true;
     ns.replaced_by = nullptr;
     take_object(n, obj);
-    index_add(n);
     rt_.replaced_by = &n;
 
-    auto it =
-        std::lower_bound(w.order.begin(), w.order.end(), rt_.id,
-                         [](const std::unique_ptr<Instance>& p, int v) { return st(*p).id < v; });
-    it->swap(made);  // made now owns this object, kept until the sweep
+    Slot& slot = slot_of(n);
+    slot.inst.swap(made);  // made now owns this object, kept until the sweep
     w.replaced.push_back(std::move(made));
+    mirror(n);
+    index_add(ns.slot);
     touched(n);
     n.on_changed_from(*this);
     if (perf) n.on_create();

@@ -23,6 +23,14 @@ int pixel(double v) {
     return static_cast<int>(v);
 }
 
+bool same_box(const Box& a, const Box& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+const Box& wall_box(const World& w, int slot) {
+    return w.wall_boxes[static_cast<size_t>(slot)];
+}
+
 const Sprite* mask_of(const Instance& inst) {
     const int m = inst.mask_index >= 0 ? static_cast<int>(inst.mask_index)
                                        : static_cast<int>(inst.sprite_index);
@@ -89,17 +97,22 @@ void touched(Instance& inst) {
     }
 }
 
+// An instance with an entry in the walls' index is found through it while it is alive and its
+// box is the entry's; otherwise through the moving index.
 void flush() {
     World& w = world();
     for (Instance* p : w.dirty) {
         InstanceState& s = st(*p);
         s.grid_dirty = false;
         const Box& b = box_of(*p);
+        Slot& slot = w.slots[static_cast<size_t>(s.slot)];
+        slot.box = b;
         const bool belongs = s.active && !s.marked && !s.replaced_by && s.has_mask && !b.empty();
-        if (!belongs) {
-            w.grid.remove(*p, s);
+        slot.in_walls = belongs && slot.wall_entry && same_box(b, wall_box(w, s.slot));
+        if (!belongs || slot.in_walls) {
+            w.grid.remove(s.slot, s);
         } else {
-            w.grid.update(*p, s, b);
+            w.grid.update(s.slot, s, b);
         }
     }
     w.dirty.clear();
@@ -108,48 +121,98 @@ void flush() {
 void grid_reset(int room_width, int room_height) {
     World& w = world();
     w.grid.reset(room_width, room_height);
+    w.walls.reset(w.grid.layout());
     w.dirty.clear();
-    for (auto& p : w.order) {
-        InstanceState& s = st(*p);
+    for (int k : w.order) {
+        Slot& slot = w.slots[static_cast<size_t>(k)];
+        slot.wall_entry = slot.in_walls = false;
+        InstanceState& s = st(*slot.inst);
         s.in_grid = false;
         s.grid_dirty = false;
-        touched(*p);
+        touched(*slot.inst);
     }
     flush();
 }
 
+// Still: no speed, no gravity. Whatever moves later simply goes back to the moving index.
+void walls_build() {
+    World& w = world();
+    flush();
+    static std::vector<StaticGrid::Entry> entries;
+    entries.clear();
+    w.wall_boxes.resize(w.slots.size());
+    for (int k : w.order) {
+        Slot& slot = w.slots[static_cast<size_t>(k)];
+        Instance& inst = *slot.inst;
+        InstanceState& s = st(inst);
+        if (!s.in_grid || inst.speed != 0 || inst.gravity != 0) continue;
+        entries.push_back({slot.box, k});
+        w.wall_boxes[static_cast<size_t>(k)] = slot.box;
+        slot.wall_entry = slot.in_walls = true;
+        w.grid.remove(k, s);
+    }
+    w.walls.build(entries);
+}
+
+static const Box& box_in_slot(int k) {
+    return world().slots[static_cast<size_t>(k)].box;
+}
+
+// The slot a query leaves out: exclude's own, unless instance_change has replaced it (the
+// replacement is another instance and is met).
+static int skipped_slot(const Instance* exclude) {
+    if (!exclude || st(*exclude).slot < 0) return -1;
+    const Slot& s = world().slots[static_cast<size_t>(st(*exclude).slot)];
+    return s.inst.get() == exclude ? st(*exclude).slot : -1;
+}
+
+// The queries read the boxes from the slots, never the instances. Only alive instances with a
+// mask are in the grid once it is flushed: destroying, deactivating and replacing all mark the
+// instance for the flush, which takes it out.
 void candidates(const Box& box, int obj, const Instance* exclude, int after_id,
                 std::vector<Instance*>& out) {
     out.clear();
     World& w = world();
     flush();
-    w.grid.query(box, [&](Instance* p) {
-        const InstanceState& s = st(*p);
-        if (p == exclude || s.id <= after_id || !boxes_meet(box, s.box)) return;
-        if (!alive(*p) || !object_is_a(s.object, obj)) return;
-        out.push_back(p);
+    static std::vector<int> found;
+    found.clear();
+    const int skip = skipped_slot(exclude);
+    auto consider = [&](int k) {
+        const Slot& s = w.slots[static_cast<size_t>(k)];
+        if (s.id <= after_id || !object_is_a(s.object, obj)) return;
+        found.push_back(k);
+    };
+    w.grid.query(box, skip, box_in_slot, consider);
+    w.walls.query(box, [&](const StaticGrid::Entry& e) {
+        if (e.slot != skip && w.slots[static_cast<size_t>(e.slot)].in_walls) consider(e.slot);
     });
-    if (out.size() > 1) {
-        std::sort(out.begin(), out.end(),
-                  [](const Instance* a, const Instance* b) { return st(*a).id < st(*b).id; });
+    if (found.size() > 1) {
+        std::sort(found.begin(), found.end(), [&w](int a, int b) {
+            return w.slots[static_cast<size_t>(a)].id < w.slots[static_cast<size_t>(b)].id;
+        });
     }
+    for (int k : found) out.push_back(w.slots[static_cast<size_t>(k)].inst.get());
 }
 
 Instance* first_meeting(const Box& box, int obj, const Instance* exclude, bool solid_only) {
     if (obj < 0 && obj != all) return nullptr;
     World& w = world();
     flush();
-    Instance* best = nullptr;
-    w.grid.query(box, [&](Instance* p) {
-        const InstanceState& s = st(*p);
-        if (p == exclude || !boxes_meet(box, s.box)) return;
-        if (best && st(*best).id < s.id) return;
-        if (solid_only && !p->solid) return;
-        if (!alive(*p)) return;
+    const int skip = skipped_slot(exclude);
+    int best = -1, best_id = 0;
+    auto consider = [&](int k) {
+        const Slot& s = w.slots[static_cast<size_t>(k)];
+        if (best >= 0 && best_id < s.id) return;
         if (obj >= first_instance_id ? s.id != obj : !object_is_a(s.object, obj)) return;
-        best = p;
+        if (solid_only && !s.inst->solid) return;
+        best = k;
+        best_id = s.id;
+    };
+    w.grid.query(box, skip, box_in_slot, consider);
+    w.walls.query(box, [&](const StaticGrid::Entry& e) {
+        if (e.slot != skip && w.slots[static_cast<size_t>(e.slot)].in_walls) consider(e.slot);
     });
-    return best;
+    return best >= 0 ? w.slots[static_cast<size_t>(best)].inst.get() : nullptr;
 }
 
 bool box_in_room(const Box& b) {

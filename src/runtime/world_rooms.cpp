@@ -66,14 +66,14 @@ void set_room_state(const Room& r) {
 }
 
 void change_room(int r) {
-    detail::each_alive([](Instance& i) { i.on_room_end(); });
+    detail::each_alive([](Instance& i) { i.on_room_end(); }, has_room_end);
     detail::sweep();
     detail::remove_all(true);
     detail::enter_room(r, false);
 }
 
 void end_game_now() {
-    detail::each_alive([](Instance& i) { i.on_game_end(); });
+    detail::each_alive([](Instance& i) { i.on_game_end(); }, has_game_end);
     detail::sweep();
     detail::world().ended = true;
 }
@@ -101,7 +101,11 @@ void enter_room(int r, bool game_start) {
     const Room copy = *room;  // creation code may add rooms
     set_room_state(copy);
     grid_reset(copy.width, copy.height);
-    for (auto& p : world().order) st(*p).inside_room = box_in_room(box_of(*p));
+    World& w = world();
+    for (int k : w.order) {
+        Slot& s = w.slots[static_cast<size_t>(k)];
+        s.inside_room = box_in_room(box_of(*s.inst));
+    }
 
     for (const RoomPlacement& pl : copy.instances) {
         const int obj = object_find(pl.object);
@@ -127,15 +131,15 @@ void enter_room(int r, bool game_start) {
             code->second();
         }
     }
-    if (game_start) each_alive([](Instance& i) { i.on_game_start(); });
+    if (game_start) each_alive([](Instance& i) { i.on_game_start(); }, has_game_start);
     // Room Start reaches the instances created while it is being dispatched, too: they join
     // the end of the order.
-    auto& order = world().order;
-    for (size_t i = 0; i < order.size(); ++i) {
-        Instance* p = order[i].get();
-        if (alive(*p)) p->on_room_start();
+    for (size_t i = 0; i < w.order.size(); ++i) {
+        const Slot& s = w.slots[static_cast<size_t>(w.order[i])];
+        if (s.live && (s.events & has_room_start)) s.inst->on_room_start();
     }
     sweep();
+    walls_build();
 }
 
 void end_of_step() {

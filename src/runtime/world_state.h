@@ -7,32 +7,57 @@
 #include <vector>
 
 #include "runtime/instance_access.h"
+#include "runtime/object.h"
 #include "runtime/spatial.h"
+#include "runtime/static_grid.h"
 
 namespace rt::detail {
 
 enum class Request { none, room, restart, end };
 
+// What the stages and the collision index read of one instance, in one compact array indexed
+// by the instance's slot: a walk over thousands of instances reads these few bytes each and
+// touches only the instances that have something to do.
+struct Slot {
+    std::unique_ptr<Instance> inst;  // the owner; instance_change puts its new object here
+    int id = 0;
+    int object = -1;
+    std::uint16_t events = every_event;  // the EventFlags of its class
+    bool live = false;                   // alive(*inst)
+    bool marked = false;                 // destroyed: the slot is freed at the sweep
+    bool inside_room = false;            // for Outside Room
+    bool wall_entry = false;             // has an entry in the walls' index (World::wall_boxes)
+    bool in_walls = false;               // found through that entry, not the moving index
+    Box box;                             // box_of(*inst) as of the last flush
+};
+
 struct World {
-    // Creation order, which is ascending id order. Destroyed instances stay until the sweep at
-    // the end of the stage so that their variables can still be read.
-    std::vector<std::unique_ptr<Instance>> order;
+    // Every instance's slot; freed slots are reused, lowest last freed first.
+    std::vector<Slot> slots;
+    std::vector<int> free_slots;
+    // The slots in creation order, which is ascending id order. Destroyed instances stay until
+    // the sweep at the end of the stage so that their variables can still be read.
+    std::vector<int> order;
     // Objects that instance_change replaced; freed at the sweep, as a running event may still
     // be inside one.
     std::vector<std::unique_ptr<Instance>> replaced;
-    // The same instances by object index (not its ancestors), each list in creation order;
-    // queries by object read the lists of the object's family instead of the whole order.
-    std::vector<std::vector<Instance*>> by_object;
+    // The same slots by object index (not its ancestors), each list in creation order; queries
+    // by object read the lists of the object's family instead of the whole order.
+    std::vector<std::vector<int>> by_object;
     int next_id = first_instance_id;
     bool sweep_needed = false;
 
-    Grid grid;
+    Grid grid;          // the instances that move
+    StaticGrid walls;   // the instances that stood still when the room began
+    std::vector<Box> wall_boxes;  // by slot: the box of its entry in walls, if it has one
     std::vector<Instance*> dirty;  // instances whose place in the grid may be stale
     std::uint64_t changes = 0;     // counts moves, creations and activations
 
     // Snapshots in use, innermost last; each vector keeps its capacity for the next one.
     std::vector<std::unique_ptr<std::vector<Instance*>>> pool;
     size_t pool_used = 0;
+    std::vector<std::unique_ptr<std::vector<int>>> slot_pool;
+    size_t slot_pool_used = 0;
 
     Request request = Request::none;
     int request_room = -1;
@@ -55,9 +80,26 @@ class Snapshot {
     Snapshot& operator=(const Snapshot&) = delete;
     std::vector<Instance*>& items;
 };
+// The same of slots.
+class SlotSnapshot {
+  public:
+    SlotSnapshot();
+    ~SlotSnapshot();
+    SlotSnapshot(const SlotSnapshot&) = delete;
+    SlotSnapshot& operator=(const SlotSnapshot&) = delete;
+    std::vector<int>& items;
+};
+
+inline Slot& slot_of(const Instance& inst) {
+    return world().slots[static_cast<size_t>(st(inst).slot)];
+}
+// Copies into the instance's slot what the slot mirrors (a replaced instance's slot is its
+// replacement's, and keeps it).
+void mirror(Instance& inst);
 
 // The active, not destroyed instances of obj (all: every one), oldest first, into out.
 void collect(int obj, std::vector<Instance*>& out);
+void collect_slots(int obj, std::vector<int>& out);
 // How many of them there are (first_of, in world_templates.h, gives the oldest).
 int count_of(int obj);
 // The instance an entry of a snapshot stands for now (instance_change may have replaced it).
@@ -72,14 +114,17 @@ inline bool alive(const Instance& p) {
 Instance* find_by_id(int id);  // destroyed or not, active or not; null when gone
 
 // Runs f for every instance of a snapshot of all taken now, in creation order, skipping those
-// destroyed or deactivated before their turn.
+// destroyed or deactivated before their turn. Given an EventFlag, only the instances whose
+// class has that event: the others would do nothing. A slot holds the newest object
+// instance_change made of its instance, so the check sees the class of that moment.
 template <class F>
-void each_alive(F&& f) {
-    Snapshot snap;
-    collect(all, snap.items);
-    for (Instance* p : snap.items) {
-        p = resolve(p);
-        if (alive(*p)) f(*p);
+void each_alive(F&& f, std::uint16_t event = every_event) {
+    SlotSnapshot snap;
+    collect_slots(all, snap.items);
+    World& w = world();
+    for (int k : snap.items) {
+        const Slot& s = w.slots[static_cast<size_t>(k)];
+        if (s.live && (event == every_event || (s.events & event))) f(*s.inst);
     }
 }
 
@@ -101,9 +146,10 @@ Box box_at(const Instance& inst, double x, double y, bool& has_mask);
 Box point_box(double x, double y);
 void flush();  // brings the grid up to date
 void grid_reset(int room_width, int room_height);
+// Puts the instances that stand still now into the walls' index (when a room has begun).
+void walls_build();
 inline bool boxes_meet(const Box& a, const Box& b) {
-    return !a.empty() && !b.empty() && a.left <= b.right && b.left <= a.right &&
-           a.top <= b.bottom && b.top <= a.bottom;
+    return !a.empty() && !b.empty() && boxes_overlap(a, b);
 }
 // The instances whose box meets box, from the index: alive, of obj (or all), not exclude,
 // with an id above after_id; oldest first.

@@ -17,12 +17,23 @@ using namespace detail;
 
 namespace {
 
-// Runs f for every instance of the stage's snapshot that is still alive at its turn, then
-// removes the instances destroyed during the stage.
+// Runs f for every instance of the stage's snapshot that is still alive at its turn (given an
+// EventFlag, of a class that has the event), then removes the instances destroyed during the
+// stage.
 template <class F>
-void stage(F&& f) {
-    each_alive(f);
+void stage(F&& f, std::uint16_t event = every_event) {
+    each_alive(f, event);
     sweep();
+}
+
+// Runs f for every alive instance in the order as it is now (no snapshot: f creates nothing).
+template <class F>
+void each_in_order(F&& f) {
+    World& w = world();
+    for (int k : w.order) {
+        const Slot& s = w.slots[static_cast<size_t>(k)];
+        if (s.live) f(*s.inst);
+    }
 }
 
 void alarms() {
@@ -41,13 +52,14 @@ void key_presses() {
     for (int k = 1; k < 256 && !any; ++k) any = keyboard_check_pressed(k);
     if (!any) return;
     {
-        Snapshot snap;
-        collect(all, snap.items);
+        SlotSnapshot snap;
+        collect_slots(all, snap.items);
+        World& w = world();
         for (int k = 1; k < 256; ++k) {
             if (!keyboard_check_pressed(k)) continue;
-            for (Instance* p : snap.items) {
-                p = resolve(p);
-                if (alive(*p)) p->on_key_press(k);
+            for (int slot : snap.items) {
+                const Slot& s = w.slots[static_cast<size_t>(slot)];
+                if (s.live) s.inst->on_key_press(k);
             }
         }
     }
@@ -55,9 +67,7 @@ void key_presses() {
 }
 
 void motion() {
-    for (const auto& up : world().order) {
-        Instance& i = *up;
-        if (!alive(i)) continue;
+    each_in_order([](Instance& i) {
         if (i.friction != 0 && i.speed != 0) {
             const double sp = i.speed;
             i.speed = sp > 0 ? rt::max(0.0, sp - i.friction) : rt::min(0.0, sp + i.friction);
@@ -66,16 +76,26 @@ void motion() {
         const double h = i.hspeed, v = i.vspeed;
         if (h != 0) i.x += h;
         if (v != 0) i.y += v;
-    }
+    });
 }
 
+// Reads the boxes from the slots: flushed, they are the instances' boxes of the moment.
 void outside_room() {
-    stage([](Instance& i) {
-        InstanceState& s = st(i);
-        const bool was = s.inside_room;
-        s.inside_room = box_in_room(box_of(i));
-        if (was && !s.inside_room) i.on_outside_room();
-    });
+    World& w = world();
+    {
+        SlotSnapshot snap;
+        collect_slots(all, snap.items);
+        flush();
+        for (int k : snap.items) {
+            if (!w.dirty.empty()) flush();  // an event moved something
+            Slot& s = w.slots[static_cast<size_t>(k)];
+            if (!s.live) continue;
+            const bool was = s.inside_room;
+            s.inside_room = box_in_room(s.box);
+            if (was && !s.inside_room && (s.events & has_outside_room)) s.inst->on_outside_room();
+        }
+    }
+    sweep();
 }
 
 // One pair of a collision: with a solid other, self is put back before the event and moved
@@ -104,12 +124,13 @@ void collide(Instance& self, Instance& other, const CollisionFn& fn) {
 void collisions() {
     World& w = world();
     {
-        Snapshot snap;
-        collect(all, snap.items);
+        SlotSnapshot snap;
+        collect_slots(all, snap.items);
         Snapshot found;
-        for (Instance* p : snap.items) {
-            Instance* self = resolve(p);
-            if (!alive(*self) || object_collisions(st(*self).object).empty()) continue;
+        for (int k : snap.items) {
+            const Slot& s = w.slots[static_cast<size_t>(k)];
+            if (!s.live || object_collisions(s.object).empty()) continue;
+            Instance* self = s.inst.get();
             // Most instances meet nothing at their turn: one look at the index settles that for
             // all their handlers at once.
             const Box& start = box_of(*self);
@@ -228,28 +249,26 @@ void draw() {
 }  // namespace
 
 void dispatch_networking(const NetworkEvent& e) {
-    each_alive([&e](Instance& i) { i.on_networking(e); });
+    each_alive([&e](Instance& i) { i.on_networking(e); }, has_networking);
 }
 
 void world_step() {
     World& w = world();
     if (w.ended) return;
-    stage([](Instance& i) { i.on_begin_step(); });
+    stage([](Instance& i) { i.on_begin_step(); }, has_begin_step);
     if (w.network_stage) w.network_stage();
     sweep();
     alarms();
     key_presses();
-    for (const auto& p : w.order) {
-        if (alive(*p)) {
-            p->xprevious = p->x;
-            p->yprevious = p->y;
-        }
-    }
-    stage([](Instance& i) { i.on_step(); });
+    each_in_order([](Instance& i) {
+        i.xprevious = i.x;
+        i.yprevious = i.y;
+    });
+    stage([](Instance& i) { i.on_step(); }, has_step);
     motion();
     outside_room();
     collisions();
-    stage([](Instance& i) { i.on_end_step(); });
+    stage([](Instance& i) { i.on_end_step(); }, has_end_step);
     animation();
     draw();
     end_of_step();

@@ -147,6 +147,9 @@ TEST_F(Collisions, AnInstanceWithoutASpriteOrMaskMeetsNothing) {
 // The grid must find exactly what a search over every instance finds.
 struct Prop : rt::Instance {};
 
+// Half the props stand in the room when it begins, so they start in the index of the walls;
+// the rest come later. Then some move (some there and back), grow, change, die, are
+// deactivated and come back.
 TEST_F(Collisions, TheIndexAgreesWithAPlainSearch) {
     rt::object_register<Prop>({.index = 10, .name = "Prop", .sprite = spr_ball8});
     std::uint32_t seed = 12345;
@@ -155,13 +158,28 @@ TEST_F(Collisions, TheIndexAgreesWithAPlainSearch) {
         return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
     };
     std::vector<int> ids;
-    for (int i = 0; i < 300; ++i) {
-        Prop* p = rt::create<Prop>(next(640) - 80, next(480) - 80);
-        if (next(4) == 0) p->image_xscale = 0.5 + next(40);  // long ones span many cells
-        if (next(5) == 0) p->image_angle = next(360);
-        if (next(6) == 0) p->sprite_index = -1;  // no mask: meets nothing
-        ids.push_back(p->id());
-    }
+    auto scatter = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Prop* p = rt::create<Prop>(next(640) - 80, next(480) - 80);
+            if (next(4) == 0) p->image_xscale = 0.5 + next(40);  // long ones span many cells
+            if (next(5) == 0) p->image_angle = next(360);
+            if (next(6) == 0) p->sprite_index = -1;  // no mask: meets nothing
+            ids.push_back(p->id());
+        }
+    };
+    rt::Room props;
+    props.index = 1;
+    props.name = "rm_props";
+    props.width = 480;
+    props.height = 320;
+    props.code = "scatter_props";
+    rt::room_add(props);
+    rt::room_code_register("scatter_props", [&] { scatter(150); });
+    rt::room_goto(1);
+    step();
+    ASSERT_EQ(rt::room(), 1);
+    scatter(150);
+
     Prop* probe = rt::create<Prop>(0, 0);
     auto plain = [&](double px, double py) {
         probe->x = px;
@@ -176,23 +194,37 @@ TEST_F(Collisions, TheIndexAgreesWithAPlainSearch) {
         }
         return static_cast<int>(rt::noone);
     };
-    for (int round = 0; round < 4; ++round) {
+    auto agree = [&](const std::string& when) {
         for (int q = 0; q < 300; ++q) {
             const double px = next(700) - 100 + 0.5 * next(2), py = next(520) - 100;
             const int expected = plain(px, py);
             ASSERT_EQ(probe->instance_place(px, py, 10), expected)
-                << "round " << round << " at " << px << "," << py;
+                << when << " at " << px << "," << py;
         }
-        for (int id : ids) {  // move, grow, destroy and deactivate some
+    };
+    for (int round = 0; round < 5; ++round) {
+        agree("round " + std::to_string(round));
+        for (int id : ids) {
             rt::Instance* p = rt::instance_get(id);
             if (!p) continue;
             if (next(3) == 0) p->x = p->x + next(100) - 50;
+            if (next(9) == 0) {
+                p->y = p->y + 30;
+                probe->place_meeting(0, 0, 10);  // seen away from home
+                p->y = p->y - 30;
+            }
             if (next(7) == 0) p->image_yscale = 1 + next(5);
             if (next(50) == 0) rt::instance_destroy(id);
+            if (next(40) == 0) p->instance_change(10, false);
         }
-        if (round == 2) rt::instance_deactivate_object(ids[7]);
+        for (int k = 0; k < 150; k += 10) {
+            if (round == 2) rt::instance_deactivate_object(ids[k]);
+            if (round == 3) rt::instance_activate_object(ids[k]);
+        }
+        agree("round " + std::to_string(round) + " before the sweep");
         step();
     }
+    rt::room_code_register("scatter_props", [] {});
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace world_test {
 namespace {
 
-enum { obj_probe = 1, obj_target = 2, obj_timer = 3, obj_walker = 4 };
+enum { obj_probe = 1, obj_target = 2, obj_timer = 3, obj_walker = 4, obj_still = 5, obj_pacer = 6 };
 
 struct Probe : rt::Instance {
     void on_create() override { alarm[0] = 1; }
@@ -91,11 +91,18 @@ struct Walker : rt::Instance {
     void on_draw() override { note("draw " + name); }
 };
 
+// No events of its own: the stages pass over it.
+struct Still : rt::Instance {};
+// A walker's child: its events come from the parent's class.
+struct Pacer : Walker {};
+
 class Order : public WorldTest {
   protected:
     void SetUp() override {
         WorldTest::SetUp();
         rt::object_register<Walker>({.index = obj_walker, .name = "Walker"});
+        rt::object_register<Still>({.index = obj_still, .name = "Still"});
+        rt::object_register<Pacer>({.index = obj_pacer, .name = "Pacer", .parent = obj_walker});
         enter_empty_room();
     }
     Walker* walker(const std::string& name, double depth = 0) {
@@ -119,6 +126,28 @@ TEST_F(Order, StagesVisitOldestFirstOverASnapshot) {
     step();
     EXPECT_EQ(log(), (std::vector<std::string>{"step a", "step b", "end a", "end b", "end d",
                                                "draw a", "draw b", "draw d"}));
+}
+
+// A stage goes by the class an instance has at its turn: one changed into a walker earlier in
+// the stage takes its step, one changed into an object without the event does not, and a child
+// steps by its parent's handler.
+TEST_F(Order, AStageGoesByTheObjectAnInstanceHasAtItsTurn) {
+    Walker* a = walker("a");
+    const int still = rt::instance_create(0, 0, obj_still);
+    const int b = walker("b")->id();
+    rt::create<Pacer>(0, 0)->name = "p";
+    a->on_step_hook = [still, b](Walker&) {
+        rt::instance_get(still)->instance_change(obj_walker, false);
+        rt::instance_get_as<Walker>(still)->name = "changed";
+        rt::instance_get(b)->instance_change(obj_still, false);
+    };
+    log().clear();
+    step();
+    std::vector<std::string> steps;
+    for (const auto& e : log()) {
+        if (e.rfind("step ", 0) == 0) steps.push_back(e);
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"step a", "step changed", "step p"}));
 }
 
 TEST_F(Order, DrawGoesByDepthThenCreationAndSkipsTheInvisible) {
