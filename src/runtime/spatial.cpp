@@ -19,8 +19,45 @@ CellLayout CellLayout::for_room(int room_width, int room_height) {
 void Grid::reset(int room_width, int room_height) {
     layout_ = CellLayout::for_room(room_width, room_height);
     first_.assign(layout_.count(), -1);
-    nodes_.clear();
+    blocks_.clear();
     free_ = -1;
+}
+
+void Grid::add(size_t cell, int slot) {
+    int head = first_[cell];
+    if (head < 0 || blocks_[head].count == Block::size) {
+        int n = free_;
+        if (n >= 0) {
+            free_ = blocks_[n].next;
+        } else {
+            n = static_cast<int>(blocks_.size());
+            blocks_.push_back({});
+        }
+        blocks_[n].count = 0;
+        blocks_[n].next = head;
+        first_[cell] = head = n;
+    }
+    Block& b = blocks_[head];
+    b.slots[b.count++] = slot;
+}
+
+// The first block's last slot fills the gap.
+void Grid::take(size_t cell, int slot) {
+    const int head = first_[cell];
+    for (int n = head; n >= 0; n = blocks_[n].next) {
+        Block& b = blocks_[n];
+        for (int i = 0; i < b.count; ++i) {
+            if (b.slots[i] != slot) continue;
+            Block& h = blocks_[head];
+            b.slots[i] = h.slots[--h.count];
+            if (h.count == 0) {
+                first_[cell] = h.next;
+                h.next = free_;
+                free_ = head;
+            }
+            return;
+        }
+    }
 }
 
 void Grid::insert(int slot, InstanceState& s, const Box& box) {
@@ -29,18 +66,7 @@ void Grid::insert(int slot, InstanceState& s, const Box& box) {
     s.cell_y0 = layout_.row(box.top);
     s.cell_y1 = layout_.row(box.bottom);
     for (int cy = s.cell_y0; cy <= s.cell_y1; ++cy) {
-        for (int cx = s.cell_x0; cx <= s.cell_x1; ++cx) {
-            int n = free_;
-            if (n >= 0) {
-                free_ = nodes_[n].next;
-            } else {
-                n = static_cast<int>(nodes_.size());
-                nodes_.push_back({});
-            }
-            int& first = first_[layout_.index(cx, cy)];
-            nodes_[n] = {slot, first};
-            first = n;
-        }
+        for (int cx = s.cell_x0; cx <= s.cell_x1; ++cx) add(layout_.index(cx, cy), slot);
     }
     s.in_grid = true;
 }
@@ -48,15 +74,7 @@ void Grid::insert(int slot, InstanceState& s, const Box& box) {
 void Grid::remove(int slot, InstanceState& s) {
     if (!s.in_grid) return;
     for (int cy = s.cell_y0; cy <= s.cell_y1; ++cy) {
-        for (int cx = s.cell_x0; cx <= s.cell_x1; ++cx) {
-            int* link = &first_[layout_.index(cx, cy)];
-            while (*link >= 0 && nodes_[*link].slot != slot) link = &nodes_[*link].next;
-            if (*link < 0) continue;
-            const int n = *link;
-            *link = nodes_[n].next;
-            nodes_[n].next = free_;
-            free_ = n;
-        }
+        for (int cx = s.cell_x0; cx <= s.cell_x1; ++cx) take(layout_.index(cx, cy), slot);
     }
     s.in_grid = false;
 }

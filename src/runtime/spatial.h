@@ -3,8 +3,8 @@
 //
 // Each instance with a mask sits, as its slot number, in every cell its box covers; boxes
 // beyond the room are clamped onto the border cells, so two boxes that meet always share a
-// cell. A cell is a chain of small nodes in one pool, so the whole index is a few compact
-// arrays that stay in cache. A query reads the boxes from the caller (the world keeps them by slot, beside each
+// cell. A cell is a chain of small blocks of slots in one pool, so the whole index is a few
+// compact arrays that stay in cache, and a cell's slots are read a block at a time. A query reads the boxes from the caller (the world keeps them by slot, beside each
 // other) and reports each slot whose box meets once, in no particular order: callers that need
 // the creation order sort what they collect.
 #pragma once
@@ -55,15 +55,21 @@ class Grid {
     void query(const Box& box, int skip, BoxOf&& box_of, F&& f) const;
 
   private:
-    struct Node {
-        int slot;
-        int next;  // the next node of the same cell, or -1
+    // Half a cache line. A cell's first block is the only one with room left; the others are
+    // full.
+    struct Block {
+        static constexpr int size = 6;
+        int slots[size];
+        int count;
+        int next;  // the next block of the same cell, or -1
     };
+    void add(size_t cell, int slot);
+    void take(size_t cell, int slot);
 
     CellLayout layout_;
-    std::vector<int> first_ = std::vector<int>(1, -1);  // by cell: its first node, or -1
-    std::vector<Node> nodes_;
-    int free_ = -1;  // the first unused node, chained through next
+    std::vector<int> first_ = std::vector<int>(1, -1);  // by cell: its first block, or -1
+    std::vector<Block> blocks_;
+    int free_ = -1;  // the first unused block, chained through next
 };
 
 template <class BoxOf, class F>
@@ -73,11 +79,14 @@ void Grid::query(const Box& box, int skip, BoxOf&& box_of, F&& f) const {
     const int y0 = layout_.row(box.top), y1 = layout_.row(box.bottom);
     for (int cy = y0; cy <= y1; ++cy) {
         for (int cx = x0; cx <= x1; ++cx) {
-            for (int n = first_[layout_.index(cx, cy)]; n >= 0; n = nodes_[n].next) {
-                const int k = nodes_[n].slot;
-                if (k == skip) continue;
-                const Box& b = box_of(k);
-                if (boxes_overlap(b, box) && layout_.reports(b, box, cx, cy)) f(k);
+            for (int n = first_[layout_.index(cx, cy)]; n >= 0; n = blocks_[n].next) {
+                const Block& block = blocks_[n];
+                for (int i = 0; i < block.count; ++i) {
+                    const int k = block.slots[i];
+                    if (k == skip) continue;
+                    const Box& b = box_of(k);
+                    if (boxes_overlap(b, box) && layout_.reports(b, box, cx, cy)) f(k);
+                }
             }
         }
     }

@@ -154,37 +154,38 @@ void walls_build() {
     w.walls.build(entries);
 }
 
-static const Box& box_in_slot(int k) {
-    return world().slots[static_cast<size_t>(k)].box;
-}
-
 // The slot a query leaves out: exclude's own, unless instance_change has replaced it (the
 // replacement is another instance and is met).
-static int skipped_slot(const Instance* exclude) {
+static int skipped_slot(const World& w, const Instance* exclude) {
     if (!exclude || st(*exclude).slot < 0) return -1;
-    const Slot& s = world().slots[static_cast<size_t>(st(*exclude).slot)];
+    const Slot& s = w.slots[static_cast<size_t>(st(*exclude).slot)];
     return s.inst.get() == exclude ? st(*exclude).slot : -1;
 }
 
-// The queries read the boxes from the slots, never the instances. Only alive instances with a
-// mask are in the grid once it is flushed: destroying, deactivating and replacing all mark the
-// instance for the flush, which takes it out.
+// Calls f(slot) for each instance but exclude whose box meets box, from both indexes, in no
+// particular order. The boxes are read from the slots, never the instances. Only alive
+// instances with a mask are in the indexes once flushed: destroying, deactivating and replacing
+// all mark the instance for the flush, which takes it out.
+template <class F>
+static void each_meeting(World& w, const Box& box, const Instance* exclude, F&& f) {
+    flush();
+    const int skip = skipped_slot(w, exclude);
+    const std::vector<Slot>& slots = w.slots;
+    w.grid.query(box, skip, [&slots](int k) -> const Box& { return slots[k].box; }, f);
+    w.walls.query(box, [&](const StaticGrid::Entry& e) {
+        if (e.slot != skip && slots[static_cast<size_t>(e.slot)].in_walls) f(e.slot);
+    });
+}
+
 void candidates(const Box& box, int obj, const Instance* exclude, int after_id,
                 std::vector<Instance*>& out) {
     out.clear();
     World& w = world();
-    flush();
     static std::vector<int> found;
     found.clear();
-    const int skip = skipped_slot(exclude);
-    auto consider = [&](int k) {
+    each_meeting(w, box, exclude, [&](int k) {
         const Slot& s = w.slots[static_cast<size_t>(k)];
-        if (s.id <= after_id || !object_is_a(s.object, obj)) return;
-        found.push_back(k);
-    };
-    w.grid.query(box, skip, box_in_slot, consider);
-    w.walls.query(box, [&](const StaticGrid::Entry& e) {
-        if (e.slot != skip && w.slots[static_cast<size_t>(e.slot)].in_walls) consider(e.slot);
+        if (s.id > after_id && object_is_a(s.object, obj)) found.push_back(k);
     });
     if (found.size() > 1) {
         std::sort(found.begin(), found.end(), [&w](int a, int b) {
@@ -197,20 +198,14 @@ void candidates(const Box& box, int obj, const Instance* exclude, int after_id,
 Instance* first_meeting(const Box& box, int obj, const Instance* exclude, bool solid_only) {
     if (obj < 0 && obj != all) return nullptr;
     World& w = world();
-    flush();
-    const int skip = skipped_slot(exclude);
     int best = -1, best_id = 0;
-    auto consider = [&](int k) {
+    each_meeting(w, box, exclude, [&](int k) {
         const Slot& s = w.slots[static_cast<size_t>(k)];
         if (best >= 0 && best_id < s.id) return;
         if (obj >= first_instance_id ? s.id != obj : !object_is_a(s.object, obj)) return;
         if (solid_only && !s.inst->solid) return;
         best = k;
         best_id = s.id;
-    };
-    w.grid.query(box, skip, box_in_slot, consider);
-    w.walls.query(box, [&](const StaticGrid::Entry& e) {
-        if (e.slot != skip && w.slots[static_cast<size_t>(e.slot)].in_walls) consider(e.slot);
     });
     return best >= 0 ? w.slots[static_cast<size_t>(best)].inst.get() : nullptr;
 }
