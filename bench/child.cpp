@@ -92,14 +92,6 @@ std::string Child::wait_for(std::initializer_list<std::string> prefixes, int ms)
     return "";
 }
 
-std::vector<std::string> Child::lines_starting(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const std::string& l : lines_) {
-        if (starts_with(l, prefix)) out.push_back(l);
-    }
-    return out;
-}
-
 int Child::wait_exit(int ms, rusage* usage) {
     if (pid_ <= 0) return -1;
     const auto until = Clock::now() + std::chrono::milliseconds(ms);

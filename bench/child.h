@@ -27,8 +27,8 @@ class Child {
     // none came (the process ended or the time ran out). An empty prefix matches any line.
     std::string wait_for(std::initializer_list<std::string> prefixes, int ms);
     std::string wait_for(const std::string& prefix, int ms) { return wait_for({prefix}, ms); }
-    // Every line read so far that starts with the prefix.
-    std::vector<std::string> lines_starting(const std::string& prefix) const;
+    // Every line read so far, in order.
+    const std::vector<std::string>& lines() const { return lines_; }
 
     // Waits at most `ms` for the process to end on its own (then kills it): its exit status,
     // or -1 when it was killed, and what it used.

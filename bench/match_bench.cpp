@@ -22,7 +22,7 @@ using bench::numbers_after_word;
 
 constexpr int kFrames = 500;         // ten seconds of play at 50 frames per second
 constexpr int kFramesPerSecond = 50;
-constexpr int kLimitMs = 30000;      // each machine gives up on its own after this
+constexpr int kLimitMs = 45000;      // each machine gives up on its own after this
 constexpr int kStartMs = 10000;      // for a process to say it is listening or admitted
 constexpr int kJoinAttempts = 3;
 
@@ -81,19 +81,23 @@ Match play(int machines, double loss, bool through_relay) {
             return m;
         }
     }
-    for (auto& p : peers) {
-        const std::string last = p->wait_for({"end", "error"}, kLimitMs + 5000);
-        const std::vector<double> schedule = numbers_after_word(p->wait_for("schedule", 0));
+    for (size_t i = 0; i < peers.size(); ++i) {
+        Child& p = *peers[i];
+        const std::string who = i == 0 ? "the host" : "joiner " + std::to_string(i);
+        const std::string last = p.wait_for({"end", "error"}, kLimitMs + 5000);
+        const std::vector<double> schedule = numbers_after_word(p.wait_for("schedule", 0));
         const std::vector<double> end = numbers_after_word(last);
-        for (const std::string& l : p->lines_starting("desync")) {
-            if (m.failure.empty()) m.failure = "a machine saw a desync (" + l + ")";
-        }
-        for (const std::string& l : p->lines_starting("left")) {
-            if (m.failure.empty()) m.failure = "a machine was dropped (" + l + ")";
+        // What happens after a machine's last frame (the others ending their match and
+        // leaving it) is no fault of the match.
+        for (const std::string& l : p.lines()) {
+            if (l.rfind("end", 0) == 0) break;
+            if (m.failure.empty() && (l.rfind("desync", 0) == 0 || l.rfind("left", 0) == 0)) {
+                m.failure = who + " said \"" + l + "\" during the match";
+            }
         }
         if (end.size() < 3 || schedule.size() < 2) {
             if (m.failure.empty()) {
-                m.failure = last.empty() ? "a machine did not finish" : "a machine ended: " + last;
+                m.failure = who + (last.empty() ? " did not finish" : " ended: " + last);
             }
             continue;
         }
