@@ -104,7 +104,9 @@ void joiner(Peer& p) {
             p.report("listed");
         } else if (c[0] == "join-public") {
             p.report(dp_hub_join_public(0) ? "join-sent" : "join-failed");
-            // A join request is sent once; on a lossy path the player asks again, as one would.
+            // A lost join request goes again until the host answers; a join that still times
+            // out (the host kept a stale link for this address) the player asks again, as one
+            // would.
             const bool in = p.until([] {
                 return g_dp_lobby_isActive || (!g_dp_net_server_link && dp_hub_join_public(0) && false);
             }, 2 * kWaitMs);
