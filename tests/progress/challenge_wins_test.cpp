@@ -55,8 +55,9 @@ TEST_P(ChallengeWin, TheBotCanWinIt) {
 
 INSTANTIATE_TEST_SUITE_P(Challenges, ChallengeWin,
                          ::testing::Values(WinCase{1, 2}, WinCase{2, 1}, WinCase{3, 1},
-                                           WinCase{4, 1}, WinCase{5, 1}, WinCase{8, 2},
-                                           WinCase{9, 3}, WinCase{11, 1}, WinCase{12, 1}),
+                                           WinCase{4, 1}, WinCase{5, 1}, WinCase{6, 4},
+                                           WinCase{7, 6}, WinCase{8, 2}, WinCase{9, 3},
+                                           WinCase{10, 3}, WinCase{11, 1}, WinCase{12, 1}),
                          [](const auto& info) { return challenge_room_name(info.param.challenge); });
 
 }  // namespace
