@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "command_line.h"
 #include "lockstep/globals.h"
 #include "lockstep/init.h"
 #include "lockstep/queries.h"
@@ -28,6 +29,9 @@
 #include "runtime/network.h"
 
 namespace {
+
+using toolcli::number;
+using toolcli::usage;
 
 using Clock = std::chrono::steady_clock;
 
@@ -58,26 +62,12 @@ std::map<std::pair<std::string, int>, Client> g_clients;
 int g_socket = -1;
 double g_next_uid = 1;
 
-[[noreturn]] void usage(const char* why) {
-    std::fprintf(stderr, "hub_server: %s\n", why);
-    std::exit(2);
-}
-
-double number(const char* text, double lo, double hi) {
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (!end || *end || !(v >= lo && v <= hi)) usage("a number is out of its range");
-    return v;
-}
-
 Options parse(int argc, char** argv) {
+    toolcli::g_tool = "hub_server";
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const auto value = [&]() -> const char* {
-            if (i + 1 >= argc) usage(("missing value after " + a).c_str());
-            return argv[++i];
-        };
+        const auto value = [&] { return toolcli::value(argc, argv, i); };
         if (a == "--port") {
             o.port = static_cast<int>(number(value(), 0, 65535));
         } else if (a == "--seconds") {

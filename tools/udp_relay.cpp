@@ -35,7 +35,12 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
+
 namespace {
+
+using toolcli::number;
+using toolcli::usage;
 
 using Clock = std::chrono::steady_clock;
 
@@ -74,34 +79,17 @@ struct Stats {
     long in = 0, out = 0, dropped = 0, duplicated = 0, reordered = 0, corrupted = 0;
 };
 
-[[noreturn]] void usage(const char* why) {
-    std::fprintf(stderr, "udp_relay: %s\n", why);
-    std::exit(2);
-}
-
 double probability(const char* text) {
-    char* end = nullptr;
-    const double p = std::strtod(text, &end);
-    if (!end || *end || !(p >= 0 && p <= 1)) usage("a probability is a number from 0 to 1");
-    return p;
-}
-
-double number(const char* text, double lo, double hi) {
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (!end || *end || !(v >= lo && v <= hi)) usage("a number is out of its range");
-    return v;
+    return number(text, 0, 1, "a probability is a number from 0 to 1");
 }
 
 Options parse(int argc, char** argv) {
+    toolcli::g_tool = "udp_relay";
     Options o;
     bool have_target = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const auto value = [&]() -> const char* {
-            if (i + 1 >= argc) usage(("missing value after " + a).c_str());
-            return argv[++i];
-        };
+        const auto value = [&] { return toolcli::value(argc, argv, i); };
         if (a == "--listen") {
             o.listen = static_cast<int>(number(value(), 0, 65535));
         } else if (a == "--target") {

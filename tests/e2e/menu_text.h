@@ -17,6 +17,12 @@ namespace e2e {
 constexpr int menu_font = 1;
 constexpr int menu_line = 18;
 
+// The top row of item i of a page of n items, as the menu engine centres them, and of a caption.
+inline int item_y(int i, int n) {
+    return 85 - (n * menu_line) / 2 + menu_line * i;
+}
+constexpr int caption_y = 12;
+
 using Pixels = std::set<std::pair<int, int>>;
 
 inline Pixels white_pixels(const Picture& p, int top, int bottom) {
@@ -31,13 +37,14 @@ inline Pixels white_pixels(const Picture& p, int top, int bottom) {
 
 // The white pixels of the text drawn alone on a black frame (centred on x, or starting or
 // ending at x).
-inline Pixels text_pixels(const std::string& text, int x, int y, int halign = rt::fa_center) {
+inline Pixels text_pixels(const std::string& text, int x, int y, int halign = rt::fa_center,
+                          int font = menu_font) {
     static const bool fonts_loaded = rt::assets_load_fonts().empty();
     if (!fonts_loaded) return {};
     rt::renderer_set_rasterize(true);
     rt::draw_begin_room(0, 0);
     rt::draw_clear(rt::c_black);
-    rt::draw_set_font(menu_font);
+    rt::draw_set_font(font);
     rt::draw_set_halign(halign);
     rt::draw_set_valign(rt::fa_top);
     rt::draw_set_colour(rt::c_white);
@@ -101,6 +108,32 @@ inline bool shows_text_framed(const Picture& p, const std::string& head, const s
         if (!seen.count({q.first + dt, q.second})) return false;
     }
     return true;
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+// True when some row of the picture shows the text in that font (starting at x, or centred on
+// it) as white pixels over whatever else is drawn there, such as a line of the chat log or a
+// message box over a level.
+inline bool shows_text_over(const Picture& p, const std::string& text, int font, int x,
+                            int halign = rt::fa_left) {
+    const Pixels want = text_pixels(text, x, 0, halign, font);
+    if (want.empty()) return false;
+    int height = 0;
+    for (const auto& q : want) height = q.second + 1 > height ? q.second + 1 : height;
+    for (int dy = 0; dy + height <= p.height; ++dy) {
+        bool all = true;
+        for (const auto& q : want) {
+            if (q.first >= p.width || p.at(q.first, q.second + dy) != 0xFFFFFF) {
+                all = false;
+                break;
+            }
+        }
+        if (all) return true;
+    }
+    return false;
 }
 
 }  // namespace e2e

@@ -2,87 +2,28 @@
 // loopback: each page's exact labels, hosting a port into the lobby page (and the port kept),
 // a port out of range refused on the error page with nothing kept, and a join to a port that
 // never answers: the blinking connecting label, then "Connection timed out." and nothing kept.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "e2e/menu_text.h"
-#include "e2e/picture.h"
-#include "e2e/program_runner.h"
+#include "e2e/online.h"
 
 namespace {
 
+using e2e::caption_y;
+using e2e::erase;
+using e2e::item_y;
 using e2e::load_png;
 using e2e::Picture;
 using e2e::read_file;
 using e2e::shows_text;
+using e2e::tap;
+using testproc::free_udp_port;
+using testproc::SilentPort;
 
-std::string tap(int step, const std::string& key) {
-    return std::to_string(step) + " down " + key + "\n" + std::to_string(step + 1) + " up " +
-           key + "\n";
-}
-// Four backspaces from `step` on, one every two steps: a port field of four digits emptied.
-std::string erase4(int step) {
-    std::string s;
-    for (int i = 0; i < 4; ++i) s += tap(step + 2 * i, "backspace");
-    return s;
-}
-
-// A UDP socket on loopback that answers nothing, on a port the system picks.
-class SilentPort {
-  public:
-    SilentPort() {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-    }
-    ~SilentPort() { close(fd_); }
-    SilentPort(const SilentPort&) = delete;
-    SilentPort& operator=(const SilentPort&) = delete;
-    int port() const { return port_; }
-
-  private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
-// A port that was free a moment ago, for the program to host on.
-int free_port() {
-    const SilentPort probe;
-    return probe.port();
-}
-
-// The rows of item i of a page of n items, as the menu engine centres them.
-int item_y(int i, int n) {
-    return 85 - (n * 18) / 2 + 18 * i;
-}
-constexpr int caption_y = 12;
-
-class NetworkMenus : public e2e::ProgramTest {
+class NetworkMenus : public e2e::ScriptedRun {
   protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        file("profile.ini", "[profile]\r\nname=\"Zed\"\r\n");
-    }
-    e2e::Outcome play(const std::string& script, int steps, const std::vector<int>& shots) {
-        std::vector<std::string> args = {"--headless", "--unpaced", "--virtual-clock",
-                                         "--input",    file("in.txt", script), "--steps",
-                                         std::to_string(steps)};
-        for (int s : shots) args.insert(args.end(), {"--screenshot", std::to_string(s), shot(s)});
-        return e2e::run(args, home);
-    }
-    std::string shot(int step) const { return home + "/s" + std::to_string(step) + ".png"; }
-    Picture picture(int step) const { return load_png(shot(step)); }
     // A selected text field ends in its caret, in either of its two blink states.
     static bool shows_field(const Picture& p, const std::string& text, int y) {
         return shows_text(p, text + "\xC2\xB6", y) || shows_text(p, text + "\xC2\xB5", y);
@@ -97,8 +38,8 @@ std::string to_play_item(int downs) {
 }
 
 TEST_F(NetworkMenus, HostingAPortShowsTheLobbyAndKeepsThePort) {
-    const int port = free_port();
-    const std::string script = to_play_item(2) + erase4(30) + "38 text " + std::to_string(port) +
+    const int port = free_udp_port();
+    const std::string script = to_play_item(2) + erase(30, 4) + "38 text " + std::to_string(port) +
                                "\n" + tap(40, "down") + tap(44, "enter");
     const e2e::Outcome o = play(script, 60, {29, 42, 58});
     ASSERT_EQ(o.status, 0) << o.err;
@@ -123,7 +64,7 @@ TEST_F(NetworkMenus, HostingAPortShowsTheLobbyAndKeepsThePort) {
 }
 
 TEST_F(NetworkMenus, APortOutOfRangeIsRefusedAndNotKept) {
-    const std::string script = to_play_item(2) + erase4(30) + "38 text -5\n" + tap(40, "down") +
+    const std::string script = to_play_item(2) + erase(30, 4) + "38 text -5\n" + tap(40, "down") +
                                tap(44, "enter") + tap(60, "enter");
     const e2e::Outcome o = play(script, 70, {42, 50, 68});
     ASSERT_EQ(o.status, 0) << o.err;
@@ -138,7 +79,7 @@ TEST_F(NetworkMenus, APortOutOfRangeIsRefusedAndNotKept) {
 
 TEST_F(NetworkMenus, AJoinToASilentPortTimesOut) {
     const SilentPort silent;
-    const std::string script = to_play_item(3) + tap(30, "down") + erase4(32) + "40 text " +
+    const std::string script = to_play_item(3) + tap(30, "down") + erase(32, 4) + "40 text " +
                                std::to_string(silent.port()) + "\n" + tap(42, "down") +
                                tap(46, "enter");
     // Connect in step 46; nothing answers for 7 seconds (350 steps).

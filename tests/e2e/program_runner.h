@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
 namespace e2e {
 
 struct Outcome {
@@ -22,31 +24,22 @@ struct Outcome {
     std::string out;
 };
 
-// In a forked child: becomes the program with the save folder `home` and no display.
-[[noreturn]] inline void exec_program(const std::vector<std::string>& args, const std::string& home) {
+// In a forked child: the save folder `home` and no display, for the program to start in.
+inline void program_stage(const std::string& home) {
     setenv("FIREPIT_HOME", home.c_str(), 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(FIREPIT_BINARY));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(FIREPIT_BINARY, argv.data());
-    _exit(127);
+}
+
+// In a forked child: becomes the program with the save folder `home` and no display.
+[[noreturn]] inline void exec_program(const std::vector<std::string>& args, const std::string& home) {
+    program_stage(home);
+    testproc::exec(FIREPIT_BINARY, args);
 }
 
 // Starts the program with its output dropped and returns at once; the caller waits for it.
 inline pid_t start(const std::vector<std::string>& args, const std::string& home) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        exec_program(args, home);
-    }
-    return pid;
+    return testproc::start(FIREPIT_BINARY, args, [&home] { program_stage(home); });
 }
 
 // A run that has not ended by then is stuck: the alarm ends it (status 128 + SIGALRM).

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "lockstep/globals.h"
 #include "lockstep/setup.h"
 #include "net/net.h"
@@ -28,56 +29,7 @@ namespace hubproc {
 
 using Clock = std::chrono::steady_clock;
 
-// Lines from a file descriptor, each wait bounded.
-class Lines {
-  public:
-    explicit Lines(int fd = -1) : fd_(fd) {}
-    // The next line, waiting at most ms; none at the time limit or the end.
-    std::optional<std::string> next(int ms) {
-        const auto until = Clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            const auto nl = rest_.find('\n');
-            if (nl != std::string::npos) {
-                std::string line = rest_.substr(0, nl);
-                rest_.erase(0, nl + 1);
-                seen_.push_back(line);
-                return line;
-            }
-            if (fd_ < 0) return std::nullopt;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count()))) <= 0) {
-                if (left.count() <= 0) return std::nullopt;
-                continue;
-            }
-            char buf[4096];
-            const ssize_t n = read(fd_, buf, sizeof buf);
-            if (n <= 0) {
-                fd_ = -1;
-                continue;
-            }
-            rest_.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-    // The first line from now on that starts with the prefix, within ms.
-    std::optional<std::string> wait_for(const std::string& prefix, int ms) {
-        const auto until = Clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-            if (left.count() <= 0) return std::nullopt;
-            const std::optional<std::string> l = next(static_cast<int>(left.count()));
-            if (!l) return std::nullopt;
-            if (l->rfind(prefix, 0) == 0) return l;
-        }
-    }
-    const std::vector<std::string>& seen() const { return seen_; }
-    int fd() const { return fd_; }
-
-  private:
-    int fd_;
-    std::string rest_;
-    std::vector<std::string> seen_;
-};
+using testproc::Lines;
 
 struct Process {
     pid_t pid = -1;
@@ -99,23 +51,11 @@ struct Process {
 };
 
 // Starts a program; its standard output becomes the process's lines.
-inline Process start_program(std::vector<std::string> args) {
-    int out[2];
+inline Process start_program(const std::vector<std::string>& args) {
     Process p;
-    if (pipe(out) != 0) return p;
-    p.pid = fork();
-    if (p.pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    p.out = Lines(out[0]);
+    int out = -1;
+    p.pid = testproc::start_reading(args[0], {args.begin() + 1, args.end()}, out);
+    p.out = Lines(out);
     return p;
 }
 

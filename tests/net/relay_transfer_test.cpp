@@ -11,8 +11,10 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <optional>
 #include <vector>
 
+#include "child_process.h"
 #include "lockstep/globals.h"
 #include "lockstep/init.h"
 #include "net/link_io.h"
@@ -94,25 +96,12 @@ pid_t start_relay(int target, const std::vector<std::string>& faults, int& port)
     std::vector<std::string> args = {FIREPIT_RELAY, "--listen", "0", "--target",
                                      "127.0.0.1:" + std::to_string(target), "--seconds", "150"};
     args.insert(args.end(), faults.begin(), faults.end());
-    int out[2];
-    if (pipe(out) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    char line[16] = {};
-    std::size_t n = 0;
-    while (n + 1 < sizeof line && read(out[0], line + n, 1) == 1 && line[n] != '\n') ++n;
-    close(out[0]);
-    port = std::atoi(line);
+    int out = -1;
+    const pid_t pid = testproc::start_reading(args[0], {args.begin() + 1, args.end()}, out);
+    testproc::Lines lines(out);
+    const std::optional<std::string> first = lines.next(10000);
+    if (lines.fd() >= 0) close(lines.fd());
+    port = first ? std::atoi(first->c_str()) : 0;
     return pid;
 }
 

@@ -1,0 +1,173 @@
+// Copies of the real program playing together on loopback, each a machine with a save folder of
+// its own, driven only through its menus by an input script: the host's and the joiners' ways
+// through the menus, a lossy relay between them, and each machine's screenshots and debug
+// output. The programs run paced (50 steps a second, on the real clock), so that their steps
+// keep to the same time. Every program a test starts is ended by the test, also when a check
+// fails on the way.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "e2e/picture.h"
+#include "e2e/program_runner.h"
+#include "e2e/scripted_run.h"
+
+namespace e2e {
+
+// In a match a key must stay down across a lock-step frame (two room steps, or more while a
+// frame waits for another machine's input).
+inline std::string hold_in_match(int step, const std::string& key, int steps = 6) {
+    return std::to_string(step) + " down " + key + "\n" + std::to_string(step + steps) + " up " +
+           key + "\n";
+}
+// n Backspaces from `step` on, one every two steps: a text field emptied.
+inline std::string erase(int step, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += tap(step + 2 * i, "backspace");
+    return s;
+}
+// The chat line of a match: T opens it, the text is typed, Enter sends it.
+inline std::string chat(int step, const std::string& text) {
+    return tap(step, "t") + std::to_string(step + 3) + " text " + text + "\n" + tap(step + 6, "enter");
+}
+
+// The host: Play, Host, the port typed over 5394, Start: hosting from step 44.
+inline std::string host_script(int port) {
+    return tap(10, "enter") + tap(14, "down") + tap(18, "down") + tap(26, "enter") + erase(30, 4) +
+           "38 text " + std::to_string(port) + "\n" + tap(40, "down") + tap(44, "enter");
+}
+// The joiner: Play, Join, the address (when given) and the port typed, Connect in step 70.
+inline std::string join_script(const std::string& address, int port) {
+    std::string s = tap(10, "enter") + tap(14, "down") + tap(18, "down") + tap(22, "down") +
+                    tap(26, "enter");
+    if (!address.empty()) s += erase(28, 9) + "48 text " + address + "\n";
+    return s + tap(52, "down") + erase(54, 4) + "64 text " + std::to_string(port) + "\n" +
+           tap(66, "down") + tap(70, "enter");
+}
+// The host in its lobby, from `step` on: Up from the delay to Start, Confirm; then on the level
+// select page Down, Down to PLAY and Confirm, 120 steps after Start. Each key in the match is
+// held long enough to span a frame that waits for a datagram the relay lost.
+inline std::string host_starts_and_plays(int step) {
+    return tap(step, "up") + tap(step + 4, "enter") + hold_in_match(step + 80, "down", 16) +
+           hold_in_match(step + 100, "down", 16) + hold_in_match(step + 120, "enter", 16);
+}
+
+// The lines of a file, such as a machine's debug output.
+inline std::vector<std::string> lines_of(const std::string& path) {
+    std::vector<std::string> out;
+    std::ifstream in(path);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+inline std::vector<std::string> lines_with(const std::vector<std::string>& lines,
+                                           const std::string& part) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines) {
+        if (l.find(part) != std::string::npos) out.push_back(l);
+    }
+    return out;
+}
+
+class Machines : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        // Whatever a test left running ends here, each by its own process id.
+        testproc::wait_all(running_, 0);
+        running_.clear();
+        if (HasFailure()) {
+            for (auto& [who, home] : homes) std::printf("machine %s: %s\n", who.c_str(), home.c_str());
+        }
+        if (!std::getenv("FIREPIT_KEEP")) {
+            for (auto& [who, home] : homes) std::filesystem::remove_all(home);
+        }
+    }
+    // A machine with a fresh save folder and a profile of that name. `settings` is the start
+    // of its settings.ini (empty: none).
+    void machine(const std::string& who, const std::string& name, const std::string& settings = "") {
+        char dir[] = "/tmp/firepit-net-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        homes[who] = dir;
+        std::ofstream(homes[who] + "/profile.ini", std::ios::binary)
+            << "[profile]\r\nname=\"" << name << "\"\r\n";
+        if (!settings.empty()) std::ofstream(homes[who] + "/settings.ini", std::ios::binary) << settings;
+    }
+    // Starts this machine's program on the script for `steps` steps, with screenshots at the
+    // given steps and its debug output in trace.txt.
+    pid_t game(const std::string& who, const std::string& script, int steps,
+               const std::vector<int>& shots) {
+        const std::string in = homes[who] + "/in.txt";
+        std::ofstream(in, std::ios::binary) << script;
+        std::vector<std::string> args = {"--headless", "--virtual-clock", "--input", in, "--steps",
+                                         std::to_string(steps), "--trace", trace_file(who)};
+        for (int s : shots) args.insert(args.end(), {"--screenshot", std::to_string(s), shot(who, s)});
+        const pid_t pid = start(args, homes[who]);
+        running_.push_back(pid);
+        usleep(20000);
+        return pid;
+    }
+    // Starts another program (a test peer) with its output dropped; ended like the games.
+    pid_t other(const std::string& binary, const std::vector<std::string>& args) {
+        const pid_t pid = testproc::start(binary, args);
+        running_.push_back(pid);
+        usleep(20000);
+        return pid;
+    }
+    // Waits for the processes, at most `limit` seconds; those still running then are ended.
+    // Their exit statuses in order.
+    std::vector<int> end(const std::vector<pid_t>& pids, double limit) {
+        const std::vector<int> status = testproc::wait_all(pids, limit);
+        for (pid_t p : pids) running_.erase(std::remove(running_.begin(), running_.end(), p), running_.end());
+        return status;
+    }
+    // Every process must end by itself, within `limit` seconds.
+    void wait_all(const std::vector<pid_t>& pids, double limit) {
+        for (int s : end(pids, limit)) EXPECT_EQ(s, 0);
+    }
+    std::string shot(const std::string& who, int step) {
+        return homes[who] + "/s" + std::to_string(step) + ".png";
+    }
+    Picture picture(const std::string& who, int step) { return load_png(shot(who, step)); }
+    std::string trace_file(const std::string& who) { return homes[who] + "/trace.txt"; }
+    std::vector<std::string> trace(const std::string& who) { return lines_of(trace_file(who)); }
+
+    std::map<std::string, std::string> homes;
+
+  private:
+    std::vector<pid_t> running_;
+};
+
+// The lossy relay between the machines: the host's port has a face on the relay, and every
+// other machine that sends to that face gets a face of its own, so all their traffic crosses
+// the relay.
+class Relay {
+  public:
+    Relay(int host_port, const std::vector<std::string>& faults, int seconds) {
+        std::vector<std::string> args = {"--listen", "0", "--target",
+                                         "127.0.0.1:" + std::to_string(host_port), "--nat",
+                                         "--seconds", std::to_string(seconds)};
+        args.insert(args.end(), faults.begin(), faults.end());
+        child_ = std::make_unique<testproc::Child>(FIREPIT_RELAY, args);
+        const std::optional<std::string> port = child_->out.next(10000);
+        port_ = port ? std::atoi(port->c_str()) : -1;
+    }
+    // The host's face: where the joiners connect.
+    int port() const { return port_; }
+
+  private:
+    std::unique_ptr<testproc::Child> child_;
+    int port_ = -1;
+};
+
+}  // namespace e2e
