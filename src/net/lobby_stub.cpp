@@ -57,6 +57,9 @@ void dp_lobby_close() {
         }
         dp_net_reset();
         dp_player_reset();
+        // No peer is left, so this machine no longer plays online (the profile keeps its
+        // totals again); on the hub's list it stays online, talking to the hub.
+        if (!g_dp_hub_is_active) g_dp_net_is_online = false;
     }
     g_dp_lobby_isActive = false;
     g_dp_lobby_isLocked = false;

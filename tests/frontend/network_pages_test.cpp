@@ -3,18 +3,17 @@
 // with the error page and nothing saved, a taken port leaving everything as it was, hosting
 // saving its port, a join saving its address only once the lobby is entered (not when refused,
 // timed out or given up), the blinking connecting label and the error page's acknowledgement.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "frontend/library_handlers.h"
 #include "frontend/menu_engine.h"
 #include "frontend/menu_pages.h"
+#include "game/profile.h"
+#include "game/uber_cont.h"
 #include "lockstep/globals.h"
 #include "lockstep/queries.h"
 #include "menu_fixture.h"
@@ -26,32 +25,8 @@
 
 namespace {
 
-// A UDP socket bound on loopback to a port the system picks; it answers nothing.
-class SilentPort {
-  public:
-    SilentPort() {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-    }
-    ~SilentPort() { close(fd_); }
-    int port() const { return port_; }
-
-  private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
-// A port that was free a moment ago.
-int free_port() {
-    SilentPort p;
-    return p.port();
-}
+using testproc::free_udp_port;
+using testproc::SilentPort;
 
 class NetworkPages : public menutest::MenuWorld {
   protected:
@@ -75,6 +50,20 @@ class NetworkPages : public menutest::MenuWorld {
             rt::devices_backspace();
             step();
         }
+    }
+    // The join page: the address (when given) and the port typed, then Connect.
+    MultiMenu* connect_to(int port, const std::string& address = "") {
+        MultiMenu* m = page(3);
+        if (!address.empty()) {
+            clear_typed();
+            type(address);
+        }
+        press({rt::vk_down});
+        clear_typed();
+        type(std::to_string(port));
+        press({rt::vk_down});
+        press({rt::vk_enter});
+        return m;
     }
     static std::string label(MetaMenu& m, int id, int item) {
         m.menu_type = item_button;
@@ -137,7 +126,7 @@ TEST_F(NetworkPages, PortsOutsideTheRangeAreRefusedAndNothingIsSaved) {
 }
 
 TEST_F(NetworkPages, StartHostsSavesThePortAndShowsTheLobby) {
-    const int port = free_port();
+    const int port = free_udp_port();
     MultiMenu* m = page(2);
     clear_typed();
     type(std::to_string(port));
@@ -156,9 +145,10 @@ TEST_F(NetworkPages, StartHostsSavesThePortAndShowsTheLobby) {
     EXPECT_EQ(m->menu, page_host);
     EXPECT_EQ(label(*m, page_lobby, 0), "Input delay: 60ms");
     EXPECT_EQ(label(*m, page_lobby, 5), "Start");
-    // Back leaves the lobby: the host page again, the port kept.
+    // Back leaves the lobby: the host page again, the port kept, offline again.
     press({rt::vk_escape});
     EXPECT_FALSE(dp_lobby_get_is_active());
+    EXPECT_FALSE(dp_get_is_online());
     step();
     EXPECT_EQ(caption(*m), "Host");
     EXPECT_EQ(m->host_port, port);
@@ -199,12 +189,7 @@ TEST_F(NetworkPages, TheJoinPageEditsAddressAndPort) {
 
 TEST_F(NetworkPages, AJoinTimesOutWithoutSavingAndTheErrorReturnsToTheJoinPage) {
     SilentPort silent;
-    MultiMenu* m = page(3);
-    press({rt::vk_down});
-    clear_typed();
-    type(std::to_string(silent.port()));
-    press({rt::vk_down});
-    press({rt::vk_enter});
+    MultiMenu* m = connect_to(silent.port());
     EXPECT_TRUE(dp_get_is_connecting());
     EXPECT_EQ(rt::keyboard_string(), "");
     step();
@@ -219,6 +204,7 @@ TEST_F(NetworkPages, AJoinTimesOutWithoutSavingAndTheErrorReturnsToTheJoinPage) 
     for (int i = 0; i < 400 && m->error.empty(); ++i) step();
     EXPECT_EQ(m->error, "Connection timed out.");
     EXPECT_FALSE(dp_get_is_connecting());
+    EXPECT_FALSE(dp_get_is_online());
     step();
     EXPECT_EQ(caption(*m), "Connection timed out.");
     press({rt::vk_escape});  // Back acknowledges too
@@ -230,31 +216,36 @@ TEST_F(NetworkPages, AJoinTimesOutWithoutSavingAndTheErrorReturnsToTheJoinPage) 
 
 TEST_F(NetworkPages, BackOnTheConnectingPageGivesTheJoinUpAndSavesNothing) {
     SilentPort silent;
-    MultiMenu* m = page(3);
-    press({rt::vk_down});
-    clear_typed();
-    type(std::to_string(silent.port()));
-    press({rt::vk_down});
-    press({rt::vk_enter});
+    MultiMenu* m = connect_to(silent.port());
     ASSERT_TRUE(dp_get_is_connecting());
+    ASSERT_TRUE(dp_get_is_online());
     press({rt::vk_escape});
     EXPECT_FALSE(dp_get_is_connecting());
     EXPECT_FALSE(g_dp_net_server_link);
+    // Nobody is left to play with: this machine is offline again.
+    EXPECT_FALSE(dp_get_is_online());
     step(10);
     EXPECT_EQ(caption(*m), "Join");
     EXPECT_FALSE(exists("settings.ini"));
 }
 
+// A machine that gave a join up plays offline again, so the time spent in the menus afterwards
+// reaches the profile like any other.
+TEST_F(NetworkPages, AfterAJoinGivenUpTheTotalsAreKeptAgain) {
+    SilentPort silent;
+    connect_to(silent.port());
+    ASSERT_TRUE(dp_get_is_connecting());
+    press({rt::vk_escape});
+    UberCont* uc = rt::first<UberCont>();
+    ASSERT_NE(uc, nullptr);
+    uc->mins = 7;
+    profile_totals_keep();
+    EXPECT_NE(read("profile.ini").find("mins=\"7\""), std::string::npos) << read("profile.ini");
+}
+
 TEST_F(NetworkPages, TheJoinIsSavedWhenTheLobbyIsEntered) {
     SilentPort host;
-    page(3);
-    clear_typed();
-    type("localhost");
-    press({rt::vk_down});
-    clear_typed();
-    type(std::to_string(host.port()));
-    press({rt::vk_down});
-    press({rt::vk_enter});
+    connect_to(host.port(), "localhost");
     ASSERT_TRUE(dp_get_is_connecting());
     step(20);
     EXPECT_FALSE(exists("settings.ini"));  // sent is not admitted
