@@ -1,9 +1,13 @@
 #include "net/dispatch.h"
 
+#include <string>
+#include <vector>
+
 #include "lockstep/flow.h"
 #include "lockstep/globals.h"
 #include "lockstep/player.h"
 #include "lockstep/queries.h"
+#include "net/codec.h"
 #include "net/link_io.h"
 #include "net/net.h"
 #include "net/silence.h"
@@ -35,16 +39,29 @@ void dp_net_game_handle(const dp_link_ref& link, dp_msg_reader& in) {
     }
 }
 
+void dp_net_slot_alias_handle(const dp_link_ref& link, dp_msg_reader& in) {
+    const double slot = in.u8();
+    const std::string alias = in.string();
+    if (!in.ok()) return;
+    const dp_player_ref p = dp_player_at(slot);
+    if (!p) return;
+    // A name comes from the machine whose player it is, or from the server passing it on.
+    const bool from_owner = rt::eq(p->uid, link->uid);
+    const bool from_server = !g_dp_net_is_server && link == g_dp_net_server_link;
+    if (!from_owner && !from_server) return;
+    p->alias = alias;
+    if (!from_owner || !g_dp_net_is_server) return;
+    // A machine sends its name to the links it has at the time; one the server admitted in
+    // the meantime got the old name with its slot table and would never hear the new one.
+    dp_net_packet__slot_alias(g_dp_out, slot, alias);
+    for (const dp_link_ref& other : std::vector<dp_link_ref>(g_dp_net_current_list)) {
+        if (other != link) dp_link_send(other, g_dp_out);
+    }
+}
+
 void dp_net_Shared_handle(const dp_link_ref& link, int code, dp_msg_reader& in) {
     switch (code) {
-        case msg_slot_alias: {
-            const double slot = in.u8();
-            const std::string alias = in.string();
-            if (!in.ok()) return;
-            const dp_player_ref p = dp_player_at(slot);
-            if (p && rt::eq(p->uid, link->uid)) p->alias = alias;
-            return;
-        }
+        case msg_slot_alias: dp_net_slot_alias_handle(link, in); return;
         case msg_rtt: dp_net_packet__rtt_handle(link, in); return;
         case msg_leaving: dp_net_packet__leaving_handle(link, in); return;
         case msg_chat: dp_net_packet__chat_handle(link, in); return;

@@ -18,6 +18,9 @@ void dp_net_server_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& i
 void dp_net_client_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
 // The messages every machine takes; `in` stands just after the code the caller read.
 void dp_net_Shared_handle(const std::shared_ptr<dp_link>& link, int code, dp_msg_reader& in);
+// Message 204, a player's new name: taken from the player's own machine, and on a client also
+// from the server, which passes every name it takes on to its other clients.
+void dp_net_slot_alias_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
 
 // Readers of the catalogue's messages, `in` just after the code byte.
 // The input delay, from the server only: another peer has no say in it.

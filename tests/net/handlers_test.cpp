@@ -125,6 +125,39 @@ TEST_F(Handlers, InputDelayComesFromTheServerOnly) {
     EXPECT_EQ(g_dp_flow_delay, 0);
 }
 
+// A machine sends its player's name to the links it has; the server passes the name on, so a
+// machine the server admitted before the name reached it learns it too. Only the player's own
+// machine, or the server, names a player.
+TEST_F(Handlers, APlayersNameReachesEveryMachineThroughTheServer) {
+    host_with({2, 3});
+    occupy(1, 2);
+    occupy(2, 3);
+    const std::int64_t to_2 = links[0]->send_sequence, to_3 = links[1]->send_sequence;
+    deliver(links[0], Bytes{204, 1, 'B', 'o', 'b', 0});
+    EXPECT_EQ(dp_player_at(1)->alias, "Bob");
+    EXPECT_EQ(links[1]->send_sequence, to_3 + 1) << "passed on to the other client";
+    EXPECT_EQ(links[0]->send_sequence, to_2) << "not back to its sender";
+    // A name for another machine's player: nothing changes, nothing is sent.
+    deliver(links[1], Bytes{204, 1, 'E', 'v', 'e', 0});
+    EXPECT_EQ(dp_player_at(1)->alias, "Bob");
+    EXPECT_EQ(links[0]->send_sequence, to_2);
+    EXPECT_EQ(links[1]->send_sequence, to_3 + 1);
+
+    // A client takes a name from the server and from the player's own machine, from no one else,
+    // and passes nothing on.
+    links.clear();
+    client_of(3, {2, 4});
+    occupy(1, 2);
+    const std::int64_t to_4 = links[2]->send_sequence;
+    deliver(g_dp_net_server_link, Bytes{204, 1, 'B', 'o', 0});
+    EXPECT_EQ(dp_player_at(1)->alias, "Bo");
+    deliver(links[1], Bytes{204, 1, 'B', 'o', 'b', 0});
+    EXPECT_EQ(dp_player_at(1)->alias, "Bob");
+    deliver(links[2], Bytes{204, 1, 'E', 'v', 'e', 0});
+    EXPECT_EQ(dp_player_at(1)->alias, "Bob");
+    EXPECT_EQ(links[2]->send_sequence, to_4);
+}
+
 TEST_F(Handlers, ServerGrantsOnlySlotsOfItsTable) {
     host_with({2, 3});
     const size_t count = g_dp_player_list.size();
