@@ -45,11 +45,16 @@ test: deps
 	cd $(BUILD)/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Long multi-process runs (whole network matches through a lossy relay), in the test build.
+# Long multi-process runs, in the test build: whole network matches of the test peer through
+# a lossy relay (SOAK_ARGS go to that program), then every online match of the real program
+# (two, three and four machines, directly and through the relay), SOAK_REPEAT times over.
+SOAK_REPEAT ?= 3
 soak: deps
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIREPIT_SANITIZE=ON
-	cmake --build $(BUILD)/test -j $(JOBS) --target soak_net
+	cmake --build $(BUILD)/test -j $(JOBS) --target soak_net test_e2e
 	$(BUILD)/test/tests/soak_net $(SOAK_ARGS)
+	cd $(BUILD)/test && FIREPIT_SOAK=1 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  tests/test_e2e --gtest_filter='*OnlineMatch*' --gtest_repeat=$(SOAK_REPEAT)
 
 # Prints one table of every figure; each benchmark's own report is kept beside it, as text and
 # as JSON. BENCH_ARGS go to the benchmark program (such as --benchmark_filter=Draw).

@@ -8,6 +8,7 @@
 #include "game/globals.h"
 #include "game/multiplay.h"
 #include "game/setup_buffer.h"
+#include "game/trace.h"
 #include "game/uber_cont.h"
 #include "hud/chat.h"
 #include "input/scheme.h"
@@ -98,6 +99,9 @@ void dp_handle_step() {
 
 void dp_handle_desync() {
     scrChatAdd("Desync!");
+    // Also in the debug output, with the frame, so a player's report (and a test) can show
+    // where the machines parted.
+    trace("Desync at frame", g_dp_current_frame);
 }
 
 void dp_handle_departure(int slot) {

@@ -19,6 +19,8 @@
 #include "lockstep/player_query.h"
 #include "lockstep/queries.h"
 #include "runtime/buffer.h"
+#include "runtime/debug.h"
+#include "runtime/strings.h"
 
 namespace {
 
@@ -226,8 +228,14 @@ TEST_F(Callbacks, ChatTextsShowTheSendersAliasAndTheDesyncNotice) {
     g_dp_player_list[1]->currentState->text = "hi all";
     dp_handle_step();
     EXPECT_EQ(g_chat_grid[0].text, "Bea:hi all");
+    // The notice is also a debug line with the frame, for a report to show.
+    std::vector<std::string> lines;
+    rt::debug_set_sink([&](std::string_view l) { lines.emplace_back(l); });
     dp_handle_desync();
+    rt::debug_set_sink(nullptr);
     EXPECT_EQ(g_chat_grid[0].text, "Desync!");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Desync at frame " + rt::string(g_dp_current_frame) + " ");
 }
 
 TEST_F(Callbacks, LobbyTextsNeedNoAnswer) {
