@@ -64,9 +64,8 @@ TEST_F(NetworkMatch, JoinedByNameBothLobbiesShowTheirLabelsAndTheMatchRunsOnBoth
     // The host starts in step 150 (Up from the delay to Start), PLAY in step 270 (Down, Down,
     // Confirm on the level select page), Back in the level in step 340 and on the level select
     // page in step 370, which ends the match on both machines.
-    const std::string a = host_script(port) + tap(150, "up") + tap(154, "enter") +
-                          hold_in_match(230, "down") + hold_in_match(250, "down") + hold_in_match(270, "enter") +
-                          hold_in_match(340, "escape") + hold_in_match(370, "escape");
+    const std::string a = host_script(port) + e2e::host_starts_and_plays(150) +
+                          hold_in_match(340, "escape", 16) + hold_in_match(370, "escape", 16);
     const std::string b = join_script("localhost", port);
     wait_all({game("a", a, 430, {140, 220, 320, 420}), game("b", b, 430, {140, 220, 320, 420})},
             30);
