@@ -115,23 +115,27 @@ inline bool shows_text_framed(const Picture& p, const std::string& head, const s
 namespace e2e {
 
 // True when some row of the picture shows the text in that font (starting at x, or centred on
-// it) as white pixels over whatever else is drawn there, such as a line of the chat log or a
-// message box over a level.
+// it, give or take a few pixels, as a shaking screen moves it) as white pixels over whatever
+// else is drawn there, such as a line of the chat log or a message box over a level.
 inline bool shows_text_over(const Picture& p, const std::string& text, int font, int x,
                             int halign = rt::fa_left) {
+    constexpr int shake = 8;
     const Pixels want = text_pixels(text, x, 0, halign, font);
     if (want.empty()) return false;
     int height = 0;
     for (const auto& q : want) height = q.second + 1 > height ? q.second + 1 : height;
-    for (int dy = 0; dy + height <= p.height; ++dy) {
-        bool all = true;
-        for (const auto& q : want) {
-            if (q.first >= p.width || p.at(q.first, q.second + dy) != 0xFFFFFF) {
-                all = false;
-                break;
+    for (int dx = -shake; dx <= shake; ++dx) {
+        for (int dy = 0; dy + height <= p.height; ++dy) {
+            bool all = true;
+            for (const auto& q : want) {
+                const int px = q.first + dx;
+                if (px < 0 || px >= p.width || p.at(px, q.second + dy) != 0xFFFFFF) {
+                    all = false;
+                    break;
+                }
             }
+            if (all) return true;
         }
-        if (all) return true;
     }
     return false;
 }

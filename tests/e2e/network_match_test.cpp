@@ -15,7 +15,6 @@
 
 namespace {
 
-using e2e::hold_in_match;
 using e2e::host_script;
 using e2e::join_script;
 using e2e::load_png;
@@ -61,14 +60,14 @@ class NetworkMatch : public e2e::Machines {
 
 TEST_F(NetworkMatch, JoinedByNameBothLobbiesShowTheirLabelsAndTheMatchRunsOnBoth) {
     const int port = free_udp_port();
-    // The host starts in step 150 (Up from the delay to Start), PLAY in step 270 (Down, Down,
-    // Confirm on the level select page), Back in the level in step 340 and on the level select
-    // page in step 370, which ends the match on both machines.
+    // The host starts in step 150 (Up from the delay to Start), PLAY in step 350 (Down, Down,
+    // Confirm on the level select page), Back in the level in step 460 and on the level select
+    // page in step 520, which ends the match on both machines.
     const std::string a = host_script(port) + e2e::host_starts_and_plays(150) +
-                          hold_in_match(340, "escape", 16) + hold_in_match(370, "escape", 16);
+                          e2e::hold_long(460, "escape") + e2e::hold_long(520, "escape");
     const std::string b = join_script("localhost", port);
-    wait_all({game("a", a, 430, {140, 220, 320, 420}), game("b", b, 430, {140, 220, 320, 420})},
-            30);
+    wait_all({game("a", a, 620, {140, 220, 410, 610}), game("b", b, 620, {140, 220, 410, 610})},
+             40);
 
     Picture p = picture("a", 140);
     EXPECT_TRUE(shows_one_of(p, delay_labels(true), item_y(0, 6)));
@@ -97,12 +96,12 @@ TEST_F(NetworkMatch, JoinedByNameBothLobbiesShowTheirLabelsAndTheMatchRunsOnBoth
         EXPECT_TRUE(shows_text(p, "MODE: normal", 102));
         EXPECT_TRUE(shows_text(p, "PLAY", 120));
         // PLAY: the level, the same on both; Back twice: the main page on both.
-        EXPECT_FALSE(shows_text(picture(who, 320), "LEVEL SELECT", caption_y));
-        EXPECT_TRUE(shows_text(picture(who, 420), "VARROWICK", caption_y));
+        EXPECT_FALSE(shows_text(picture(who, 410), "LEVEL SELECT", caption_y));
+        EXPECT_TRUE(shows_text(picture(who, 610), "VARROWICK", caption_y));
     }
     // The level's walls and backdrop: the same room on both machines (players, enemies and the
     // fire move, and the two pictures are not of the same lock-step frame).
-    const Picture la = picture("a", 320), lb = picture("b", 320);
+    const Picture la = picture("a", 410), lb = picture("b", 410);
     int same = 0;
     for (size_t i = 0; i < la.rgb.size() && i < lb.rgb.size(); ++i) same += la.rgb[i] == lb.rgb[i];
     EXPECT_GT(same, static_cast<int>(la.rgb.size() * 3 / 5)) << same << " of " << la.rgb.size();

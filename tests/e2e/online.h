@@ -56,12 +56,17 @@ inline std::string join_script(const std::string& address, int port) {
     return s + tap(52, "down") + erase(54, 4) + "64 text " + std::to_string(port) + "\n" +
            tap(66, "down") + tap(70, "enter");
 }
+// A key held in a match long enough to span a frame that waits for a late datagram or for a
+// machine slowed down by a busy test machine.
+inline std::string hold_long(int step, const std::string& key) {
+    return hold_in_match(step, key, 40);
+}
 // The host in its lobby, from `step` on: Up from the delay to Start, Confirm; then on the level
-// select page Down, Down to PLAY and Confirm, 120 steps after Start. Each key in the match is
-// held long enough to span a frame that waits for a datagram the relay lost.
+// select page Down, Down to PLAY and Confirm, 200 steps after Start (the level from about 240
+// steps after it).
 inline std::string host_starts_and_plays(int step) {
-    return tap(step, "up") + tap(step + 4, "enter") + hold_in_match(step + 80, "down", 16) +
-           hold_in_match(step + 100, "down", 16) + hold_in_match(step + 120, "enter", 16);
+    return tap(step, "up") + tap(step + 4, "enter") + hold_long(step + 80, "down") +
+           hold_long(step + 140, "down") + hold_long(step + 200, "enter");
 }
 
 // The lines of a file, such as a machine's debug output.

@@ -56,13 +56,13 @@ const std::vector<std::string> lossy = {"--seed",    "23",  "--drop",  "0.02", "
                                         "0.01",      "--reorder", "0.01", "--corrupt",
                                         "0.005",     "--delay",   "2",    "--jitter", "3"};
 
-// The host starts the match in step 200 and PLAY follows in step 320; the chat lines go from
-// step 420 on, one machine after another; from step 650 every player walks left, then right,
+// The host starts the match in step 200 and PLAY follows in step 400; the chat lines go from
+// step 480 on, one machine after another; from step 700 every player walks left, then right,
 // until the enemies or the fire have them all.
 constexpr int start_step = 200;
-constexpr int chat_step = 420;
-constexpr int walk_step = 650;
-constexpr int steps = 1800;
+constexpr int chat_step = 480;
+constexpr int walk_step = 700;
+constexpr int steps = 2000;
 constexpr int kill_step = 700;
 
 std::string line_of(int i) {
