@@ -156,6 +156,7 @@ void write_builtin(Instance& s, Var var, double value) {
 
 AlarmRef& AlarmRef::operator=(double v) {
     slot_ = rt::round(v);
+    detail::alarms_written(*owner_);
     return *this;
 }
 

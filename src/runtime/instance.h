@@ -112,6 +112,8 @@ struct InstanceState {
 
 // Stores a built-in variable with its effects (motion coupling, the collision index).
 void write_builtin(Instance& self, Var var, double value);
+// An alarm of the instance was written: the world notes whether any is set.
+void alarms_written(Instance& self);
 
 }  // namespace detail
 
@@ -141,7 +143,7 @@ class Builtin {
 // One alarm: reads as its count, stores round(v) when written.
 class AlarmRef {
   public:
-    explicit AlarmRef(double& slot) : slot_(slot) {}
+    AlarmRef(double& slot, Instance* owner) : slot_(slot), owner_(owner) {}
     operator double() const { return slot_; }
     AlarmRef& operator=(double v);
     AlarmRef& operator=(const AlarmRef& o) { return *this = o.slot_; }
@@ -150,27 +152,30 @@ class AlarmRef {
 
   private:
     double& slot_;
+    Instance* owner_;
 };
 
 // alarm[0] .. alarm[11]; below 0 an alarm is off. An index outside 0..11 is reported and
 // reads and writes a scratch slot.
 class Alarms {
   public:
-    Alarms() { values_.fill(-1); }
-    AlarmRef operator[](int k) { return AlarmRef(slot(k)); }
+    explicit Alarms(Instance* owner) : owner_(owner) { values_.fill(-1); }
+    Alarms(const Alarms&) = delete;
+    AlarmRef operator[](int k) { return AlarmRef(slot(k), owner_); }
     double operator[](int k) const { return const_cast<Alarms*>(this)->slot(k); }
 
   private:
     friend struct detail::Access;
     double& slot(int k);
+    Instance* owner_;
     std::array<double, alarm_count> values_;
     double scratch_ = -1;
 };
 
-class Instance {
-    // First, beside the vtable pointer: the world's per-stage checks touch one cache line.
+// Aligned to a cache line, so that what a step reads of every instance (first below) lies
+// in as few lines as it can.
+class alignas(64) Instance {
     friend struct detail::Access;
-    detail::InstanceState rt_;
 
   public:
     Instance();
@@ -202,31 +207,32 @@ class Instance {
     virtual void on_changed_from(const Instance& /*previous*/) {}
 
     // --- Built-in variables ---
+    // Those every step reads of every instance come first, side by side.
     Builtin<detail::Var::x> x{this};
     Builtin<detail::Var::y> y{this};
-    double xstart = 0, ystart = 0;
     double xprevious = 0, yprevious = 0;  // the position before this step's Step events
+    double friction = 0;
     Builtin<detail::Var::hspeed> hspeed{this};
     Builtin<detail::Var::vspeed> vspeed{this};
     Builtin<detail::Var::speed> speed{this};
-    Builtin<detail::Var::direction> direction{this};  // degrees, 0 right, 90 up, [0, 360)
     double gravity = 0;
-    double gravity_direction = 270;
-    double friction = 0;
-    Builtin<detail::Var::sprite_index, int> sprite_index{this, -1};
-    Builtin<detail::Var::mask_index, int> mask_index{this, -1};  // -1: the sprite's mask
-    double image_index = 0;
     double image_speed = 1;
+    double image_index = 0;
+    double depth = 0;
+    bool visible = true;
+    bool solid = false;
+    bool persistent = false;
+    Builtin<detail::Var::sprite_index, int> sprite_index{this, -1};
+    Builtin<detail::Var::direction> direction{this};  // degrees, 0 right, 90 up, [0, 360)
+    double gravity_direction = 270;
+    double xstart = 0, ystart = 0;
+    Builtin<detail::Var::mask_index, int> mask_index{this, -1};  // -1: the sprite's mask
     Builtin<detail::Var::image_xscale> image_xscale{this, 1};
     Builtin<detail::Var::image_yscale> image_yscale{this, 1};
     Builtin<detail::Var::image_angle> image_angle{this};
     double image_alpha = 1;
     int image_blend = 16777215;
-    double depth = 0;
-    bool visible = true;
-    bool solid = false;
-    bool persistent = false;
-    Alarms alarm;
+    Alarms alarm{this};
 
     int id() const;
     int object_index() const;
@@ -272,6 +278,9 @@ class Instance {
     // Runs the handler at once, inherited ones included, touching no alarm.
     void event_perform(int type, int num);
     void draw_self();
+
+  private:
+    detail::InstanceState rt_;  // the world's bookkeeping, read when it moves
 };
 
 template <detail::Var V, class T>

@@ -56,6 +56,17 @@ void mirror(Instance& inst) {
     slot.events = o ? o->events : std::uint16_t{every_event};
     slot.live = alive(inst);
     slot.marked = s.marked;
+    alarms_written(inst);
+}
+
+void alarms_written(Instance& inst) {
+    const InstanceState& s = st(inst);
+    if (s.slot < 0) return;
+    Slot& slot = slot_of(inst);
+    if (slot.inst.get() != &inst) return;
+    const auto& a = Access::alarms(inst.alarm);
+    // As the alarm stage sees it: an alarm below 0 is off.
+    slot.alarm_set = std::any_of(a.begin(), a.end(), [](double v) { return !(v < 0); });
 }
 
 namespace {

@@ -26,6 +26,7 @@ struct Slot {
     bool live = false;                   // alive(*inst)
     bool marked = false;                 // destroyed: the slot is freed at the sweep
     bool inside_room = false;            // for Outside Room
+    bool alarm_set = false;              // one of its alarms is at 0 or above
     bool wall_entry = false;             // has an entry in the walls' index (World::wall_boxes)
     bool in_walls = false;               // found through that entry, not the moving index
     Box box;                             // box_of(*inst) as of the last flush

@@ -36,15 +36,26 @@ void each_in_order(F&& f) {
     }
 }
 
+// Only the instances with an alarm set: the slot knows which.
 void alarms() {
-    stage([](Instance& i) {
-        auto& a = Access::alarms(i.alarm);
-        for (int k = 0; k < alarm_count && alive(i); ++k) {
-            if (a[k] < 0) continue;
-            a[k] -= 1;
-            if (a[k] == 0) i.on_alarm(k);
+    World& w = world();
+    {
+        SlotSnapshot snap;
+        collect_slots(all, snap.items);
+        for (int k : snap.items) {
+            if (!w.slots[static_cast<size_t>(k)].alarm_set) continue;
+            Instance& i = *w.slots[static_cast<size_t>(k)].inst;
+            if (!alive(i)) continue;
+            auto& a = Access::alarms(i.alarm);
+            for (int n = 0; n < alarm_count && alive(i); ++n) {
+                if (a[n] < 0) continue;
+                a[n] -= 1;
+                if (a[n] == 0) i.on_alarm(n);
+            }
+            alarms_written(*w.slots[static_cast<size_t>(k)].inst);
         }
-    });
+    }
+    sweep();
 }
 
 void key_presses() {
@@ -187,23 +198,25 @@ void animation() {
 // Depth order: highest first, equal depths in creation order. The snapshot comes in creation
 // order, so a stable sort on the depth alone gives it; the depths are read once, into a list
 // that sorts without touching the instances.
-void by_depth(std::vector<Instance*>& v) {
+void by_depth(std::vector<int>& v) {
     struct Keyed {
         double depth;
-        Instance* p;
+        int slot;
     };
     static std::vector<Keyed> keyed;
     keyed.clear();
     bool sorted = true;
-    for (Instance* p : v) {
-        const double d = std::isnan(p->depth) ? 0.0 : p->depth;
+    const World& w = world();
+    for (int k : v) {
+        const double depth = w.slots[static_cast<size_t>(k)].inst->depth;
+        const double d = std::isnan(depth) ? 0.0 : depth;
         if (!keyed.empty() && d > keyed.back().depth) sorted = false;
-        keyed.push_back({d, p});
+        keyed.push_back({d, k});
     }
     if (sorted) return;
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const Keyed& a, const Keyed& b) { return a.depth > b.depth; });
-    for (size_t i = 0; i < v.size(); ++i) v[i] = keyed[i].p;
+    for (size_t i = 0; i < v.size(); ++i) v[i] = keyed[i].slot;
 }
 
 void draw_layers(bool foreground) {
@@ -216,15 +229,18 @@ void draw_layers(bool foreground) {
     }
 }
 
+// Given an EventFlag, only the instances whose class has that event.
 template <class F>
-void draw_pass(F&& f) {
+void draw_pass(F&& f, std::uint16_t event = every_event) {
     {
-        Snapshot snap;
-        collect(all, snap.items);
+        World& w = world();
+        SlotSnapshot snap;
+        collect_slots(all, snap.items);
         by_depth(snap.items);
-        for (Instance* p : snap.items) {
-            p = resolve(p);
-            if (alive(*p) && p->visible) f(*p);
+        for (int k : snap.items) {
+            const Slot& s = w.slots[static_cast<size_t>(k)];
+            if (!s.live || (event != every_event && !(s.events & event))) continue;
+            if (s.inst->visible) f(*s.inst);
         }
     }
     sweep();
@@ -238,7 +254,7 @@ void draw() {
     draw_pass([](Instance& i) { i.on_draw(); });
     draw_layers(true);
     draw_begin_gui();
-    draw_pass([](Instance& i) { i.on_draw_gui(); });
+    draw_pass([](Instance& i) { i.on_draw_gui(); }, has_draw_gui);
     draw_end_frame();
     for (int k = 0; k < background_count; ++k) {
         background_x[k] += background_hspeed[k];

@@ -260,6 +260,24 @@ TEST_F(Alarms, ReArmedAlarmsRepeatAndALowerIndexCountsAHigherOneAtOnce) {
     EXPECT_EQ(two, (std::vector<long long>{0, 2, 4, 6, 8, 10, 12}));
 }
 
+// An instance with no alarm set when the stage began still counts down one that an older
+// instance's alarm set before its turn; one whose alarms were all cleared counts nothing.
+TEST_F(Alarms, AlarmsSetOrClearedEarlierInTheStageCountAtTheInstancesTurn) {
+    Timer* later = rt::create<Timer>(0, 0);
+    Timer* cleared = rt::create<Timer>(0, 0);
+    cleared->alarm[4] = 3;
+    t->alarm[0] = 1;
+    t->on_alarm_hook = [later, cleared](Timer&, int) {
+        later->alarm[2] = 2;
+        cleared->alarm[4] = -1;
+    };
+    step(4);
+    EXPECT_EQ(t->fired, (std::vector<std::pair<int, long long>>{{0, 0}}));
+    EXPECT_EQ(later->fired, (std::vector<std::pair<int, long long>>{{2, 1}}));
+    EXPECT_TRUE(cleared->fired.empty());
+    EXPECT_EQ(cleared->alarm[4], -1);
+}
+
 TEST_F(Alarms, AnAlarmSetToZeroNeverFiresAndDeactivationStopsTheCountdown) {
     t->alarm[0] = 0;
     t->alarm[1] = 2;
