@@ -1,0 +1,200 @@
+// A challenge won in the real program. The whole program is built here in the test process as
+// the program's own loop builds it (same save folder contents, the virtual clock, the same
+// generator state, keys fed before each step's latch), and the bot that looks ahead plays it
+// through the keyboard: into the select screen, challenge 1 won, Escape to the main menu and
+// back into the select screen. Every key change is written down as an input script; the real
+// program then plays that script headless, and its last picture must be the one drawn here,
+// pixel for pixel: the select screen with challenge 2 unlocked and selected.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "app/install.h"
+#include "e2e/picture.h"
+#include "e2e/program_runner.h"
+#include "fresh_world.h"
+#include "game/object_ids.h"
+#include "game/room_ids.h"
+#include "game/uber_cont.h"
+#include "levels/lookahead.h"
+#include "lockstep/flow.h"
+#include "lockstep/flow_globals.h"
+#include "lockstep/setup.h"
+#include "progress/challenge_select.h"
+#include "runtime/audio.h"
+#include "runtime/graphics_assets.h"
+#include "runtime/random.h"
+
+namespace progresstest {
+namespace {
+
+class ProgramRun : public FreshWorld {
+  protected:
+    void SetUp() override {
+        FreshWorld::SetUp();
+        if (HasFatalFailure()) return;
+        std::ofstream(folder + "/profile.ini", std::ios::binary) << profile;
+        rt::random_set_seed(0);
+        rt::renderer_set_rasterize(true);
+        ASSERT_TRUE(rt::assets_load_graphics().empty());
+        firepit_install();
+        std::string error;
+        ASSERT_TRUE(rt::objects_check(error) && rt::rooms_load_assets(error) &&
+                    rt::rooms_check(error))
+            << error;
+        ASSERT_TRUE(rt::world_start(error)) << error;
+    }
+
+    // One step of the program's loop with exactly these keys down, each change written down.
+    void step(const std::set<std::string>& keys) {
+        rt::clock_step(rt::room_speed);
+        for (const auto& [name, code] : key_codes) {
+            const bool want = keys.count(name) > 0;
+            if (want == down_[name]) continue;
+            down_[name] = want;
+            rt::devices_key(code, want);
+            script_ += std::to_string(steps_) + (want ? " down " : " up ") + name + "\n";
+        }
+        rt::devices_latch();
+        rt::world_step();
+        rt::audio_advance_ms(1000.0 / (rt::room_speed > 0 ? rt::room_speed : 50));
+        ++steps_;
+    }
+    void wait(int n) {
+        for (int i = 0; i < n; ++i) step({});
+    }
+    void tap(const std::string& key) {
+        step({key});
+        step({});
+    }
+    // Held across a lock-step frame (two steps), as a match reads it.
+    void hold(const std::string& key) {
+        step({key});
+        step({key});
+        step({});
+    }
+
+    // In a match the world sleeps between lock-step frames; the bot looks at it awake, and it
+    // is put back to sleep exactly as it was before the next step.
+    void thaw() {
+        frozen_ = !g_dp_flow_gameIsActivated;
+        if (frozen_) dp_flow_activateGame();
+    }
+    void refreeze() {
+        if (frozen_) dp_flow_deactivateGame();
+        frozen_ = false;
+    }
+
+    // Slot 0's buttons as the keys of its control scheme.
+    static std::set<std::string> keys_of(const std::set<int>& buttons) {
+        std::set<std::string> keys;
+        for (int b : buttons) {
+            if (b == dp_button_left) keys.insert("left");
+            if (b == dp_button_right) keys.insert("right");
+            if (b == dp_button_jump) keys.insert("z");
+            if (b == dp_button_shoot) keys.insert("x");
+            if (b == dp_button_restart) keys.insert("enter");
+        }
+        return keys;
+    }
+
+    static constexpr const char* profile = "[profile]\r\nname=\"Zed\"\r\n";
+    const std::map<std::string, int> key_codes = {
+        {"left", rt::vk_left}, {"right", rt::vk_right}, {"up", rt::vk_up},
+        {"z", 'Z'},           {"x", 'X'},             {"enter", rt::vk_enter},
+        {"escape", rt::vk_escape}};
+    std::map<std::string, bool> down_;
+    bool frozen_ = false;
+    std::string script_;
+    long long steps_ = 0;
+};
+
+TEST_F(ProgramRun, AWonChallengeUnlocksTheNextInTheRealProgram) {
+    // Play, Up to Challenges, Enter: the select screen; Enter once it takes starts challenge 1.
+    wait(10);
+    tap("enter");
+    wait(4);
+    tap("up");
+    wait(2);
+    tap("enter");
+    wait(30);
+    ASSERT_EQ(rt::room(), rm_challenge_select);
+    tap("enter");
+    wait(1);
+    ASSERT_EQ(rt::room(), rt::room_find("Challenge01"));
+
+    levelstest::LookaheadBot seer;
+    const auto play = [this](const std::set<int>& held) {
+        refreeze();
+        step(keys_of(held));
+        thaw();
+    };
+    thaw();
+    for (long long now = 0; now < 3000 && !rt::instance_exists(obj_challengewin); ++now) {
+        seer.step(now, play);
+    }
+    refreeze();
+    ASSERT_TRUE(rt::instance_exists(obj_challengewin)) << "the bot did not win challenge 1";
+
+    wait(20);
+    hold("escape");
+    wait(20);
+    ASSERT_EQ(rt::room(), rm_menu);
+    // The match's level select page: Escape ends the match, for the main page; then the same
+    // way into the select screen.
+    hold("escape");
+    wait(20);
+    tap("enter");
+    wait(4);
+    tap("up");
+    wait(2);
+    tap("enter");
+    wait(20);
+    ASSERT_EQ(rt::room(), rm_challenge_select);
+    thaw();
+    const ChallengeSelectScreen* screen = rt::first<ChallengeSelectScreen>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->level, 2) << "the next challenge is selected";
+    EXPECT_EQ(rt::first<UberCont>()->challengemax, 2) << "and unlocked";
+    refreeze();
+    const long long last = steps_ - 1;
+    ASSERT_TRUE(rt::framebuffer_save_png(folder + "/here.png"));
+    const e2e::Picture here = e2e::load_png(folder + "/here.png");
+
+    // The same keys through the real program.
+    char dir[] = "/tmp/firepit-run-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string home = dir;
+    std::ofstream(home + "/profile.ini", std::ios::binary) << profile;
+    std::ofstream(home + "/in.txt", std::ios::binary) << script_;
+    const std::string shot = home + "/last.png";
+    const e2e::Outcome o = e2e::run({"--headless", "--unpaced", "--virtual-clock", "--input",
+                                     home + "/in.txt", "--steps", std::to_string(steps_),
+                                     "--screenshot", std::to_string(last), shot},
+                                    home);
+    EXPECT_EQ(o.status, 0) << o.err;
+    const e2e::Picture there = e2e::load_png(shot);
+    if (const char* keep = std::getenv("FIREPIT_SCREENSHOTS")) {
+        std::filesystem::copy_file(shot, std::filesystem::path(keep) / "challenge02_unlocked.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::remove_all(home);
+    ASSERT_GT(here.width, 0);
+    EXPECT_EQ(there.width, here.width);
+    EXPECT_EQ(there.height, here.height);
+    EXPECT_TRUE(there.rgb == here.rgb) << "the real program did not play the game played here";
+    // The icon in the middle is open (warm), not locked (grey).
+    int open = 0;
+    for (int y = 70; y <= 90; ++y) {
+        for (int x = 110; x <= 130; ++x) open += there.at(x, y) == 0xe8c078 ? 1 : 0;
+    }
+    EXPECT_GT(open, 100);
+}
+
+}  // namespace
+}  // namespace progresstest
