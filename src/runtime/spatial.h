@@ -1,5 +1,4 @@
-// Inside the world: the collision index of the instances that move, a uniform grid of cells
-// over the room.
+// Inside the world: the collision index, a uniform grid of cells over the room.
 //
 // Each instance with a mask sits, as its slot number, in every cell its box covers; boxes
 // beyond the room are clamped onto the border cells, so two boxes that meet always share a
@@ -44,7 +43,6 @@ class Grid {
   public:
     // Empties the grid and sizes it for a room.
     void reset(int room_width, int room_height);
-    const CellLayout& layout() const { return layout_; }
     void insert(int slot, InstanceState& st, const Box& box);
     void remove(int slot, InstanceState& st);
     // Moves an instance already in the grid to the cells of its new box.

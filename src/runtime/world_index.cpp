@@ -23,14 +23,6 @@ int pixel(double v) {
     return static_cast<int>(v);
 }
 
-bool same_box(const Box& a, const Box& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-const Box& wall_box(const World& w, int slot) {
-    return w.wall_boxes[static_cast<size_t>(slot)];
-}
-
 const Sprite* mask_of(const Instance& inst) {
     const int m = inst.mask_index >= 0 ? static_cast<int>(inst.mask_index)
                                        : static_cast<int>(inst.sprite_index);
@@ -97,8 +89,6 @@ void touched(Instance& inst) {
     }
 }
 
-// An instance with an entry in the walls' index is found through it while it is alive and its
-// box is the entry's; otherwise through the moving index.
 void flush() {
     World& w = world();
     for (Instance* p : w.dirty) {
@@ -108,8 +98,7 @@ void flush() {
         Slot& slot = w.slots[static_cast<size_t>(s.slot)];
         slot.box = b;
         const bool belongs = s.active && !s.marked && !s.replaced_by && s.has_mask && !b.empty();
-        slot.in_walls = belongs && slot.wall_entry && same_box(b, wall_box(w, s.slot));
-        if (!belongs || slot.in_walls) {
+        if (!belongs) {
             w.grid.remove(s.slot, s);
         } else {
             w.grid.update(s.slot, s, b);
@@ -121,37 +110,15 @@ void flush() {
 void grid_reset(int room_width, int room_height) {
     World& w = world();
     w.grid.reset(room_width, room_height);
-    w.walls.reset(w.grid.layout());
     w.dirty.clear();
     for (int k : w.order) {
         Slot& slot = w.slots[static_cast<size_t>(k)];
-        slot.wall_entry = slot.in_walls = false;
         InstanceState& s = st(*slot.inst);
         s.in_grid = false;
         s.grid_dirty = false;
         touched(*slot.inst);
     }
     flush();
-}
-
-// Still: no speed, no gravity. Whatever moves later simply goes back to the moving index.
-void walls_build() {
-    World& w = world();
-    flush();
-    static std::vector<StaticGrid::Entry> entries;
-    entries.clear();
-    w.wall_boxes.resize(w.slots.size());
-    for (int k : w.order) {
-        Slot& slot = w.slots[static_cast<size_t>(k)];
-        Instance& inst = *slot.inst;
-        InstanceState& s = st(inst);
-        if (!s.in_grid || inst.speed != 0 || inst.gravity != 0) continue;
-        entries.push_back({slot.box, k});
-        w.wall_boxes[static_cast<size_t>(k)] = slot.box;
-        slot.wall_entry = slot.in_walls = true;
-        w.grid.remove(k, s);
-    }
-    w.walls.build(entries);
 }
 
 // The slot a query leaves out: exclude's own, unless instance_change has replaced it (the
@@ -162,8 +129,8 @@ static int skipped_slot(const World& w, const Instance* exclude) {
     return s.inst.get() == exclude ? st(*exclude).slot : -1;
 }
 
-// Calls f(slot) for each instance but exclude whose box meets box, from both indexes, in no
-// particular order. The boxes are read from the slots, never the instances. Only alive
+// Calls f(slot) for each instance but exclude whose box meets box, in no particular order. The
+// boxes are read from the slots, never the instances. Only alive
 // instances with a mask are in the indexes once flushed: destroying, deactivating and replacing
 // all mark the instance for the flush, which takes it out.
 template <class F>
@@ -172,9 +139,6 @@ static void each_meeting(World& w, const Box& box, const Instance* exclude, F&& 
     const int skip = skipped_slot(w, exclude);
     const std::vector<Slot>& slots = w.slots;
     w.grid.query(box, skip, [&slots](int k) -> const Box& { return slots[k].box; }, f);
-    w.walls.query(box, [&](const StaticGrid::Entry& e) {
-        if (e.slot != skip && slots[static_cast<size_t>(e.slot)].in_walls) f(e.slot);
-    });
 }
 
 void candidates(const Box& box, int obj, const Instance* exclude, int after_id,

@@ -139,7 +139,6 @@ void enter_room(int r, bool game_start) {
         if (s.live && (s.events & has_room_start)) s.inst->on_room_start();
     }
     sweep();
-    walls_build();
 }
 
 void end_of_step() {

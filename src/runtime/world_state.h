@@ -9,7 +9,6 @@
 #include "runtime/instance_access.h"
 #include "runtime/object.h"
 #include "runtime/spatial.h"
-#include "runtime/static_grid.h"
 
 namespace rt::detail {
 
@@ -27,8 +26,6 @@ struct Slot {
     bool marked = false;                 // destroyed: the slot is freed at the sweep
     bool inside_room = false;            // for Outside Room
     bool alarm_set = false;              // one of its alarms is at 0 or above
-    bool wall_entry = false;             // has an entry in the walls' index (World::wall_boxes)
-    bool in_walls = false;               // found through that entry, not the moving index
     Box box;                             // box_of(*inst) as of the last flush
 };
 
@@ -48,9 +45,7 @@ struct World {
     int next_id = first_instance_id;
     bool sweep_needed = false;
 
-    Grid grid;          // the instances that move
-    StaticGrid walls;   // the instances that stood still when the room began
-    std::vector<Box> wall_boxes;  // by slot: the box of its entry in walls, if it has one
+    Grid grid;
     std::vector<Instance*> dirty;  // instances whose place in the grid may be stale
     std::uint64_t changes = 0;     // counts moves, creations and activations
 
@@ -147,8 +142,6 @@ Box box_at(const Instance& inst, double x, double y, bool& has_mask);
 Box point_box(double x, double y);
 void flush();  // brings the grid up to date
 void grid_reset(int room_width, int room_height);
-// Puts the instances that stand still now into the walls' index (when a room has begun).
-void walls_build();
 inline bool boxes_meet(const Box& a, const Box& b) {
     return !a.empty() && !b.empty() && boxes_overlap(a, b);
 }

@@ -147,9 +147,8 @@ TEST_F(Collisions, AnInstanceWithoutASpriteOrMaskMeetsNothing) {
 // The grid must find exactly what a search over every instance finds.
 struct Prop : rt::Instance {};
 
-// Half the props stand in the room when it begins, so they start in the index of the walls;
-// the rest come later. Then some move (some there and back), grow, change, die, are
-// deactivated and come back.
+// Half the props are made while the room begins, the rest later. Then some move (some there
+// and back), grow, change, die, are deactivated and come back.
 TEST_F(Collisions, TheIndexAgreesWithAPlainSearch) {
     rt::object_register<Prop>({.index = 10, .name = "Prop", .sprite = spr_ball8});
     std::uint32_t seed = 12345;
