@@ -4,7 +4,8 @@
 // through the keyboard: into the select screen, challenge 1 won, Escape to the main menu and
 // back into the select screen. Every key change is written down as an input script; the real
 // program then plays that script headless, and its last picture must be the one drawn here,
-// pixel for pixel: the select screen with challenge 2 unlocked and selected.
+// pixel for pixel (and so must the room as the goal crate is taken): the select screen with
+// challenge 2 unlocked and selected.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "e2e/picture.h"
 #include "e2e/program_runner.h"
 #include "fresh_world.h"
+#include "game/backcont.h"
 #include "game/object_ids.h"
 #include "game/room_ids.h"
 #include "game/uber_cont.h"
@@ -103,12 +105,58 @@ class ProgramRun : public FreshWorld {
         return keys;
     }
 
+    double crates() const { return rt::field<BackCont>(&BackCont::crates); }
+
+    // Takes this step's picture, to be compared with the real program's of the same step.
+    void keep_picture() {
+        ASSERT_TRUE(rt::framebuffer_save_png(folder + "/here" + std::to_string(steps_ - 1) + ".png"));
+        pictures_.push_back(steps_ - 1);
+    }
+
+    // Plays the script written so far through the real program, headless, with a screenshot
+    // at each kept step: each must be the picture drawn here. The real program's pictures are
+    // copied into $FIREPIT_SCREENSHOTS, when that names a folder, as `name`_STEP.png.
+    void replay(const std::string& name) {
+        char dir[] = "/tmp/firepit-run-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        const std::string home = dir;
+        std::ofstream(home + "/profile.ini", std::ios::binary) << profile;
+        std::ofstream(home + "/in.txt", std::ios::binary) << script_;
+        std::vector<std::string> args = {"--headless", "--unpaced", "--virtual-clock", "--input",
+                                         home + "/in.txt", "--steps", std::to_string(steps_)};
+        for (long long at : pictures_) {
+            args.insert(args.end(), {"--screenshot", std::to_string(at),
+                                     home + "/s" + std::to_string(at) + ".png"});
+        }
+        const e2e::Outcome o = e2e::run(args, home);
+        EXPECT_EQ(o.status, 0) << o.err;
+        for (long long at : pictures_) {
+            SCOPED_TRACE("step " + std::to_string(at));
+            const std::string shot = home + "/s" + std::to_string(at) + ".png";
+            const e2e::Picture here = e2e::load_png(folder + "/here" + std::to_string(at) + ".png");
+            there_ = e2e::load_png(shot);
+            ASSERT_GT(here.width, 0);
+            EXPECT_EQ(there_.width, here.width);
+            EXPECT_EQ(there_.height, here.height);
+            EXPECT_TRUE(there_.rgb == here.rgb)
+                << "the real program did not play the game played here";
+            if (const char* keep = std::getenv("FIREPIT_SCREENSHOTS")) {
+                std::filesystem::copy_file(
+                    shot, std::filesystem::path(keep) / (name + "_" + std::to_string(at) + ".png"),
+                    std::filesystem::copy_options::overwrite_existing);
+            }
+        }
+        std::filesystem::remove_all(home);
+    }
+
     static constexpr const char* profile = "[profile]\r\nname=\"Zed\"\r\n";
     const std::map<std::string, int> key_codes = {
         {"left", rt::vk_left}, {"right", rt::vk_right}, {"up", rt::vk_up},
         {"z", 'Z'},           {"x", 'X'},             {"enter", rt::vk_enter},
         {"escape", rt::vk_escape}};
     std::map<std::string, bool> down_;
+    std::vector<long long> pictures_;
+    e2e::Picture there_;  // the real program's last picture compared
     bool frozen_ = false;
     std::string script_;
     long long steps_ = 0;
@@ -140,6 +188,7 @@ TEST_F(ProgramRun, AWonChallengeUnlocksTheNextInTheRealProgram) {
     }
     refreeze();
     ASSERT_TRUE(rt::instance_exists(obj_challengewin)) << "the bot did not win challenge 1";
+    keep_picture();  // the room with the goal's 5 crates
 
     wait(20);
     hold("escape");
@@ -162,36 +211,13 @@ TEST_F(ProgramRun, AWonChallengeUnlocksTheNextInTheRealProgram) {
     EXPECT_EQ(screen->level, 2) << "the next challenge is selected";
     EXPECT_EQ(rt::first<UberCont>()->challengemax, 2) << "and unlocked";
     refreeze();
-    const long long last = steps_ - 1;
-    ASSERT_TRUE(rt::framebuffer_save_png(folder + "/here.png"));
-    const e2e::Picture here = e2e::load_png(folder + "/here.png");
+    keep_picture();
 
-    // The same keys through the real program.
-    char dir[] = "/tmp/firepit-run-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string home = dir;
-    std::ofstream(home + "/profile.ini", std::ios::binary) << profile;
-    std::ofstream(home + "/in.txt", std::ios::binary) << script_;
-    const std::string shot = home + "/last.png";
-    const e2e::Outcome o = e2e::run({"--headless", "--unpaced", "--virtual-clock", "--input",
-                                     home + "/in.txt", "--steps", std::to_string(steps_),
-                                     "--screenshot", std::to_string(last), shot},
-                                    home);
-    EXPECT_EQ(o.status, 0) << o.err;
-    const e2e::Picture there = e2e::load_png(shot);
-    if (const char* keep = std::getenv("FIREPIT_SCREENSHOTS")) {
-        std::filesystem::copy_file(shot, std::filesystem::path(keep) / "challenge02_unlocked.png",
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
-    std::filesystem::remove_all(home);
-    ASSERT_GT(here.width, 0);
-    EXPECT_EQ(there.width, here.width);
-    EXPECT_EQ(there.height, here.height);
-    EXPECT_TRUE(there.rgb == here.rgb) << "the real program did not play the game played here";
+    replay("challenge01_won");
     // The icon in the middle is open (warm), not locked (grey).
     int open = 0;
     for (int y = 70; y <= 90; ++y) {
-        for (int x = 110; x <= 130; ++x) open += there.at(x, y) == 0xe8c078 ? 1 : 0;
+        for (int x = 110; x <= 130; ++x) open += there_.at(x, y) == 0xe8c078 ? 1 : 0;
     }
     EXPECT_GT(open, 100);
 }
