@@ -72,7 +72,6 @@ std::string line_of(int i) {
 class OnlineMatch : public e2e::Machines, public ::testing::WithParamInterface<Case> {
   protected:
     void SetUp() override {
-        if (GetParam().soak && !std::getenv("FIREPIT_SOAK")) GTEST_SKIP() << "with make soak";
         // Every slot plays on the keyboard's scheme, whichever slot a joiner gets.
         const std::string settings = "[controls]\r\n1=\"1\"\r\n2=\"1\"\r\n3=\"1\"\r\n4=\"1\"\r\n";
         for (int i = 0; i < GetParam().machines; ++i) {
@@ -179,14 +178,23 @@ TEST_P(OnlineMatch, FromTheMenusToTheGameOverWithChatAndNoDesync) {
         << *departures.begin() << " / " << uid[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Loopback, OnlineMatch,
-    ::testing::Values(Case{"TwoDirect", 2, false, false, false},
-                      Case{"ThreeThroughTheRelayOneKilled", 3, true, true, false},
-                      Case{"FourDirectOneKilled", 4, false, true, false},
-                      Case{"TwoThroughTheRelay", 2, true, false, true},
-                      Case{"ThreeDirectOneKilled", 3, false, true, true},
-                      Case{"FourThroughTheRelayOneKilled", 4, true, true, true}),
-    [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+// The long cases exist only in a soak run: `make test` neither lists nor skips them.
+std::vector<Case> cases() {
+    const std::vector<Case> all = {Case{"TwoDirect", 2, false, false, false},
+                                   Case{"ThreeThroughTheRelayOneKilled", 3, true, true, false},
+                                   Case{"FourDirectOneKilled", 4, false, true, false},
+                                   Case{"TwoThroughTheRelay", 2, true, false, true},
+                                   Case{"ThreeDirectOneKilled", 3, false, true, true},
+                                   Case{"FourThroughTheRelayOneKilled", 4, true, true, true}};
+    const bool soak = std::getenv("FIREPIT_SOAK") != nullptr;
+    std::vector<Case> chosen;
+    for (const Case& c : all) {
+        if (soak || !c.soak) chosen.push_back(c);
+    }
+    return chosen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, OnlineMatch, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 }  // namespace

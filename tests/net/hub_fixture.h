@@ -134,10 +134,13 @@ class HubClient : public ::testing::Test {
         rt::clock_use_virtual(false);
     }
 
-    // Runs the client's sockets and the test's endpoints until a little after the last datagram.
+    // Runs the client's sockets and the test's endpoints until a little after the last datagram,
+    // and at least until one pass finds nothing waiting: a loopback datagram is in its socket
+    // once its send returns, so a pass after the deadline that finds none leaves none behind,
+    // however long the test was kept from running in between.
     void pump() {
         auto quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
-        while (std::chrono::steady_clock::now() < quiet) {
+        for (;;) {
             bool any = false;
             rt::network_poll([&](const rt::NetworkEvent& e) {
                 if (e.type != rt::network_type_data) return;
@@ -152,7 +155,11 @@ class HubClient : public ::testing::Test {
                 }
                 dp_net_handle(1, e.ip, e.port, e.id, e.buffer, e.size);
             });
-            if (any) quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+            if (any) {
+                quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+            } else if (std::chrono::steady_clock::now() >= quiet) {
+                return;
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
