@@ -32,6 +32,15 @@ constexpr double kJoinRetryMs = 500;
 // When the joiner last sent its request again.
 double g_join_retried_at = 0;
 
+// An update this long after the one before follows a step that was held up (a busy computer,
+// a hitch of the program's own). The sockets are read only after the update, so whatever the
+// others sent meanwhile is still waiting in them: judging silence now would blame them for our
+// own stall. Such an update leaves the judgement to the next one, which comes a step later
+// with everything read.
+constexpr double kHeldUpMs = 250;
+// When the last update ran; negative before the first.
+double g_updated_at = -1;
+
 bool state_traces() {
     return rt::truthy(g_dp_debug_state);
 }
@@ -208,10 +217,13 @@ void join_retry(const dp_link_ref& server) {
 
 void dp_net_update() {
     dp_net_platformadapter_update(adapter());
+    const double now = dp_getTimer();
+    const bool held_up = g_updated_at >= 0 && now - g_updated_at > kHeldUpMs;
+    g_updated_at = now;
     const dp_link_ref server = g_dp_net_server_link;
     join_retry(server);
-    if (server && server->connecting &&
-        dp_getTimer() - server->last_receive_time > kConnectionTimeoutMs) {
+    if (!held_up && server && server->connecting &&
+        now - server->last_receive_time > kConnectionTimeoutMs) {
         if (dp_funcValid(g_dp_lobby_on_error)) {
             g_dp_lobby_on_error("connection_timeout", server->url, server->port);
         }
@@ -220,7 +232,7 @@ void dp_net_update() {
     dp_net_queue_update();
     dp_net_start_update();
     dp_net_mesh_update();
-    dp_net_silence_update();
+    if (!held_up) dp_net_silence_update();
     // A copy: a link's upkeep never changes the lists, but a stale entry must not be skipped.
     const std::vector<dp_link_ref> current = g_dp_net_current_list;
     for (const dp_link_ref& l : current) dp_link_update(l);
@@ -258,6 +270,7 @@ void dp_net_reset() {
     g_dp_net_is_server = false;
     g_dp_net_server_start_offset = 0;
     dp_net_silence_reset();
+    g_updated_at = -1;
     dp_net_start_forget();
     dp_net_current_clear(true);
     const std::vector<dp_link_ref> queued = g_dp_net_queue_list;

@@ -124,11 +124,31 @@ TEST_F(Departure, SilentMachineLeavesWhereItsInputsRunOut) {
     EXPECT_EQ(g_dp_current_frame, 7);
     steps(20);
     EXPECT_EQ(g_dp_current_frame, 7) << "the flow waits for it";
-    rt::wait_ms(dp_net_silence_limit);
-    step();
+    // The silence passes step by step: it goes in the first step past the limit.
+    const double heard = link->last_receive_time;
+    for (int i = 0; i < 1000 && departures.empty(); ++i) step();
+    EXPECT_GT(dp_getTimer() - heard, dp_net_silence_limit);
+    EXPECT_LE(dp_getTimer() - heard, dp_net_silence_limit + 1000.0 / rt::room_speed);
     EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 7}}));
     EXPECT_TRUE(g_dp_net_current_list.empty());
     advance();
+}
+
+TEST_F(Departure, AMachineHeldUpPastTheLimitReadsWhatCameBeforeItJudges) {
+    start_online({1});
+    advance();
+    feed(1, 1);
+    link->last_receive_time = dp_getTimer();
+    // This machine stands still for longer than the limit (a busy computer) while the other's
+    // datagrams wait in its socket: the step after reads them only after its update.
+    rt::wait_ms(dp_net_silence_limit + 500);
+    step();
+    EXPECT_TRUE(departures.empty()) << "its own stall is nobody's silence";
+    EXPECT_FALSE(g_dp_net_current_list.empty());
+    link->last_receive_time = dp_getTimer();  // what waited, read in that step
+    steps(5);
+    EXPECT_TRUE(departures.empty());
+    EXPECT_FALSE(g_dp_net_current_list.empty());
 }
 
 }  // namespace
