@@ -2,12 +2,15 @@
 // route of every networking event to its link (or to a fresh link for a sender no link
 // knows), the per-step upkeep of every link, and the operations over all current links.
 #include <cmath>
+#include <cstdint>
 
 #include "input/trace.h"
+#include "lockstep/checksum.h"
 #include "lockstep/globals.h"
 #include "lockstep/queries.h"
 #include "net/adapter.h"
 #include "net/codec.h"
+#include "net/frame.h"
 #include "net/hub.h"
 #include "net/link_io.h"
 #include "net/lists.h"
@@ -67,6 +70,36 @@ void close_socket(const dp_link& link) {
     if (link.socket) dp_net_platformadapter_destroySocket(adapter(), *link.socket);
 }
 
+// A listed game answers our probe with the first frame of a link it makes for that answer
+// alone. The answer can come after we asked that game to let us in: the server link then
+// stands for the same address, and taken there the answer would pass for the server's first
+// frame, so the admission, its real first frame, would be dropped as a repeat and the join
+// would hang. Such an answer goes to the hub client instead; an admission is never one.
+bool late_probe_reply(const dp_link& link, int buffer, int size) {
+    if (!g_dp_hub_is_active || &link != g_dp_net_server_link.get() || !link.connecting ||
+        link.receive_sequence != 0) {
+        return false;
+    }
+    const int s = rt::buffer_tell(buffer);
+    constexpr int reply_size = 3;  // code, slots taken, slots in all
+    dp_frame_header h;
+    const int p = s + msg_data_header_size;
+    const bool reply = size == msg_data_overhead + reply_size &&
+                       rt::buffer_peek(buffer, s, rt::buffer_u8) == msg_data &&
+                       dp_frame_read_header(buffer, size, h) && h.header_ok && h.sequence == 0 &&
+                       !h.continues && h.length == reply_size &&
+                       rt::buffer_peek(buffer, p, rt::buffer_u8) == msg_probe_reply &&
+                       static_cast<std::int32_t>(rt::buffer_peek(buffer, p + reply_size, rt::buffer_s32)) ==
+                           dp_crc32(buffer, p, reply_size);
+    if (!reply) {
+        rt::buffer_seek(buffer, rt::buffer_seek_start, s);
+        return false;
+    }
+    rt::buffer_seek(buffer, rt::buffer_seek_start, p + 1);
+    dp_hub_probe_reply(link, buffer);
+    return true;
+}
+
 void handle_data(const std::string& url, double port, int socket, int buffer, int size) {
     // The hub's datagrams go to the hub link even when a game link has the same endpoint.
     if (g_dp_hub_is_active && g_dp_hub_link && dp_link_is(*g_dp_hub_link, socket, url, port)) {
@@ -74,6 +107,7 @@ void handle_data(const std::string& url, double port, int socket, int buffer, in
         return;
     }
     if (const dp_link_ref link = dp_link_list_find(g_dp_net_current_list, socket, url, port)) {
+        if (late_probe_reply(*link, buffer, size)) return;
         hand_over(link, g_dp_link_CTR_CURRENT, buffer, size);
         return;
     }

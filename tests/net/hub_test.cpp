@@ -267,6 +267,26 @@ TEST_F(HubClient, APublicJoinByIndexSendsTheRequestOverTheHubSocket) {
     EXPECT_EQ(g_dp_net_current_list.size(), 1u);
 }
 
+TEST_F(HubClient, AProbeAnswerThatComesAfterTheJoinRequestLeavesTheAdmissionToTheJoin) {
+    welcome();
+    list_host(5, "Den");
+    ASSERT_TRUE(dp_hub_join_public(0));
+    pump();
+    // The probe's answer (frame 0 of the host's link for it) was held up on the way and comes
+    // after the join went out; then the host's admission, frame 0 of its link to us.
+    send(host, Msg().u8(msg_probe_reply).u8(1).u8(4), 0);
+    pump();
+    EXPECT_EQ(dp_hub_get_entry_slots_taken(0), 1) << "the answer went to the list";
+    EXPECT_EQ(dp_hub_get_entry_slots_total(0), 4);
+    ASSERT_TRUE(g_dp_net_server_link);
+    EXPECT_TRUE(g_dp_net_server_link->connecting);
+    send(host, Msg().u8(msg_auth_ok).s32(1).s32(2), 0);
+    pump();
+    ASSERT_TRUE(g_dp_net_server_link);
+    EXPECT_FALSE(g_dp_net_server_link->connecting) << "the admission was taken";
+    EXPECT_EQ(g_dp_net_server_link->receive_sequence, 1);
+}
+
 TEST_F(HubClient, ClosingTellsTheHubAndClosesItsSocketUnlessALobbyUsesIt) {
     welcome();
     list_host();
