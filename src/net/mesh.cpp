@@ -86,7 +86,9 @@ void dp_net_mesh_update() {
 
 void dp_net_peer_wait_handle(const dp_link_ref& server, dp_msg_reader& in) {
     const double uid = in.s32();
-    if (!in.ok()) return;
+    if (!in.ok() || !g_dp_use_tcp) return;
+    // One record per machine: a wait said again, or for this machine itself, adds none.
+    if (rt::eq(uid, g_dp_local_uid) || dp_link_list_findUID(g_dp_net_current_list, uid)) return;
     const bool had_socket = g_dp_net_server_socket.has_value();
     const std::optional<int> port = open_listening_port();
     if (!port) {
@@ -112,7 +114,7 @@ void dp_net_peer_connect_handle(dp_msg_reader& in) {
     const double uid = in.s32();
     const std::string url = in.string();
     const double port = in.u32();
-    if (!in.ok() || !g_dp_adapter) return;
+    if (!in.ok() || !g_dp_adapter || !g_dp_use_tcp) return;
     // One link per machine.
     if (dp_link_list_findUID(g_dp_net_current_list, uid)) return;
     const std::optional<int> socket = dp_net_platformadapter_join(*g_dp_adapter, url, port);

@@ -52,6 +52,8 @@ void rtt_request(const dp_link_ref& link, dp_msg_reader& in) {
 // Over streams: a client opened a port for the newcomer; the newcomer is told to connect there,
 // at the address this server sees the client at.
 void peer_port(const dp_link_ref& link, dp_msg_reader& in) {
+    // Over datagrams the machines mesh through announcements: a port said here is no one's.
+    if (!g_dp_use_tcp) return;
     const double uid = in.s32();
     if (!in.ok()) return;
     const dp_link_ref newcomer = dp_link_list_findUID(g_dp_net_current_list, uid);
