@@ -29,6 +29,9 @@ class Bot {
     // A bot that also fights: it faces and fires at an enemy on its own level, and jumps when
     // one comes close. Off by default, so the runs recorded with the plain bot stay as they are.
     bool fight = false;
+    // A bot that also leaps a gap on its own level (the fire pit of the tutorial room) with a
+    // running jump. Off by default, for the same reason.
+    bool leap_gaps = false;
 
     void aim_at(double x, double y) {
         aim_ = true;
@@ -98,10 +101,11 @@ class Bot {
     static constexpr int rise_max = 3;   // rows a full jump climbs (38.25 px)
     static constexpr int reach_max = 3;  // columns it can cross at the top of that jump
     static constexpr int foot = 7;       // the lowest row of the player's box, from y
+    static constexpr int leap_max = 5;   // columns a running full jump carries it on its level
     struct Node {
         int c, r;
     };
-    enum Move { none, walk, drop, jump };
+    enum Move { none, walk, drop, jump, leapt };
 
     bool solid(int c, int r) const {
         if (c < 0 || c >= cols_) return true;
@@ -152,6 +156,21 @@ class Bot {
                 bool open = true;
                 for (int k = n.c; k != c && open; k += (d > 0 ? 1 : -1)) open = free2(k, top);
                 if (open) each(Node{c, top}, jump);
+            }
+        }
+        if (!leap_gaps || !free2(n.c, n.r - 1) || !free2(n.c, n.r - 2)) return;
+        // Across a gap to the same level: every column between is open up to two rows above,
+        // with no floor to walk on.
+        for (int d : {-1, 1}) {
+            for (int k = 2; k <= leap_max; ++k) {
+                const int c = n.c + d * k;
+                const int before = c - d;
+                if (!free2(before, n.r) || !free2(before, n.r - 2)) break;
+                if (standing(before, n.r)) break;  // a floor between: walked, not leapt
+                if (standing(c, n.r)) {
+                    each(Node{c, n.r}, leapt);
+                    break;
+                }
             }
         }
     }
@@ -214,7 +233,7 @@ class Bot {
 
     void steer(double px, double py, bool grounded, std::set<int>& held) {
         int dir = 0;
-        if (move_ == jump) {
+        if (move_ == jump || move_ == leapt) {
             if (jump_ == 0 && grounded) {
                 // Line up under the open column, then take off.
                 if (std::abs(px - launch_x_) > 2) {
@@ -222,8 +241,9 @@ class Bot {
                 } else {
                     jump_ = 24;
                 }
-            } else if (py + foot < (next_.r + 1) * cell) {
-                dir = direction_to(px, target_x_);  // above the ledge's top: over it
+            } else if (move_ == leapt || py + foot < (next_.r + 1) * cell) {
+                // Above the ledge's top: over it; across a gap: on until it lands.
+                dir = direction_to(px, target_x_);
             }
         } else if (move_ != none) {
             dir = direction_to(px, target_x_);
@@ -233,7 +253,7 @@ class Bot {
         // Held for a full jump, then let go for two steps so the next one is a new press.
         if (jump_ > 0) {
             if (jump_ > 2) held.insert(dp_button_jump);
-            if (--jump_ == 0) move_ = none;
+            if (--jump_ == 0 && move_ != leapt) move_ = none;
         }
     }
 
