@@ -9,6 +9,7 @@
 #include "e2e/menu_text.h"
 #include "e2e/picture.h"
 #include "e2e/scripted_run.h"
+#include "ini_text.h"
 
 namespace {
 
@@ -23,17 +24,6 @@ using e2e::tap;
 const std::string seasoned_profile =
     "[profile]\r\nname=\"Zed\"\r\n[general]\r\ncrates=\"30\"\r\nlevelmax=\"2\"\r\n"
     "[level0]\r\nmodemax=\"3\"\r\n[level1]\r\nmodemax=\"3\"\r\n[level2]\r\nmodemax=\"3\"\r\n";
-
-// The value of a key in a section of an ini text, "" when missing.
-std::string ini_value(const std::string& text, const std::string& section, const std::string& key) {
-    const size_t at = text.find("[" + section + "]\r\n");
-    if (at == std::string::npos) return "";
-    const size_t end = text.find("\r\n[", at + 1);
-    const size_t k = text.find("\n" + key + "=\"", at);
-    if (k == std::string::npos || (end != std::string::npos && k > end)) return "";
-    const size_t from = k + key.size() + 3;
-    return text.substr(from, text.find('"', from) - from);
-}
 
 // The game-over and unlock boxes lie across the middle of the screen: white text on a dark band.
 bool shows_a_box(const Picture& p) {

@@ -11,6 +11,7 @@
 
 #include "e2e/picture.h"
 #include "e2e/program_runner.h"
+#include "ini_text.h"
 
 namespace {
 
@@ -35,13 +36,7 @@ class OptionsProgram : public e2e::ProgramTest {
                         home);
     }
     std::string setting(const std::string& section, const std::string& key) const {
-        const std::string text = read_file(home + "/settings.ini");
-        const size_t at = text.find("[" + section + "]");
-        if (at == std::string::npos) return "";
-        const size_t k = text.find("\n" + key + "=\"", at);
-        if (k == std::string::npos) return "";
-        const size_t from = k + key.size() + 3;
-        return text.substr(from, text.find('"', from) - from);
+        return ini_value(read_file(home + "/settings.ini"), section, key);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "game/globals.h"
 #include "game/sound.h"
 #include "game/sound_ids.h"
+#include "ini_text.h"
 #include "input/globals.h"
 #include "menu_fixture.h"
 #include "runtime/audio.h"
@@ -40,13 +41,7 @@ class Options : public menutest::MenuWorld {
     }
     // The value of a key in settings.ini as written, "" when absent.
     std::string setting(const std::string& section, const std::string& key) const {
-        const std::string text = read("settings.ini");
-        const size_t at = text.find("[" + section + "]");
-        if (at == std::string::npos) return "";
-        const size_t k = text.find("\n" + key + "=\"", at);
-        if (k == std::string::npos) return "";
-        const size_t from = k + key.size() + 3;
-        return text.substr(from, text.find('"', from) - from);
+        return ini_value(read("settings.ini"), section, key);
     }
 };
 
