@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <set>
 
-#include "input/globals.h"
+#include "lockstep/globals.h"
 #include "lockstep/state.h"
 
 class SlotZeroButtons {

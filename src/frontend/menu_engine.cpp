@@ -11,7 +11,7 @@
 #include "game/sprite_ids.h"
 #include "game/uber_cont.h"
 #include "hud/text.h"
-#include "input/queries.h"
+#include "lockstep/control_queries.h"
 #include "lockstep/globals.h"
 #include "lockstep/helpers.h"
 #include "lockstep/setup.h"

@@ -11,7 +11,7 @@
 #include "game/sprite_ids.h"
 #include "game/uber_cont.h"
 #include "hud/text.h"
-#include "input/queries.h"
+#include "lockstep/control_queries.h"
 #include "runtime/draw.h"
 #include "runtime/object.h"
 #include "runtime/real.h"

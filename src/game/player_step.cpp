@@ -9,7 +9,7 @@
 #include "game/sound.h"
 #include "game/sound_ids.h"
 #include "game/walls.h"
-#include "input/queries.h"
+#include "lockstep/control_queries.h"
 #include "lockstep/setup.h"
 #include "runtime/real.h"
 #include "runtime/world.h"

@@ -8,7 +8,7 @@
 #include "game/trace.h"
 #include "game/window_scale.h"
 #include "hud/chat.h"
-#include "input/queries.h"
+#include "lockstep/control_queries.h"
 #include "lockstep/queries.h"
 #include "lockstep/setup.h"
 #include "runtime/devices.h"

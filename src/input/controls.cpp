@@ -6,8 +6,6 @@
 #include "input/globals.h"
 #include "input/node.h"
 #include "input/trace.h"
-#include "lockstep/globals.h"
-#include "lockstep/state.h"
 #include "runtime/debug.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
@@ -43,6 +41,18 @@ void dp_control_warn_unknown(const dp_control_family& f, double id) {
     if (rt::truthy(g_dp_debug_warnings)) {
         trace("\"" + rt::string(id) + "\" is not a known " + f.noun + ".");
     }
+}
+
+const double* dp_control_cell(const dp_control_family& f, const std::vector<double>* values,
+                              double id, int* index) {
+    const int i = dp_control_index(f, id);
+    if (i < 0) {
+        dp_control_warn_unknown(f, id);
+        return nullptr;
+    }
+    if (index) *index = i;
+    if (!values || static_cast<std::size_t>(i) >= values->size()) return nullptr;
+    return &(*values)[static_cast<std::size_t>(i)];
 }
 
 namespace {
@@ -104,20 +114,6 @@ void set_input(dp_control_family& f, double id, const std::string& input) {
     if (i >= 0) f.inputs[static_cast<std::size_t>(i)] = input;
 }
 
-// The cell of the control in one of the state's vectors; nullptr with a warning for an id the
-// family lacks, and for a state or cell that does not exist.
-const double* cell(const dp_control_family& f, const std::vector<double>* values, double id,
-                   int* index = nullptr) {
-    const int i = dp_control_index(f, id);
-    if (i < 0) {
-        dp_control_warn_unknown(f, id);
-        return nullptr;
-    }
-    if (index) *index = i;
-    if (!values || static_cast<std::size_t>(i) >= values->size()) return nullptr;
-    return &(*values)[static_cast<std::size_t>(i)];
-}
-
 std::string quoted_single(const char* what, double id) {
     return std::string(what) + " with id '" + rt::string(id) + "' already exists!";
 }
@@ -149,11 +145,6 @@ void dp_button_set_name(double id, const std::string& name) {
 }
 void dp_button_set_input(double id, const std::string& input) {
     set_input(dp_button_family(), id, input);
-}
-
-double dp_button_retrieve(const std::shared_ptr<dp_state>& state, double id) {
-    const double* v = cell(dp_button_family(), state ? &state->buttons : nullptr, id);
-    return v ? *v : 0;
 }
 
 // --- Axes ---
@@ -191,16 +182,6 @@ std::shared_ptr<dp_input_node> dp_axis_get_node(double id) {
     return i < 0 ? nullptr : g_dp_axis_nodes[static_cast<std::size_t>(i)];
 }
 
-double dp_axis_retrieve(const std::shared_ptr<dp_state>& state, double id) {
-    int i = -1;
-    const double* v = cell(dp_axis_family(), state ? &state->axes : nullptr, id, &i);
-    if (!v) return 0;
-    const double deadzone = g_dp_axis_deadzones[static_cast<std::size_t>(i)];
-    // Not rescaled: with the dead zone 0.5 a stored 0.6 reads 0.6.
-    if (rt::abs(*v) - deadzone < -rt::math_get_epsilon()) return 0;
-    return *v;
-}
-
 // --- Positions ---
 
 void dp_pos_define(double id, double min, double max, const std::string& name,
@@ -231,9 +212,4 @@ void dp_pos_set_name(double id, const std::string& name) {
 }
 void dp_pos_set_input(double id, const std::string& input) {
     set_input(dp_pos_family(), id, input);
-}
-
-double dp_pos_retrieve(const std::shared_ptr<dp_state>& state, double id) {
-    const double* v = cell(dp_pos_family(), state ? &state->positions : nullptr, id);
-    return v ? *v : 0;
 }

@@ -8,7 +8,6 @@
 #include <string>
 
 struct dp_input_node;
-struct dp_state;
 
 // --- Buttons ---
 // An empty name becomes "Button " followed by index + 1. A duplicate id is refused with
@@ -25,9 +24,6 @@ std::string dp_button_get_input(double id);  // "" for an id no button has
 void dp_button_set_name(double id, const std::string& name);
 // Takes effect at the next poll that uses the default; the parsed node follows then.
 void dp_button_set_input(double id, const std::string& input);
-// The button's value in state as polled; 0 for an id no button has (a warning line while
-// g_dp_debug_warnings is on) and for a state that does not exist.
-double dp_button_retrieve(const std::shared_ptr<dp_state>& state, double id);
 
 // --- Axes ---
 void dp_axis_define(double id, const std::string& name = "", const std::string& input = "",
@@ -39,8 +35,6 @@ std::string dp_axis_get_input(double id);
 void dp_axis_set_name(double id, const std::string& name);
 void dp_axis_set_input(double id, const std::string& input);
 std::shared_ptr<dp_input_node> dp_axis_get_node(double id);  // null for an id no axis has
-// The axis's value, 0 when its magnitude lies below the dead zone by more than the epsilon.
-double dp_axis_retrieve(const std::shared_ptr<dp_state>& state, double id);
 
 // --- Positions ---
 void dp_pos_define(double id, double min, double max, const std::string& name = "",
@@ -51,4 +45,3 @@ std::string dp_pos_get_name(double id);
 std::string dp_pos_get_input(double id);
 void dp_pos_set_name(double id, const std::string& name);
 void dp_pos_set_input(double id, const std::string& input);
-double dp_pos_retrieve(const std::shared_ptr<dp_state>& state, double id);

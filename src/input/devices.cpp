@@ -1,7 +1,6 @@
 #include "input/devices.h"
 
 #include "input/globals.h"
-#include "lockstep/globals.h"
 #include "runtime/devices.h"
 #include "runtime/real.h"
 

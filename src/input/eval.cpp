@@ -6,7 +6,6 @@
 
 #include "input/devices.h"
 #include "input/globals.h"
-#include "lockstep/globals.h"
 #include "runtime/debug.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"

@@ -1,5 +1,6 @@
 // The three control families (buttons, axes, positions) share one shape; this view over a
-// family's tables lets one piece of code serve all three. Internal to the input module.
+// family's tables lets one piece of code serve all three. The input module's own, and the
+// lock-step core's read functions that take a control's value out of an input state.
 #pragma once
 
 #include <memory>
@@ -30,3 +31,8 @@ dp_control_family& dp_pos_family();
 int dp_control_index(const dp_control_family& f, double id);
 // The warning for an id the family lacks ("\"6\" is not a known button."), while warnings are on.
 void dp_control_warn_unknown(const dp_control_family& f, double id);
+// The control's cell in values (one of an input state's vectors, by index; null when there is
+// no state yet): nullptr with the warning above for an id the family lacks, and nullptr for a
+// cell that does not exist. index, when given, receives the control's index.
+const double* dp_control_cell(const dp_control_family& f, const std::vector<double>* values,
+                              double id, int* index = nullptr);

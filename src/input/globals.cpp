@@ -19,6 +19,8 @@ double g_dp_keyboard_is_enabled = 1;
 double g_dp_gamepad_is_enabled = 1;
 double g_dp_mouse_is_enabled = 1;
 
+double g_dp_screen_width = 1024;
+double g_dp_screen_height = 768;
 double g_dp_mouse_pos_x = 0;
 double g_dp_mouse_pos_y = 0;
 double g_dp_mouse_moved = 0;
@@ -26,9 +28,6 @@ double g_dp_mouse_wheelDelta = 0;
 double g_dp_mouse_wheelDeltaNext = 0;
 std::function<dp_value(double slot)> g_dp_mouse_on_vec_x;
 std::function<dp_value(double slot)> g_dp_mouse_on_vec_y;
-
-std::shared_ptr<dp_state> g_dp_input_async0;
-std::shared_ptr<dp_state> g_dp_input_async1;
 
 int g_dp_button_count = 0;
 std::unordered_map<double, int> g_dp_button_map;
@@ -92,9 +91,9 @@ void dp_input_defaults() {
     g_dp_keyboard_is_enabled = 1;
     g_dp_input_error.reset();
     g_dp_input_parse_error_text.reset();
-    g_dp_input_async0.reset();
-    g_dp_input_async1.reset();
     g_dp_mouse_is_enabled = 1;
+    g_dp_screen_width = 1024;
+    g_dp_screen_height = 768;
     g_dp_mouse_pos_x = 0;
     g_dp_mouse_pos_y = 0;
     g_dp_mouse_moved = 0;

@@ -16,7 +16,6 @@
 struct dp_input_node;
 struct dp_input_adapter;
 struct dp_scheme;
-struct dp_state;
 
 // --- Key-name table ---
 extern std::unordered_map<std::string, double> g_dp_input_key_codes;  // key name -> key code
@@ -44,6 +43,9 @@ extern double g_dp_gamepad_is_enabled;
 extern double g_dp_mouse_is_enabled;
 
 // --- Mouse latch ---
+// Screen size the latch scales the pointer to; the host object's room sets it.
+extern double g_dp_screen_width;
+extern double g_dp_screen_height;
 extern double g_dp_mouse_pos_x;
 extern double g_dp_mouse_pos_y;
 extern double g_dp_mouse_moved;
@@ -52,10 +54,6 @@ extern double g_dp_mouse_wheelDeltaNext;  // running sum since the latest latch
 // Replace the aim vector's computation when set; called with the slot.
 extern std::function<dp_value(double slot)> g_dp_mouse_on_vec_x;
 extern std::function<dp_value(double slot)> g_dp_mouse_on_vec_y;
-
-// --- Live input outside a match: the room step before, and the current one ---
-extern std::shared_ptr<dp_state> g_dp_input_async0;
-extern std::shared_ptr<dp_state> g_dp_input_async1;
 
 // --- Control tables, one family each, every array indexed by the control's index ---
 extern int g_dp_button_count;
@@ -97,7 +95,7 @@ extern std::vector<std::shared_ptr<dp_scheme>> scheme;
 extern std::vector<std::string> scheme_name;
 extern double schemes;
 
-// Every global above to its start value: switches on, latch at 0, errors and live states
-// undefined, empty control tables, a new zero leaf and adapter. The key and word tables are
-// left to dp_input_init.
+// Every global above to its start value: switches on, latch at 0, the screen 1024 x 768,
+// errors undefined, empty control tables, a new zero leaf and adapter. The key and word tables
+// are left to dp_input_init.
 void dp_input_defaults();

@@ -1,5 +1,6 @@
 // trace: one line of debug output made of the text form of each argument, each followed by
-// one blank (so the line ends with a blank). The library's warnings go through it.
+// one blank (so the line ends with a blank). The library's warnings go through it, each behind
+// g_dp_debug_warnings.
 #pragma once
 
 #include <string>
@@ -22,6 +23,9 @@ template <class T, std::enable_if_t<std::is_arithmetic_v<T>, int> = 0>
 std::string dp_trace_text(T x) {
     return rt::string(static_cast<double>(x));
 }
+
+// The library's warning switch (on when above 0.5); dp_debug_init gives it its default.
+inline double g_dp_debug_warnings = 1;
 
 template <class... A>
 void trace(const A&... args) {

@@ -5,7 +5,7 @@
 #include "game/sound.h"
 #include "game/sound_ids.h"
 #include "hud/text.h"
-#include "input/queries.h"
+#include "lockstep/control_queries.h"
 #include "runtime/draw.h"
 #include "runtime/object.h"
 #include "runtime/real.h"

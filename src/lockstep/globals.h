@@ -3,9 +3,10 @@
 // Callbacks are function pointers: a callback counts as set when it is not null
 // (dp_funcValid).
 //
-// The globals are inline variables: the input module reads some of them, and it builds and
-// links below this module. The control families and the device switches belong to the input
-// module (input/globals.h); the links and link lists to the link layer.
+// The globals are inline variables, defined where they are declared. The control families,
+// the device switches, the mouse latch and the screen size it scales to belong to the input
+// module below (input/globals.h), and so does the warning switch (input/trace.h); the links and
+// link lists belong to the link layer.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "input/trace.h"
 #include "lockstep/player.h"
 #include "lockstep/records.h"
 
@@ -110,9 +112,6 @@ inline double g_dp_lobby_slot_count_default = 2;
 // --- Game identity, timing and random ---
 inline std::string g_dp_game_name;
 inline double g_dp_game_version = 0;
-// Screen size the mouse latch scales the pointer to; the host object's room sets it.
-inline double g_dp_screen_width = 1024;
-inline double g_dp_screen_height = 768;
 inline double g_dp_framerate = 30;  // lock-step frames per second
 inline double g_dp_frequency = 5;   // room steps per lock-step frame
 inline double g_dp_current_frame = 0;
@@ -136,6 +135,11 @@ inline std::string g_dp_net_password;
 inline double g_dp_link_ATT_MAX = 10;
 inline double g_dp_net_server_start_offset = 0;
 
+// --- Live input outside a match: the room step before, and the current one ---
+// Made together by the first dp_input_update; undefined until then.
+inline std::shared_ptr<dp_state> g_dp_input_async0;
+inline std::shared_ptr<dp_state> g_dp_input_async1;
+
 // --- Players ---
 inline std::string g_dp_player_local_alias = "Player";
 inline dp_callback_slot g_dp_player_on_departure = nullptr;
@@ -147,8 +151,8 @@ inline bool g_dp_text_use_async = false;
 inline dp_callback_chat g_dp_text_on_async = nullptr;
 
 // --- Debug switches (on when above 0.5), defaults from dp_debug_init ---
+// g_dp_debug_warnings sits with trace (input/trace.h): the input module warns through it too.
 inline double g_dp_debug_packets = 0;
-inline double g_dp_debug_warnings = 1;
 inline double g_dp_debug_state = 1;
 inline double g_dp_debug_rel = 1;
 inline double g_dp_debug_frames = 0;

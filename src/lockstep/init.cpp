@@ -87,8 +87,6 @@ void hub_lobby_identity_defaults() {
 
     g_dp_game_name = "";
     g_dp_game_version = 0;
-    g_dp_screen_width = 1024;
-    g_dp_screen_height = 768;
     g_dp_framerate = 30;
     g_dp_frequency = 5;
     g_dp_current_frame = 0;
@@ -142,6 +140,8 @@ void dp_init() {
     hub_lobby_identity_defaults();
     net_player_defaults();
     dp_input_defaults();
+    g_dp_input_async0.reset();
+    g_dp_input_async1.reset();
     g_dp_text_use_async = false;
     g_dp_text_on_async = nullptr;
     g_dp_link_ATT_MAX = 10;

@@ -1,7 +1,8 @@
 #include "net/drivers.h"
 
 #include "input/devices.h"
-#include "input/queries.h"
+#include "input/globals.h"
+#include "lockstep/control_queries.h"
 #include "lockstep/flow.h"
 #include "lockstep/flow_globals.h"
 #include "lockstep/globals.h"

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "input_fixture.h"
-#include "lockstep/state.h"
 
 namespace {
 
@@ -265,18 +264,6 @@ TEST_F(Evaluation, AResultThatIsNoNumberReadsZero) {
         EXPECT_EQ(value(text, 0.25), want) << text;
         EXPECT_EQ(dp_input_node_exec_expr(dp_input_node_create(), text, 0.25), want) << text;
     }
-
-    dp_axis_define(0, "Steer", huge + "-" + huge);
-    dp_pos_define(0, 0, 10, "Aim", "nan");
-    dp_state_ref s = dp_state_create();
-    dp_state_poll(*s);
-    EXPECT_DOUBLE_EQ(s->axes[0], 0);
-    EXPECT_DOUBLE_EQ(s->positions[0], 0);
-    dp_axis_set_input(0, "0.75");
-    dp_pos_set_input(0, "3");
-    dp_state_poll(*s);
-    EXPECT_DOUBLE_EQ(s->axes[0], 0.75);
-    EXPECT_DOUBLE_EQ(s->positions[0], 3);
 }
 
 TEST_F(Evaluation, SwitchedOffDevicesReadZero) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "input/input.h"
-#include "lockstep/globals.h"
+#include "input/trace.h"
 #include "runtime/debug.h"
 #include "runtime/devices.h"
 #include "runtime/real.h"
@@ -38,7 +38,6 @@ class InputTest : public ::testing::Test {
         g_dp_screen_width = 1024;
         g_dp_screen_height = 768;
         g_dp_debug_warnings = 1;
-        g_dp_flow_is_active = false;
         dp_input_defaults();
         dp_input_init();
         rt::math_set_epsilon(0.00001);

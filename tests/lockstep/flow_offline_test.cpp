@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "flow_fixture.h"
-#include "input/queries.h"
+#include "lockstep/control_queries.h"
 
 namespace flowtest {
 namespace {

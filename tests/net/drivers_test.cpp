@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "input/globals.h"
 #include "lockstep/flow_fixture.h"
 #include "net/drivers.h"
 #include "net/link_io.h"

@@ -4,7 +4,8 @@
 #include <map>
 #include <set>
 
-#include "input_fixture.h"
+#include "input/input_fixture.h"
+#include "lockstep/control_queries.h"
 #include "lockstep/globals.h"
 #include "lockstep/player.h"
 #include "lockstep/state.h"
@@ -14,10 +15,15 @@ namespace {
 constexpr double kLeft = 0, kRight = 1, kUp = 2, kDown = 3, kShoot = 4, kRestart = 5, kJump = 7,
                  kConfirm = 8, kBack = 9, kChat = 10;
 
-class Queries : public InputTest {
+// Not "Queries": the core's other queries (queries_test.cpp) run on another fixture.
+class ControlQueries : public InputTest {
   protected:
     void SetUp() override {
         InputTest::SetUp();
+        // Library start-up leaves no live state and no match running.
+        g_dp_flow_is_active = false;
+        g_dp_input_async0.reset();
+        g_dp_input_async1.reset();
         g_dp_player_list.clear();
         define_game_buttons();
     }
@@ -40,7 +46,7 @@ class Queries : public InputTest {
     }
 };
 
-TEST_F(Queries, AHeldKeyIsPressedInOneStepAndReleasedOnce) {
+TEST_F(ControlQueries, AHeldKeyIsPressedInOneStepAndReleasedOnce) {
     std::vector<int> pressed, released, held, restart_pressed;
     for (int t = 0; t < 12; ++t) {
         if (t == 3) rt::devices_key('Z', true);
@@ -59,7 +65,7 @@ TEST_F(Queries, AHeldKeyIsPressedInOneStepAndReleasedOnce) {
     EXPECT_EQ(restart_pressed, (std::vector<int>{3}));
 }
 
-TEST_F(Queries, BeforeTheFirstUpdateThereIsNothingToRead) {
+TEST_F(ControlQueries, BeforeTheFirstUpdateThereIsNothingToRead) {
     key('Z', true);
     EXPECT_EQ(g_dp_input_async0, nullptr);
     EXPECT_DOUBLE_EQ(dp_button_check(0, kJump), 0);
@@ -70,7 +76,7 @@ TEST_F(Queries, BeforeTheFirstUpdateThereIsNothingToRead) {
     EXPECT_DOUBLE_EQ(dp_button_previous(0, kJump), 0);
 }
 
-TEST_F(Queries, OutsideAMatchSchemesAreIgnoredAndOnlySlotZeroAnswers) {
+TEST_F(ControlQueries, OutsideAMatchSchemesAreIgnoredAndOnlySlotZeroAnswers) {
     dp_pos_define(0, 5, 9, "Aim", "");
     auto p = dp_player_create();
     p->inputScheme = dp_scheme_create();
@@ -90,7 +96,7 @@ TEST_F(Queries, OutsideAMatchSchemesAreIgnoredAndOnlySlotZeroAnswers) {
     EXPECT_DOUBLE_EQ(dp_pos_value(0.000001, 0), 9);
 }
 
-TEST_F(Queries, InAMatchEverySlotReadsItsPlayersStates) {
+TEST_F(ControlQueries, InAMatchEverySlotReadsItsPlayersStates) {
     auto p0 = dp_player_create();
     auto p2 = dp_player_create();
     p0->currentState = buttons_state({kJump, kShoot});
@@ -130,7 +136,7 @@ TEST_F(Queries, InAMatchEverySlotReadsItsPlayersStates) {
     EXPECT_DOUBLE_EQ(dp_mbutton_pressed(kBack), 0);  // no occupied slot
 }
 
-TEST_F(Queries, UnknownIdsWarnPerRead) {
+TEST_F(ControlQueries, UnknownIdsWarnPerRead) {
     g_dp_flow_is_active = true;
     auto p = dp_player_create();
     p->currentState = buttons_state({});
@@ -143,7 +149,7 @@ TEST_F(Queries, UnknownIdsWarnPerRead) {
     EXPECT_EQ(take_lines().size(), 2u);
 }
 
-TEST_F(Queries, AxesHonourTheirDeadZone) {
+TEST_F(ControlQueries, AxesHonourTheirDeadZone) {
     dp_axis_define(0, "Walk", "g1alx");
     pad_on();
     rt::devices_pad_axis(0, rt::gp_axislh, 0.45);
@@ -157,7 +163,7 @@ TEST_F(Queries, AxesHonourTheirDeadZone) {
     EXPECT_DOUBLE_EQ(dp_axis_previous_async(0, 0), 0);
 }
 
-TEST_F(Queries, PositionsFollowThePointerWithinTheirRange) {
+TEST_F(ControlQueries, PositionsFollowThePointerWithinTheirRange) {
     dp_pos_define(0, 0, 500, "Aim", "mx");
     rt::devices_mouse_move(60, 0);
     step();
@@ -174,7 +180,7 @@ TEST_F(Queries, PositionsFollowThePointerWithinTheirRange) {
     EXPECT_DOUBLE_EQ(dp_pos_previous_async(0, 0), 256);
 }
 
-TEST_F(Queries, AfterAMatchTheLiveStateResumes) {
+TEST_F(ControlQueries, AfterAMatchTheLiveStateResumes) {
     rt::devices_key('Z', true);
     room_step();
     EXPECT_DOUBLE_EQ(dp_button_pressed(0, kJump), 1);
@@ -187,7 +193,7 @@ TEST_F(Queries, AfterAMatchTheLiveStateResumes) {
     EXPECT_DOUBLE_EQ(dp_button_pressed(0, kConfirm), 1);  // pressed during it, still held
 }
 
-TEST_F(Queries, TheWheelIsSummedInEveryStepAlsoInAMatch) {
+TEST_F(ControlQueries, TheWheelIsSummedInEveryStepAlsoInAMatch) {
     g_dp_flow_is_active = true;
     for (int t = 0; t < 3; ++t) {
         rt::devices_mouse_wheel(1, 0);
@@ -208,7 +214,7 @@ std::set<double> pressed_ids(const dp_state& s) {
     return ids;
 }
 
-TEST_F(Queries, SchemeTextsOverrideTheDefaultsAndTheEmptyTextKeepsTheValue) {
+TEST_F(ControlQueries, SchemeTextsOverrideTheDefaultsAndTheEmptyTextKeepsTheValue) {
     const auto s = dp_scheme_create();
     dp_state_ref state = dp_state_create();
     key('Z', true);
@@ -298,7 +304,7 @@ std::shared_ptr<dp_scheme> scheme_of(const Section& section) {
     return s;
 }
 
-TEST_F(Queries, EveryDefaultBindingParses) {
+TEST_F(ControlQueries, EveryDefaultBindingParses) {
     for (const GameButton& b : kGameButtons) {
         EXPECT_EQ(dp_input_node_set_expr(dp_input_node_create(), b.input), "") << b.input;
     }
@@ -311,7 +317,7 @@ TEST_F(Queries, EveryDefaultBindingParses) {
 }
 
 // What each scripted input presses, with the defaults (no scheme) and with each default scheme.
-TEST_F(Queries, EveryDefaultBindingReadsItsInputs) {
+TEST_F(ControlQueries, EveryDefaultBindingReadsItsInputs) {
     for (int p = 0; p < 2; ++p) pad_on(p);
     struct Action {
         const char* what;

@@ -1,9 +1,7 @@
-#include "input/queries.h"
+#include "lockstep/control_queries.h"
 
-#include <memory>
-
-#include "input/controls.h"
 #include "input/devices.h"
+#include "input/family.h"
 #include "input/globals.h"
 #include "lockstep/globals.h"
 #include "lockstep/player.h"
@@ -40,6 +38,26 @@ double released(double now, double slot, double id, double (*previous)(double, d
 }
 
 }  // namespace
+
+double dp_button_retrieve(const std::shared_ptr<dp_state>& state, double id) {
+    const double* v = dp_control_cell(dp_button_family(), state ? &state->buttons : nullptr, id);
+    return v ? *v : 0;
+}
+
+double dp_axis_retrieve(const std::shared_ptr<dp_state>& state, double id) {
+    int i = -1;
+    const double* v = dp_control_cell(dp_axis_family(), state ? &state->axes : nullptr, id, &i);
+    if (!v) return 0;
+    const double deadzone = g_dp_axis_deadzones[static_cast<std::size_t>(i)];
+    // Not rescaled: with the dead zone 0.5 a stored 0.6 reads 0.6.
+    if (rt::abs(*v) - deadzone < -rt::math_get_epsilon()) return 0;
+    return *v;
+}
+
+double dp_pos_retrieve(const std::shared_ptr<dp_state>& state, double id) {
+    const double* v = dp_control_cell(dp_pos_family(), state ? &state->positions : nullptr, id);
+    return v ? *v : 0;
+}
 
 double dp_button_check(double slot, double id) {
     return query(slot, id, &dp_player::currentState, g_dp_input_async1, dp_button_retrieve);

@@ -3,7 +3,23 @@
 // ("previous" is the lock-step frame before); outside a match only slot 0 answers, from this
 // machine's live input polled once per room step with the default bindings ("previous" is the
 // room step before). An empty slot, any other slot outside a match and an unknown id answer 0.
+//
+// They sit in the lock-step core, above the input module, because they answer from the core's
+// records: the slot's player and its input states, and the live states of the time between
+// matches (g_dp_input_async0 and g_dp_input_async1, lockstep/globals.h).
 #pragma once
+
+#include <memory>
+
+struct dp_state;
+
+// A control's value in a state, by id, through its family's tables (input/controls.h): 0 for
+// an id the family lacks (a warning line while g_dp_debug_warnings is on) and for a state
+// that does not exist yet.
+double dp_button_retrieve(const std::shared_ptr<dp_state>& state, double id);
+// The axis's value, 0 when its magnitude lies below the dead zone by more than the epsilon.
+double dp_axis_retrieve(const std::shared_ptr<dp_state>& state, double id);
+double dp_pos_retrieve(const std::shared_ptr<dp_state>& state, double id);
 
 // Current and previous values, and the "_async" twins that read the local polls (in a match:
 // the latest poll before the input delay, which the plain queries see only when it is played).
