@@ -9,8 +9,11 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <queue>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "game/object_ids.h"
@@ -32,6 +35,12 @@ class Bot {
     // A bot that also leaps a gap on its own level (the fire pit of the tutorial room) with a
     // running jump. Off by default, for the same reason.
     bool leap_gaps = false;
+    // A bot that counts a jump as two moves, so that of two routes otherwise as long it takes
+    // the one that walks. Counted as one, the way down off a step and up onto it again is as
+    // long as the walk along it; a jump that lands on the step's near edge instead of further
+    // along then starts the same choice again, and the bot goes down and up for ever (beside
+    // the steps by the tutorial's door). Off by default, for the same reason.
+    bool weigh_jumps = false;
 
     void aim_at(double x, double y) {
         aim_ = true;
@@ -175,8 +184,10 @@ class Bot {
         }
     }
 
-    // Breadth first from where the player stands to the standing cell nearest the crate; keeps
-    // the first move of the route.
+    // Shortest routes first (every move one, or a jump two when weighed) from where the player
+    // stands to the standing cell nearest the crate; keeps the first move of the route. Of
+    // routes as long, the one found first is kept, so with every move one this is a plain
+    // breadth-first search.
     void plan(double px, double py, double tx, double ty) {
         move_ = none;
         // The column under its middle, or under either side of its box at a ledge's edge.
@@ -189,27 +200,35 @@ class Bot {
         if (from.c < 0) return;
         std::vector<int> first(walls_.size(), -1);
         std::vector<Move> first_move(walls_.size(), none);
-        std::queue<Node> open;
+        std::vector<int> length(walls_.size(), std::numeric_limits<int>::max());
+        // (length, order found, cell), shortest first and, of those, the first found.
+        using Open = std::tuple<int, int, int>;
+        std::priority_queue<Open, std::vector<Open>, std::greater<>> open;
+        int found = 0;
         first[static_cast<size_t>(at(from))] = at(from);
-        open.push(from);
+        length[static_cast<size_t>(at(from))] = 0;
+        open.emplace(0, found++, at(from));
         Node best = from;
         double best_d = 1e18;
         while (!open.empty()) {
-            const Node n = open.front();
+            const auto [d, order, i] = open.top();
             open.pop();
+            if (d > length[static_cast<size_t>(i)]) continue;  // a shorter way came later
+            const Node n{i % cols_, i / cols_};
             const double dx = n.c * cell + cell / 2.0 - tx, dy = n.r * cell + cell / 2.0 - ty;
             if (dx * dx + dy * dy < best_d) {
                 best_d = dx * dx + dy * dy;
                 best = n;
             }
             moves(n, [&](Node m, Move how) {
-                int& seen = first[static_cast<size_t>(at(m))];
-                if (seen >= 0) return;
+                const int to = d + (weigh_jumps && how == jump ? 2 : 1);
+                if (to >= length[static_cast<size_t>(at(m))]) return;
+                length[static_cast<size_t>(at(m))] = to;
                 const bool start = at(n) == at(from);
-                seen = start ? at(m) : first[static_cast<size_t>(at(n))];
+                first[static_cast<size_t>(at(m))] = start ? at(m) : first[static_cast<size_t>(i)];
                 first_move[static_cast<size_t>(at(m))] =
-                    start ? how : first_move[static_cast<size_t>(at(n))];
-                open.push(m);
+                    start ? how : first_move[static_cast<size_t>(i)];
+                open.emplace(to, found++, at(m));
             });
         }
         if (at(best) == at(from)) {

@@ -1,9 +1,11 @@
 // The tutorial played through in the real program. The whole program is built here and the bot
 // that looks ahead (leaping the fire pit when the crate lies across it) plays it through the
 // keyboard from the main menu's HowTo: the hints follow the crate count, a death past 3 crates
-// starts the room again at 3, and the door opens at 10 crates. The real program then plays the
-// recorded keys headless, and its pictures of each of those moments must be the ones drawn here.
+// starts the room again at 3, the door opens at 10 crates, and through it the completion box
+// leads back to the main menu. The real program then plays the recorded keys headless, and its
+// pictures of each of those moments must be the ones drawn here.
 #include "game/player.h"
+#include "levels/boxes.h"
 #include "program_run.h"
 #include "progress/tutorial.h"
 
@@ -19,40 +21,36 @@ class TutorialRun : public ProgramRun {
         seer_.horizon = 80;
     }
 
-    // The bot that looks ahead plays until `done` holds (looked at awake) or `limit` steps;
-    // after a death, Restart is pressed once the room lets it.
+    // One step with the bot's buttons, looked at awake before and after. While the player is
+    // dead Restart is held too, for the last two steps of every 40: across a lock-step frame,
+    // and only once the room lets it.
+    void bot_step(std::set<int> held) {
+        if (!rt::instance_exists(obj_Player) && steps_ % 40 >= 38) {
+            held.insert(dp_button_restart);
+        }
+        refreeze();
+        step(keys_of(held));
+        thaw();
+    }
+
+    // The bot that looks ahead plays until `done` holds (looked at awake) or `limit` steps.
     template <class Done>
     void play_until(Done done, int limit) {
-        const auto play = [this](std::set<int> held) {
-            if (!rt::instance_exists(obj_Player) && steps_ % 40 >= 38) {  // held across a lock-step frame
-                held.insert(dp_button_restart);
-            }
-            refreeze();
-            step(keys_of(held));
-            thaw();
-        };
+        const auto play = [this](const std::set<int>& held) { bot_step(held); };
         thaw();
         for (int i = 0; i < limit && !done(); ++i) seer_.step(now_++, play);
         refreeze();
     }
 
-    // A plain bot heads for (x, y) until `done` holds (looked at awake) or `limit` steps; after a
-    // death, Restart is pressed once the room lets it.
+    // A plain bot heads for (x, y) until `done` holds (looked at awake) or `limit` steps.
     template <class Done>
     void head_for(double x, double y, Done done, int limit) {
         levelstest::Bot bot;
         bot.leap_gaps = true;  // it does not stop to fight: an enemy across the pit would hold it
+        bot.weigh_jumps = true;  // along the step by the door, not down off it and back up
         bot.aim_at(x, y);
         thaw();
-        for (int i = 0; i < limit && !done(); ++i) {
-            std::set<int> held = bot.buttons(now_++);
-            if (!rt::instance_exists(obj_Player) && steps_ % 40 >= 38) {  // held across a lock-step frame
-                held.insert(dp_button_restart);
-            }
-            refreeze();
-            step(keys_of(held));
-            thaw();
-        }
+        for (int i = 0; i < limit && !done(); ++i) bot_step(bot.buttons(now_++));
         refreeze();
     }
 
@@ -123,6 +121,30 @@ TEST_F(TutorialRun, TheTutorialPlayedThroughInTheRealProgram) {
     wait(2);
     EXPECT_EQ(hint(), "Get to the door!");
     EXPECT_EQ(awake([] { return double(rt::first<TutDoor>()->image_index); }), 1);
+    keep_picture();
+
+    // Through the door: the completion box. Enter does nothing while its text is still being
+    // written out (it starts no room again either); once the box can be closed, Enter leads to
+    // the main menu.
+    const auto through = [] { return rt::instance_exists(obj_TutWin); };
+    head_for(222, 150, through, 3000);
+    ASSERT_TRUE(awake(through)) << "the bot did not reach the door";
+    const auto closable = [] {
+        const gameend* box = rt::first<gameend>();
+        return box && box->closable();
+    };
+    wait(20);
+    hold("enter");
+    wait(4);
+    EXPECT_TRUE(awake(through)) << "the box closed early";
+    for (int i = 0; i < 200 && !awake(closable); ++i) wait(1);
+    ASSERT_TRUE(awake(closable));
+    keep_picture();
+    hold("enter");
+    const auto menu = [] { return rt::room() == rm_menu; };
+    for (int i = 0; i < 10 && !awake(menu); ++i) wait(1);
+    ASSERT_TRUE(awake(menu)) << "the completion box did not lead to the main menu";
+    wait(10);
     keep_picture();
     replay("tutorial");
 }
