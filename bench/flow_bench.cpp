@@ -1,7 +1,8 @@
 // The cost of one lock-step frame advance with four players, the game's controls defined:
 // four players on this machine (local play), and one here with three remote players whose
 // states have arrived (online, desync detection on; the remote states are made in the loop, as
-// their messages would make them, and agree with ours).
+// their messages would make them, and agree with ours). Five runs each; the table takes the
+// median.
 #include <benchmark/benchmark.h>
 
 #include "lockstep/flow.h"
@@ -44,7 +45,7 @@ void BM_FrameAdvanceFourLocal(benchmark::State& state) {
     }
     dp_reset();
 }
-BENCHMARK(BM_FrameAdvanceFourLocal);
+BENCHMARK(BM_FrameAdvanceFourLocal)->MinTime(0.1)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 void BM_FrameAdvanceOneLocalThreeRemote(benchmark::State& state) {
     start_match(true);
@@ -60,6 +61,6 @@ void BM_FrameAdvanceOneLocalThreeRemote(benchmark::State& state) {
     if (g_dp_player_list[1] == nullptr) state.SkipWithError("a remote machine was dropped");
     dp_reset();
 }
-BENCHMARK(BM_FrameAdvanceOneLocalThreeRemote);
+BENCHMARK(BM_FrameAdvanceOneLocalThreeRemote)->MinTime(0.1)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Ini files of many sections: opening one, looking every section's key up and saving it. A
 // profile grows a section per level; a hand-made or damaged file can hold far more, and every
-// save reads the file again, so each of these must stay linear in the file's size.
+// save reads the file again, so each of these must stay linear in the file's size. Three runs
+// of each; the table takes the median.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -48,7 +49,12 @@ void BM_IniOpenLookUpEverySection(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_IniOpenLookUpEverySection)->Arg(1000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IniOpenLookUpEverySection)
+    ->Arg(1000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
 
 // One key changed and the file saved, as every profile write does.
 void BM_IniSaveOneKey(benchmark::State& state) {
@@ -63,6 +69,11 @@ void BM_IniSaveOneKey(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_IniSaveOneKey)->Arg(1000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IniSaveOneKey)
+    ->Arg(1000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The binding language's costs: a frame's evaluation of the game's ten default bindings (no
-// text is parsed on that path), parsing a binding, and resolving a long-form word.
+// text is parsed on that path; five runs, the table takes the median), parsing a binding, and
+// resolving a long-form word. The last two happen only as controls are loaded or edited.
 #include <benchmark/benchmark.h>
 
 #include "input/input.h"
@@ -29,7 +30,7 @@ void BM_EvaluateDefaultBindings(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(BM_EvaluateDefaultBindings);
+BENCHMARK(BM_EvaluateDefaultBindings)->MinTime(0.1)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 void BM_ParseBinding(benchmark::State& state) {
     start_input();

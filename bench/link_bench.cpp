@@ -1,10 +1,13 @@
 // Reliable ordered delivery over loopback: our link layer beside ENet, doing the same job in the
 // same run. One sender, one receiver, one thread taking turns; the same messages (random sizes
 // from one seed) go across, and a seeded share of the datagrams each side receives is thrown
-// away before the layer sees it. Reported per loss rate: messages per second and UDP payload
-// bytes on the wire per message for each, and our figures as a ratio of ENet's.
+// away before the layer sees it. The two take turns over several rounds, going first in turn,
+// so a busy machine slows both alike. Reported per loss rate: the medians of the rounds'
+// messages per second and UDP payload bytes on the wire per message for each, and our medians
+// as a ratio of ENet's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -159,29 +162,54 @@ Result run_enet(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
 }
 #endif
 
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void BM_ReliableOrderedDelivery(benchmark::State& state) {
     const double loss = static_cast<double>(state.range(0)) / 100;
     const auto msgs = messages();
-    Result ours, theirs;
-    for (auto _ : state) {
-        ours = run_ours(msgs, loss);
-#ifdef FIREPIT_BENCH_ENET
-        theirs = run_enet(msgs, loss);
-#endif
-    }
+    std::vector<double> ours_rate, ours_bytes, their_rate, their_bytes;
+    bool ours_lost = false, theirs_lost = false;
+    int round = 0;
     const auto per_second = [](const Result& r) { return r.seconds > 0 ? r.delivered / r.seconds : 0; };
     const auto per_message = [](const Result& r) { return r.delivered ? r.wire_bytes / r.delivered : 0; };
-    state.counters["ours_msgs_per_s"] = per_second(ours);
-    state.counters["ours_wire_bytes_per_msg"] = per_message(ours);
-    if (ours.delivered != kMessages) state.SkipWithError("our link did not deliver every message");
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn + round) % 2 == 0) {
+                const Result r = run_ours(msgs, loss);
+                ours_lost = ours_lost || r.delivered != kMessages;
+                ours_rate.push_back(per_second(r));
+                ours_bytes.push_back(per_message(r));
+            } else {
 #ifdef FIREPIT_BENCH_ENET
-    state.counters["enet_msgs_per_s"] = per_second(theirs);
-    state.counters["enet_wire_bytes_per_msg"] = per_message(theirs);
-    state.counters["speed_ratio"] = per_second(theirs) > 0 ? per_second(ours) / per_second(theirs) : 0;
-    state.counters["bytes_ratio"] = per_message(theirs) > 0 ? per_message(ours) / per_message(theirs) : 0;
-    if (theirs.delivered != kMessages) state.SkipWithError("ENet did not deliver every message");
+                const Result r = run_enet(msgs, loss);
+                theirs_lost = theirs_lost || r.delivered != kMessages;
+                their_rate.push_back(per_second(r));
+                their_bytes.push_back(per_message(r));
+#endif
+            }
+        }
+        ++round;
+    }
+    state.counters["ours_msgs_per_s"] = median(ours_rate);
+    state.counters["ours_wire_bytes_per_msg"] = median(ours_bytes);
+    state.counters["rounds"] = round;
+    if (ours_lost) state.SkipWithError("our link did not deliver every message");
+#ifdef FIREPIT_BENCH_ENET
+    const double their_rate_m = median(their_rate), their_bytes_m = median(their_bytes);
+    state.counters["enet_msgs_per_s"] = their_rate_m;
+    state.counters["enet_wire_bytes_per_msg"] = their_bytes_m;
+    state.counters["speed_ratio"] = their_rate_m > 0 ? median(ours_rate) / their_rate_m : 0;
+    state.counters["bytes_ratio"] = their_bytes_m > 0 ? median(ours_bytes) / their_bytes_m : 0;
+    if (theirs_lost) state.SkipWithError("ENet did not deliver every message");
+#else
+    (void)theirs_lost;
 #endif
 }
-BENCHMARK(BM_ReliableOrderedDelivery)->Arg(0)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Five rounds of each; at 5% loss a round takes a few seconds.
+BENCHMARK(BM_ReliableOrderedDelivery)->Arg(0)->Arg(5)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace bench {
@@ -86,6 +87,21 @@ class Table {
     static double time_of(const Run& r) {
         return r.GetAdjustedRealTime() * unit_seconds(r.time_unit);
     }
+    static double cpu_of(const Run& r) {
+        return r.GetAdjustedCPUTime() * unit_seconds(r.time_unit);
+    }
+    // How the time stands for its runs: "median of 5 runs" or "mean of 2,000 steps".
+    static std::string taken(const Run& r, const std::string& each) {
+        if (r.run_type == Run::RT_Aggregate) {
+            return "median of " + std::to_string(r.repetitions) + " runs";
+        }
+        return "mean of " + thousands(r.iterations) + " " + each;
+    }
+    static std::string thousands(long long n) {
+        std::string digits = std::to_string(n);
+        for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+        return digits;
+    }
 
     void print(std::ostream& out) const {
         size_t w[3] = {6, 5, 14};
@@ -136,7 +152,8 @@ void step_cost(Table& t) {
         if (const Run* r = t.ok(key, why)) {
             const auto n = Table::counter(*r, "instances");
             t.row(figure + (n ? " (" + num(*n) + " instances)" : ""), seconds(Table::time_of(*r)),
-                  percent(Table::time_of(*r) / kStepBudget) + " of a 10 ms step");
+                  percent(Table::time_of(*r) / kStepBudget) + " of a 10 ms step; " +
+                      Table::taken(*r, "steps"));
         } else {
             t.row(figure, why, "");
         }
@@ -144,25 +161,26 @@ void step_cost(Table& t) {
     const Run* small = t.ok("BM_WorldStep/1000", why);
     if (small) {
         t.row("world step, 1,000 moving instances", seconds(Table::time_of(*small)),
-              seconds(Table::time_of(*small) / 1000) + " an instance");
+              seconds(Table::time_of(*small) / 1000) + " an instance; " + Table::taken(*small, "steps"));
     } else {
         t.row("world step, 1,000 moving instances", why, "");
     }
     const Run* large = t.ok("BM_WorldStep/10000", why);
     if (large) {
         t.row("world step, 10,000 moving instances", seconds(Table::time_of(*large)),
-              seconds(Table::time_of(*large) / 10000) + " an instance");
+              seconds(Table::time_of(*large) / 10000) + " an instance; " + Table::taken(*large, "steps"));
     } else {
         t.row("world step, 10,000 moving instances", why, "");
     }
     if (small && large) {
         t.row("  10,000 instances' step over 1,000's", times(Table::time_of(*large) / Table::time_of(*small)),
-              "10x is linear; lower is better");
+              "10x is linear; run one after the other");
     }
 }
 
 void frame_render(Table& t) {
-    t.heading("Frame render: 240x160, 300 sprites; ours, SDL2's software renderer, memcpy");
+    t.heading("Frame render: 240x160, 300 sprites; ours, SDL2's software renderer, memcpy, "
+              "taking turns (medians)");
     const std::pair<const char*, const char*> kinds[] = {{"plain", "plain"},
                                                           {"flipped", "flipped"},
                                                           {"scaled", "scaled"},
@@ -202,7 +220,9 @@ void frame_advance(Table& t) {
          {std::pair<std::string, std::string>{"BM_FrameAdvanceFourLocal", "four players on one machine"},
           {"BM_FrameAdvanceOneLocalThreeRemote", "one here, three remote (checks on)"}}) {
         if (const Run* r = t.ok(key, why)) {
-            t.row(name, seconds(Table::time_of(*r)), "a frame; lower is better");
+            t.row(name, seconds(Table::time_of(*r)),
+                  percent(Table::time_of(*r) / kStepBudget) + " of a 10 ms step; " +
+                      Table::taken(*r, "frames"));
         } else {
             t.row(name, why, "");
         }
@@ -210,7 +230,8 @@ void frame_advance(Table& t) {
 }
 
 void link_throughput(Table& t) {
-    t.heading("Link throughput beside ENet: reliable ordered messages, loopback");
+    t.heading("Link throughput beside ENet: 20,000 reliable ordered messages, loopback, "
+              "taking turns (medians of the rounds)");
     for (int loss : {0, 5}) {
         std::string why;
         const std::string at = std::to_string(loss) + "% loss: ";
@@ -253,7 +274,8 @@ std::string on_schedule(const Run& r, int machines) {
 }
 
 void frames_on_schedule(Table& t) {
-    t.heading("Frames on schedule: 500 frames at 50/s, all traffic through a lossy relay");
+    t.heading("Frames on schedule: one match each of 500 frames at 50/s, all traffic through a "
+              "lossy relay");
     const std::string reading = "share played the step it was due";
     for (int machines : {2, 4}) {
         for (int loss : {0, 2, 5}) {
@@ -302,25 +324,164 @@ void match_traffic(Table& t) {
 void program(Table& t) {
     t.heading("The program, headless");
     std::string why;
+    const std::string start_up = "start-up: launch to the first frame";
     if (const Run* r = t.ok("BM_ProgramStartUp", why)) {
-        const auto median = Table::counter(*r, "median_ms");
-        const auto fastest = Table::counter(*r, "fastest_ms");
-        if (median && fastest) {
-            t.row("start-up: launch to first frame and exit", num(*median) + " ms (fastest " +
-                                                                 num(*fastest) + " ms)",
-                  "median of " + std::to_string(r->iterations) + " launches");
+        const auto frame = Table::counter(*r, "first_frame_ms");
+        const auto fastest = Table::counter(*r, "fastest_first_frame_ms");
+        const auto usage = Table::counter(*r, "usage_only_ms");
+        const auto exit = Table::counter(*r, "exit_ms");
+        if (frame && fastest && usage && exit) {
+            const std::string launches = "median of " + std::to_string(r->iterations) + " launches";
+            t.row(start_up, num(*frame) + " ms (fastest " + num(*fastest) + " ms)", launches);
+            t.row("  of which loading the program and its libraries", num(*usage) + " ms",
+                  "a launch that only prints its usage");
+            t.row("exit after the first frame, until reaped", num(*exit) + " ms", launches);
         }
     } else {
-        t.row("start-up: launch to first frame and exit", why, "");
+        t.row(start_up, why, "");
     }
     if (const Run* r = t.ok("BM_ProgramPeakMemory", why)) {
         if (const auto mb = Table::counter(*r, "peak_rss_mb")) {
             t.row("peak memory of a busy run", num(*mb) + " MB",
-                  "largest resident set, a minute of play");
+                  "largest resident set, 3,000 steps of menus and play");
         }
     } else {
         t.row("peak memory of a busy run", why, "");
     }
+}
+
+void sound(Table& t) {
+    t.heading("Sound: the mixer on the device's thread, samples made as a sound device opens");
+    for (const auto& [key, what] :
+         {std::pair<std::string, std::string>{"BM_MixBuffer/1", "1 voice"},
+          {"BM_MixBuffer/130", "130 voices (the splash's burst)"}}) {
+        std::string why;
+        const std::string figure = "mix a device buffer, " + what;
+        const Run* r = t.ok(key, why);
+        const auto played = r ? Table::counter(*r, "played_ms") : std::nullopt;
+        if (!r || !played) {
+            t.row(figure, r ? "no played_ms" : why, "");
+            continue;
+        }
+        t.row(figure, seconds(Table::time_of(*r)),
+              percent(Table::time_of(*r) / (*played / 1000)) + " of the " + num(*played) +
+                  " ms it plays; " + Table::taken(*r, "buffers"));
+    }
+    std::string why;
+    const std::string all = "every sound's and track's samples made";
+    if (const Run* r = t.ok("BM_SamplesMadeAsTheDeviceOpens", why)) {
+        const auto n = Table::counter(*r, "sounds");
+        t.row(all + (n ? " (" + std::to_string(static_cast<int>(*n)) + ")" : ""),
+              seconds(Table::time_of(*r)),
+              "added to start-up when a sound device opens; " + Table::taken(*r, "times"));
+    } else {
+        t.row(all, why, "");
+    }
+    const std::string menu = "  of which the menu music's";
+    const Run* r = t.ok("BM_RenderMenuMusic", why);
+    const auto played = r ? Table::counter(*r, "played_ms") : std::nullopt;
+    if (!r || !played) {
+        t.row(menu, r ? "no played_ms" : why, "");
+        return;
+    }
+    t.row(menu, seconds(Table::time_of(*r)),
+          times(*played / 1000 / Table::time_of(*r)) + " faster than its " +
+              seconds(*played / 1000) + " play; " + Table::taken(*r, "times"));
+}
+
+void buffers(Table& t) {
+    t.heading("Byte buffers: a message (u8, u32, u8, a 5-letter text) beside the same bytes "
+              "copied by hand, taking turns");
+    std::string why;
+    const Run* r = t.ok("BM_BufferMixBesidePlain", why);
+    if (!r) {
+        t.row("write a message: ours over by hand", why, "");
+        return;
+    }
+    for (const auto& [what, ours, plain] :
+         {std::tuple<std::string, std::string, std::string>{"write", "write_ns", "plain_write_ns"},
+          {"read", "read_ns", "plain_read_ns"}}) {
+        const auto o = Table::counter(*r, ours);
+        const auto p = Table::counter(*r, plain);
+        if (!o || !p || *p <= 0) continue;
+        t.row(what + " a message: ours over by hand",
+              times(*o / *p) + " (ours " + num(*o) + " ns, by hand " + num(*p) + " ns)",
+              "1 = as cheap as copying the bytes; " + Table::taken(*r, "rounds"));
+    }
+}
+
+void ini_files(Table& t) {
+    t.heading("Ini files of many sections (a profile has a section a level): read whole, one key "
+              "saved");
+    std::string why;
+    const std::string read = "open, read every section's key, 1,000 sections";
+    if (const Run* small = t.ok("BM_IniOpenLookUpEverySection/1000", why)) {
+        t.row(read, seconds(Table::time_of(*small)),
+              percent(Table::time_of(*small) / kStepBudget) + " of a 10 ms step; " +
+                  Table::taken(*small, "times"));
+        if (const Run* large = t.ok("BM_IniOpenLookUpEverySection/200000", why)) {
+            t.row("  a section's share at 200,000 over at 1,000",
+                  times(Table::time_of(*large) / 200 / Table::time_of(*small)),
+                  "1 is linear in the file's size");
+        }
+    } else {
+        t.row(read, why, "");
+    }
+    // A save waits for the disk to keep the file; how long depends on the disk and on what
+    // else writes to it, so the work is told apart by the processor time.
+    const std::string save = "open, change one key, save, 1,000 sections";
+    if (const Run* small = t.ok("BM_IniSaveOneKey/1000", why)) {
+        t.row(save,
+              seconds(Table::time_of(*small)) + " (processor " + seconds(Table::cpu_of(*small)) +
+                  ")",
+              percent(Table::time_of(*small) / kStepBudget) +
+                  " of a 10 ms step; the rest waits for the disk; " + Table::taken(*small, "times"));
+        if (const Run* large = t.ok("BM_IniSaveOneKey/200000", why)) {
+            t.row("  a section's processor time at 200,000 over at 1,000",
+                  times(Table::cpu_of(*large) / 200 / Table::cpu_of(*small)),
+                  "1 is linear in the file's size");
+        }
+    } else {
+        t.row(save, why, "");
+    }
+}
+
+void input_bindings(Table& t) {
+    t.heading("Input bindings: the game's controls");
+    std::string why;
+    if (const Run* r = t.ok("BM_EvaluateDefaultBindings", why)) {
+        t.row("a player's ten default buttons read", seconds(Table::time_of(*r)),
+              "four players: " + percent(4 * Table::time_of(*r) / kStepBudget) +
+                  " of a 10 ms step; " + Table::taken(*r, "reads"));
+    } else {
+        t.row("a player's ten default buttons read", why, "");
+    }
+    if (const Run* r = t.ok("BM_ParseBinding", why)) {
+        t.row("a binding of five alternatives parsed", seconds(Table::time_of(*r)),
+              "only as controls are loaded or edited; no step waits on it");
+    } else {
+        t.row("a binding of five alternatives parsed", why, "");
+    }
+}
+
+void random_draws(Table& t) {
+    t.heading("Random draws from the shared generator");
+    double dearest = 0;
+    std::string value, why;
+    for (const auto& [key, name] :
+         {std::pair<std::string, std::string>{"BM_random", "random"},
+          {"BM_irandom", "irandom"},
+          {"BM_choose", "choose"}}) {
+        const Run* r = t.ok(key, why);
+        if (!r) {
+            t.row("a draw: random, irandom, choose", why, "");
+            return;
+        }
+        value += (value.empty() ? "" : ", ") + name + " " + seconds(Table::time_of(*r));
+        dearest = std::max(dearest, Table::time_of(*r));
+    }
+    t.row("a draw", value,
+          "1,000 of the dearest: " + percent(1000 * dearest / kStepBudget) + " of a 10 ms step");
 }
 
 }  // namespace
@@ -333,8 +494,9 @@ bool SummaryReporter::ReportContext(const Context& context) {
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& reports) {
     ConsoleReporter::ReportRuns(reports);
+    // A benchmark run several times is represented by the median of its runs.
     for (const Run& r : reports) {
-        if (r.run_type == Run::RT_Iteration) runs_[key_of(r)] = r;
+        if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median") runs_[key_of(r)] = r;
     }
 }
 
@@ -347,6 +509,11 @@ void SummaryReporter::print_table(std::ostream& out) const {
     frames_on_schedule(t);
     match_traffic(t);
     program(t);
+    sound(t);
+    buffers(t);
+    ini_files(t);
+    input_bindings(t);
+    random_draws(t);
     out << "Firepit benchmarks: one run on " << cpus_ << " CPUs";
     if (load_ >= 0) out << ", load average " << num(load_) << " as it began";
     out << ". Ratios compare figures taken side by side in this run.\n\n";

@@ -8,6 +8,7 @@
 #include "app/sound_record.h"
 #include "runtime/audio.h"
 #include "runtime/clock.h"
+#include "runtime/debug.h"
 #include "runtime/devices.h"
 #include "runtime/draw.h"
 #include "runtime/room.h"
@@ -46,6 +47,21 @@ bool save_screenshots(const Options& options, long long step) {
     return ok;
 }
 
+// A traced run says when its first frame is out, on the monotonic clock every program on the
+// machine reads, so start-up can be timed from outside apart from the rest of the run (the
+// start-up benchmark does). Under the virtual clock the line holds no time: the same input
+// script must give the same trace.
+void trace_first_frame(const Options& options) {
+    if (options.virtual_clock) {
+        rt::show_debug_message("first frame presented");
+        return;
+    }
+    const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    char line[80];
+    std::snprintf(line, sizeof line, "first frame presented at %.6f s on the monotonic clock", now);
+    rt::show_debug_message(line);
+}
+
 }  // namespace
 
 int run(const Options& options, rt::Backend& backend) {
@@ -79,6 +95,7 @@ int run(const Options& options, rt::Backend& backend) {
         // The Draw stage has finished the frame (or left the last one while drawing is off).
         backend.present(rt::framebuffer_pixels(), rt::framebuffer_width(),
                         rt::framebuffer_height());
+        if (step == 0 && !options.trace.empty()) trace_first_frame(options);
         if (!save_screenshots(options, step)) status = 1;
         if (!options.unpaced && !rt::world_ended()) pace(next);
     }

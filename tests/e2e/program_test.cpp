@@ -1,6 +1,11 @@
 // The whole program, run as a process: headless runs, the command line, input scripts.
 #include <sys/stat.h>
 
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "e2e/program_runner.h"
 
 namespace {
@@ -97,6 +102,47 @@ TEST_F(Program, TheSameScriptGivesTheSameTrace) {
         ASSERT_EQ(o.status, 0) << o.err;
     }
     EXPECT_EQ(read_file(a), read_file(b));
+}
+
+// The first frame's line, once a run: with the real clock it says when, on the clock every
+// program here reads (the start-up benchmark times start-up by it); with the virtual clock it
+// holds nothing that could differ between two runs.
+TEST_F(Program, TheTraceSaysOnceWhenTheFirstFrameIsOut) {
+    const auto now = [] {
+        return std::chrono::duration<double>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    for (const bool virtual_clock : {true, false}) {
+        SCOPED_TRACE(virtual_clock ? "virtual clock" : "real clock");
+        const std::string trace = home + (virtual_clock ? "/virtual.trace" : "/real.trace");
+        std::vector<std::string> args{"--headless", "--steps", "3", "--unpaced", "--trace", trace};
+        if (virtual_clock) args.push_back("--virtual-clock");
+        const double before = now();
+        const Outcome o = run(args, home);
+        const double after = now();
+        ASSERT_EQ(o.status, 0) << o.err;
+        const std::string text = read_file(trace);
+        std::vector<std::string> first;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);) {
+            if (l.rfind("first frame", 0) == 0) first.push_back(l);
+        }
+        ASSERT_EQ(first.size(), 1u) << text;
+        if (virtual_clock) {
+            EXPECT_EQ(first[0], "first frame presented");
+            continue;
+        }
+        const std::string head = "first frame presented at ", tail = " s on the monotonic clock";
+        ASSERT_EQ(first[0].rfind(head, 0), 0u) << first[0];
+        ASSERT_TRUE(first[0].ends_with(tail)) << first[0];
+        const std::string number =
+            first[0].substr(head.size(), first[0].size() - head.size() - tail.size());
+        ASSERT_EQ(number.find_first_not_of("0123456789."), std::string::npos) << first[0];
+        const double at = std::stod(number);
+        EXPECT_GE(at, before - 1e-6);
+        EXPECT_LE(at, after + 1e-6);
+    }
 }
 
 TEST_F(Program, ScreenshotsAreSavedAtTheirSteps) {
