@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "measure.h"
 #include "runtime/buffer.h"
 
 namespace {
+
+using bench::median;
+using bench::seconds_of;
 
 constexpr int kMessages = 1000;
 
@@ -125,18 +129,6 @@ struct PlainBytes {
         return text;
     }
 };
-
-template <class F>
-double seconds_of(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double>& v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
 
 // A thousand messages of the mix written and then read back, by our buffer and by hand, the
 // four taking turns in a rotating order so that a busy machine slows them alike. The time

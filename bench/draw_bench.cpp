@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "measure.h"
 #include "runtime/draw.h"
 #include "runtime/sprite.h"
 
@@ -26,6 +27,9 @@
 #endif
 
 namespace {
+
+using bench::median;
+using bench::seconds_of;
 
 constexpr int sprite_count = 4, instance_count = 300, first_sprite = 950, side = 16;
 constexpr std::uint32_t clear_colour = 0x3C281E;  // never a sprite colour: counts written pixels
@@ -169,19 +173,6 @@ struct SdlScene {
     }
 };
 #endif
-
-double median(std::vector<double>& v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-}
-
-template <class F>
-double seconds_of(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 void BM_DrawFrame(benchmark::State& state, Category kind) {
     for (int k = 0; k < sprite_count; ++k) {

@@ -7,7 +7,6 @@
 // as a ratio of ENet's.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -15,6 +14,7 @@
 
 #include "lockstep/globals.h"
 #include "lockstep/init.h"
+#include "measure.h"
 #include "net/link_io.h"
 #include "runtime/buffer.h"
 #include "runtime/clock.h"
@@ -28,6 +28,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::median;
 
 constexpr int kMessages = 20000;
 constexpr int kShortest = 8;    // an input state is about this long
@@ -161,12 +162,6 @@ Result run_enet(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
     return r;
 }
 #endif
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void BM_ReliableOrderedDelivery(benchmark::State& state) {
     const double loss = static_cast<double>(state.range(0)) / 100;

@@ -23,10 +23,12 @@
 #include <vector>
 
 #include "child.h"
+#include "measure.h"
 
 namespace {
 
 using bench::Child;
+using bench::median;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
@@ -56,11 +58,6 @@ int run_program(const SaveFolder& home, const std::vector<std::string>& options,
     args.insert(args.end(), options.begin(), options.end());
     Child program(args, home.env());
     return program.wait_exit(kRunMs, usage);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 double seconds_since(Clock::time_point t0) {
