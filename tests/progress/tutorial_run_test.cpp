@@ -123,9 +123,11 @@ TEST_F(TutorialRun, TheTutorialPlayedThroughInTheRealProgram) {
     EXPECT_EQ(awake([] { return double(rt::first<TutDoor>()->image_index); }), 1);
     keep_picture();
 
-    // Through the door: the completion box. Enter does nothing while its text is still being
+    // Through the door: the completion box. (The plain bot does not fight, and enemies keep
+    // coming: with this seed it dies on the way, the room starts again at 3 crates, and the
+    // door, once open, stays open.) Enter does nothing while the box's text is still being
     // written out (it starts no room again either); once the box can be closed, Enter leads to
-    // the main menu.
+    // the main menu room, which in a match opens on its level select page.
     const auto through = [] { return rt::instance_exists(obj_TutWin); };
     head_for(222, 150, through, 3000);
     ASSERT_TRUE(awake(through)) << "the bot did not reach the door";
