@@ -99,6 +99,7 @@ int run(const Options& options, rt::Backend& backend) {
         if (!save_screenshots(options, step)) status = 1;
         if (!options.unpaced && !rt::world_ended()) pace(next);
     }
+    if (backend.failed()) status = 1;
     if (!options.audio.empty() && !sound.save(options.audio)) {
         std::fprintf(stderr, "firepit: cannot write the sound to %s\n", options.audio.c_str());
         status = 1;

@@ -13,6 +13,9 @@ struct Backend {
     virtual bool close_requested() = 0;
     // Shows a finished picture: width * height pixels, R G B A bytes.
     virtual void present(const std::uint32_t* pixels, int width, int height) = 0;
+    // True once something the run was asked for could not be done (a picture the input script
+    // asked for that could not be written): the run ends with a failure status.
+    virtual bool failed() const { return false; }
 };
 
 }  // namespace rt

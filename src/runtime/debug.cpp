@@ -18,7 +18,7 @@ namespace {
 struct DebugOutput {
     std::mutex lock;
     std::FILE* trace = nullptr;  // nullptr: standard error
-    std::function<void(std::string_view)> sink;
+    std::function<void(std::string_view)> sink, watcher;
     std::function<void(int)> exit_hook;
 };
 
@@ -29,7 +29,7 @@ DebugOutput& output() {
 
 void write_line(std::string_view text) {
     DebugOutput& out = output();
-    std::function<void(std::string_view)> sink;
+    std::function<void(std::string_view)> sink, watcher;
     {
         std::lock_guard<std::mutex> guard(out.lock);
         std::FILE* f = out.trace ? out.trace : stderr;
@@ -38,9 +38,11 @@ void write_line(std::string_view text) {
         // Flushed per line, so a crash or a fatal error loses nothing already said.
         std::fflush(f);
         sink = out.sink;
+        watcher = out.watcher;
     }
     // Outside the lock: a sink may itself print.
     if (sink) sink(text);
+    if (watcher) watcher(text);
 }
 
 // Opens for appending without blocking: a named pipe with no reader fails at once instead of
@@ -110,6 +112,12 @@ void debug_set_sink(std::function<void(std::string_view)> sink) {
     DebugOutput& out = output();
     std::lock_guard<std::mutex> guard(out.lock);
     out.sink = std::move(sink);
+}
+
+void debug_set_watcher(std::function<void(std::string_view)> watcher) {
+    DebugOutput& out = output();
+    std::lock_guard<std::mutex> guard(out.lock);
+    out.watcher = std::move(watcher);
 }
 
 void debug_set_exit_hook(std::function<void(int)> hook) {

@@ -19,6 +19,9 @@ void show_debug_message(std::string_view text);
 bool debug_set_trace_file(const std::string& path);
 // Tests capture output: every line also goes to the sink while one is set (empty: none).
 void debug_set_sink(std::function<void(std::string_view)> sink);
+// The headless input script waits for lines: while a watcher is set (empty: none), every line
+// also goes to it, beside the sink.
+void debug_set_watcher(std::function<void(std::string_view)> watcher);
 // What a fatal error calls; by default (or when given an empty function) std::exit(1) after
 // flushing. When the hook returns, show_error returns too.
 void debug_set_exit_hook(std::function<void(int)> hook);

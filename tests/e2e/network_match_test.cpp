@@ -4,8 +4,9 @@
 // select page and PLAY into the same level in the same mode; Back on the host ends the match on
 // both. And a join to a host of another game version shows "Version missmatch.".
 //
-// The programs run paced (50 steps a second) so that their steps keep to the same time; each
-// check is bounded, and every process is ended.
+// The programs run paced (50 steps a second) so that their steps keep to the same time, and
+// their scripts count from the moments both see (the joiner let in, the match's start), so it
+// does not matter which started first; each check is bounded, and every process is ended.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,16 +61,21 @@ class NetworkMatch : public e2e::Machines {
 
 TEST_F(NetworkMatch, JoinedByNameBothLobbiesShowTheirLabelsAndTheMatchRunsOnBoth) {
     const int port = free_udp_port();
-    // The host starts in step 150 (Up from the delay to Start), PLAY in step 350 (Down, Down,
-    // Confirm on the level select page), Back in the level in step 460 and on the level select
-    // page in step 520, which ends the match on both machines.
-    const std::string a = host_script(port) + e2e::host_starts_and_plays(150) +
-                          e2e::hold_long(460, "escape") + e2e::hold_long(520, "escape");
-    const std::string b = join_script("localhost", port);
-    wait_all({game("a", a, 620, {140, 220, 410, 610}), game("b", b, 620, {140, 220, 410, 610})},
+    // Bob is let in in the host's step 45 and in his own step 71. The host starts in step 123
+    // (Up from the delay to Start), the match in step 128 on both, PLAY in step 323 (Down, Down,
+    // Confirm on the level select page), Back in the level in step 433 and on the level select
+    // page in step 493, which ends the match on both machines.
+    const int start = 123;
+    const std::string a = host_script(port) + e2e::host_starts_and_plays(start) +
+                          e2e::hold_long(433, "escape") + e2e::hold_long(493, "escape");
+    const std::string b =
+        e2e::join_and_wait("localhost", port) + e2e::joiner_waits_for_the_match(start);
+    const int lobby_a = 113, lobby_b = 126;  // 68 and 55 steps after the joiner was let in
+    wait_all({game("a", a, 593, {lobby_a, 193, 383, 583}),
+              game("b", b, 593, {lobby_b, 193, 383, 583})},
              40);
 
-    Picture p = picture("a", 140);
+    Picture p = picture("a", lobby_a);
     EXPECT_TRUE(shows_one_of(p, delay_labels(true), item_y(0, 6)));
     EXPECT_TRUE(shows_text(p, "P1: You (Keyboard)", item_y(1, 6)));
     EXPECT_TRUE(shows_remote(p, "P2: Bob", false, item_y(2, 6)));
@@ -77,7 +83,7 @@ TEST_F(NetworkMatch, JoinedByNameBothLobbiesShowTheirLabelsAndTheMatchRunsOnBoth
     EXPECT_TRUE(shows_text(p, "P3: Empty", item_y(3, 6)));
     EXPECT_TRUE(shows_text(p, "P4: Empty", item_y(4, 6)));
     EXPECT_TRUE(shows_text(p, "Start", item_y(5, 6)));
-    p = picture("b", 140);
+    p = picture("b", lobby_b);
     EXPECT_TRUE(shows_one_of(p, delay_labels(false), item_y(0, 5)));
     EXPECT_TRUE(shows_remote(p, "P1: Ann", false, item_y(1, 5)));
     EXPECT_TRUE(shows_text(p, "P2: You (Gamepad 1)", item_y(2, 5)));
@@ -91,17 +97,17 @@ TEST_F(NetworkMatch, JoinedByNameBothLobbiesShowTheirLabelsAndTheMatchRunsOnBoth
     // Start: both on the level select page, on the first level in normal mode.
     for (const char* who : {"a", "b"}) {
         SCOPED_TRACE(who);
-        p = picture(who, 220);
+        p = picture(who, 193);
         EXPECT_TRUE(shows_text(p, "LEVEL SELECT", caption_y));
         EXPECT_TRUE(shows_text(p, "MODE: normal", 102));
         EXPECT_TRUE(shows_text(p, "PLAY", 120));
         // PLAY: the level, the same on both; Back twice: the main page on both.
-        EXPECT_FALSE(shows_text(picture(who, 410), "LEVEL SELECT", caption_y));
-        EXPECT_TRUE(shows_text(picture(who, 610), "VARROWICK", caption_y));
+        EXPECT_FALSE(shows_text(picture(who, 383), "LEVEL SELECT", caption_y));
+        EXPECT_TRUE(shows_text(picture(who, 583), "VARROWICK", caption_y));
     }
     // The level's walls and backdrop: the same room on both machines (players, enemies and the
     // fire move, and the two pictures are not of the same lock-step frame).
-    const Picture la = picture("a", 410), lb = picture("b", 410);
+    const Picture la = picture("a", 383), lb = picture("b", 383);
     int same = 0;
     for (size_t i = 0; i < la.rgb.size() && i < lb.rgb.size(); ++i) same += la.rgb[i] == lb.rgb[i];
     EXPECT_GT(same, static_cast<int>(la.rgb.size() * 3 / 5)) << same << " of " << la.rgb.size();
@@ -109,15 +115,18 @@ TEST_F(NetworkMatch, JoinedByNameBothLobbiesShowTheirLabelsAndTheMatchRunsOnBoth
 
 TEST_F(NetworkMatch, TheHostKicksTheJoinerByAddress) {
     const int port = free_udp_port();
-    // Down to P2 (selected, "; kick?"), Confirm in step 160.
-    const std::string a = host_script(port) + tap(150, "down") + tap(154, "down") + tap(160, "enter");
-    wait_all({game("a", a, 200, {158, 190}), game("b", join_script("", port), 200, {140, 190})}, 20);
-    EXPECT_TRUE(shows_remote(picture("a", 158), "P2: Bob", true, item_y(2, 6)));
-    EXPECT_TRUE(shows_text(picture("b", 140), "P2: You (Gamepad 1)", item_y(2, 5)));
-    const Picture p = picture("b", 190);
+    // Bob is let in in the host's step 45 and in his own step 71. The host goes Down to P2
+    // (selected, "; kick?") and Confirms 88 steps later, in step 133.
+    const std::string a = host_script(port) + tap(123, "down") + tap(127, "down") + tap(133, "enter");
+    wait_all({game("a", a, 173, {131, 163}),
+              game("b", e2e::join_and_wait("", port), 199, {139, 189})},
+             20);
+    EXPECT_TRUE(shows_remote(picture("a", 131), "P2: Bob", true, item_y(2, 6)));
+    EXPECT_TRUE(shows_text(picture("b", 139), "P2: You (Gamepad 1)", item_y(2, 5)));
+    const Picture p = picture("b", 189);
     EXPECT_TRUE(shows_text(p, "Disconnected by host.", caption_y));
     EXPECT_TRUE(shows_text(p, "Return to menu", item_y(0, 1)));
-    EXPECT_TRUE(shows_text(picture("a", 190), "< P2: Empty (occupy?) >", item_y(2, 6)));
+    EXPECT_TRUE(shows_text(picture("a", 163), "< P2: Empty (occupy?) >", item_y(2, 6)));
 }
 
 TEST_F(NetworkMatch, AHostOfAnotherVersionRefusesTheJoin) {

@@ -2,13 +2,18 @@
 // its own, driven only through its menus by an input script: the host's and the joiners' ways
 // through the menus, a lossy relay between them, and each machine's screenshots and debug
 // output. The programs run paced (50 steps a second, on the real clock), so that their steps
-// keep to the same time. Every program a test starts is ended by the test, also when a check
-// fails on the way.
+// keep to the same time. None of them knows when the others started (a busy machine may start
+// one seconds after another): the scripts wait for the moments every machine sees, a joiner
+// let in and the match's start, and count their later steps from there. Every program a test
+// starts is ended by the test, also when a check fails on the way.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,10 +48,28 @@ inline std::string chat(int step, const std::string& text) {
     return tap(step, "t") + std::to_string(step + 3) + " text " + text + "\n" + tap(step + 6, "enter");
 }
 
-// The host: Play, Host, the port typed over 5394, Start: hosting from step 44.
-inline std::string host_script(int port) {
-    return tap(10, "enter") + tap(14, "down") + tap(18, "down") + tap(26, "enter") + erase(30, 4) +
-           "38 text " + std::to_string(port) + "\n" + tap(40, "down") + tap(44, "enter");
+// The script holds in `step` until a line of the program's debug output holds the text (a
+// line after the one its previous wait took).
+inline std::string wait(int step, const std::string& text) {
+    return std::to_string(step) + " wait " + text + "\n";
+}
+
+// The moment a joiner is let in, which host and joiner both count from: the host's script holds
+// in step `host_admits` until it has let its joiners in, each joiner's in step `joiner_admitted`
+// until it is let in. The host's and a joiner's moments lie within a datagram's trip, however
+// far apart the two programs started: a joiner that started first asks again until the host
+// hosts, a host that started first waits in its lobby.
+constexpr int host_admits = 45;
+constexpr int joiner_admitted = 71;
+
+// The host: Play, Host, the port typed over 5394, Start: hosting from step 44; then it waits
+// until it has let in that many joiners.
+inline std::string host_script(int port, int joiners = 1) {
+    std::string s = tap(10, "enter") + tap(14, "down") + tap(18, "down") + tap(26, "enter") +
+                    erase(30, 4) + "38 text " + std::to_string(port) + "\n" + tap(40, "down") +
+                    tap(44, "enter");
+    for (int i = 0; i < joiners; ++i) s += wait(host_admits, "Issuing slot #");
+    return s;
 }
 // The joiner: Play, Join, the address (when given) and the port typed, Connect in step 70.
 inline std::string join_script(const std::string& address, int port) {
@@ -56,6 +79,10 @@ inline std::string join_script(const std::string& address, int port) {
     return s + tap(52, "down") + erase(54, 4) + "64 text " + std::to_string(port) + "\n" +
            tap(66, "down") + tap(70, "enter");
 }
+// The joiner's script, waiting until the host has let it in.
+inline std::string join_and_wait(const std::string& address, int port) {
+    return join_script(address, port) + wait(joiner_admitted, "UID is");
+}
 // A key held in a match long enough to span a frame that waits for a late datagram or for a
 // machine slowed down by a busy test machine.
 inline std::string hold_long(int step, const std::string& key) {
@@ -63,10 +90,21 @@ inline std::string hold_long(int step, const std::string& key) {
 }
 // The host in its lobby, from `step` on: Up from the delay to Start, Confirm; then on the level
 // select page Down, Down to PLAY and Confirm, 200 steps after Start (the level from about 240
-// steps after it).
+// steps after it). The match starts on every machine in the same moment, within a datagram's
+// trip: from step `match_started(step)` on, every machine's script counts from it.
+inline int match_started(int step) {
+    return step + 5;
+}
 inline std::string host_starts_and_plays(int step) {
-    return tap(step, "up") + tap(step + 4, "enter") + hold_long(step + 80, "down") +
-           hold_long(step + 140, "down") + hold_long(step + 200, "enter");
+    return tap(step, "up") + tap(step + 4, "enter") + wait(match_started(step), "Flow start!") +
+           hold_long(step + 80, "down") + hold_long(step + 140, "down") +
+           hold_long(step + 200, "enter");
+}
+// A joiner in the host's lobby waits there for the match that the host starts from `step`
+// (host_starts_and_plays): it cannot start before the host has let every joiner in, so the
+// joiner is always in the lobby by then.
+inline std::string joiner_waits_for_the_match(int step) {
+    return wait(match_started(step), "Flow start!");
 }
 
 // The lines of a file, such as a machine's debug output.
@@ -108,16 +146,25 @@ class Machines : public ::testing::Test {
             << "[profile]\r\nname=\"" << name << "\"\r\n";
         if (!settings.empty()) std::ofstream(homes[who] + "/settings.ini", std::ios::binary) << settings;
     }
-    // Starts this machine's program on the script for `steps` steps, with screenshots at the
-    // given steps and its debug output in trace.txt.
-    pid_t game(const std::string& who, const std::string& script, int steps,
+    // Starts this machine's program on the script for `steps` of the script's steps, with
+    // screenshots at the given steps of the script and its debug output in trace.txt. The run
+    // may take `held` more steps, which its script spends waiting for the other machines.
+    static constexpr int held = 500;
+    pid_t game(const std::string& who, std::string script, int steps,
                const std::vector<int>& shots) {
+        for (int s : shots) script += std::to_string(s) + " screenshot " + shot(who, s) + "\n";
+        script += std::to_string(steps - 1) + " end\n";
         const std::string in = homes[who] + "/in.txt";
         std::ofstream(in, std::ios::binary) << script;
-        std::vector<std::string> args = {"--headless", "--virtual-clock", "--input", in, "--steps",
-                                         std::to_string(steps), "--trace", trace_file(who)};
-        for (int s : shots) args.insert(args.end(), {"--screenshot", std::to_string(s), shot(who, s)});
-        const pid_t pid = start(args, homes[who]);
+        const std::vector<std::string> args = {"--headless", "--virtual-clock", "--input", in,
+                                               "--steps", std::to_string(steps + held),
+                                               "--trace", trace_file(who)};
+        const std::string& home = homes[who];
+        const useconds_t late = late_start_us(who);
+        const pid_t pid = testproc::start(FIREPIT_BINARY, args, [&home, late] {
+            usleep(late);
+            program_stage(home);
+        });
         running_.push_back(pid);
         usleep(20000);
         return pid;
@@ -136,9 +183,10 @@ class Machines : public ::testing::Test {
         for (pid_t p : pids) running_.erase(std::remove(running_.begin(), running_.end(), p), running_.end());
         return status;
     }
-    // Every process must end by itself, within `limit` seconds.
+    // Every process must end by itself, within `limit` seconds (beside the time its script
+    // may have held).
     void wait_all(const std::vector<pid_t>& pids, double limit) {
-        for (int s : end(pids, limit)) EXPECT_EQ(s, 0);
+        for (int s : end(pids, limit + held / 50.0)) EXPECT_EQ(s, 0);
     }
     std::string shot(const std::string& who, int step) {
         return homes[who] + "/s" + std::to_string(step) + ".png";
@@ -146,10 +194,31 @@ class Machines : public ::testing::Test {
     Picture picture(const std::string& who, int step) { return load_png(shot(who, step)); }
     std::string trace_file(const std::string& who) { return homes[who] + "/trace.txt"; }
     std::vector<std::string> trace(const std::string& who) { return lines_of(trace_file(who)); }
+    // Waits until the machine's debug output holds a line with the text, at most `seconds`.
+    bool trace_shows(const std::string& who, const std::string& text, double seconds) {
+        const auto until =
+            testproc::Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+        for (;;) {
+            if (!lines_with(trace(who), text).empty()) return true;
+            if (testproc::Clock::now() >= until) return false;
+            usleep(50000);
+        }
+    }
 
     std::map<std::string, std::string> homes;
 
   private:
+    // FIREPIT_LATE=WHO:MS (by hand, never in `make test`) starts that machine's program MS
+    // milliseconds after the others, as a slow start on a busy machine would: the tests must
+    // not depend on when each program started.
+    static useconds_t late_start_us(const std::string& who) {
+        const char* late = std::getenv("FIREPIT_LATE");
+        if (!late) return 0;
+        const std::string v = late;
+        const size_t colon = v.find(':');
+        if (colon == std::string::npos || v.substr(0, colon) != who) return 0;
+        return static_cast<useconds_t>(std::atol(v.c_str() + colon + 1)) * 1000;
+    }
     std::vector<pid_t> running_;
 };
 

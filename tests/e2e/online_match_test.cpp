@@ -26,7 +26,6 @@ namespace {
 using e2e::chat;
 using e2e::hold_in_match;
 using e2e::host_script;
-using e2e::join_script;
 using e2e::lines_with;
 using e2e::Picture;
 using e2e::shows_text_over;
@@ -56,14 +55,16 @@ const std::vector<std::string> lossy = {"--seed",    "23",  "--drop",  "0.02", "
                                         "0.01",      "--reorder", "0.01", "--corrupt",
                                         "0.005",     "--delay",   "2",    "--jitter", "3"};
 
-// The host starts the match in step 200 and PLAY follows in step 400; the chat lines go from
-// step 480 on, one machine after another; from step 700 every player walks left, then right,
-// until the enemies or the fire have them all.
-constexpr int start_step = 200;
-constexpr int chat_step = 480;
-constexpr int walk_step = 700;
-constexpr int steps = 2000;
-constexpr int kill_step = 700;
+// The host lets every joiner in by its step 45 (each joiner is let in in its own step 71), starts
+// the match in step 175 and PLAY follows in step 375; the match starts in step 180 on every
+// machine (each holds there until it does). The chat lines go from step 455 on, one machine after
+// another; from step 675 every player walks left, then right, until the enemies or the fire have
+// them all.
+constexpr int start_step = 175;
+constexpr int chat_step = 455;
+constexpr int walk_step = 675;
+constexpr int steps = 1975;
+constexpr int kill_step = 675;
 
 std::string line_of(int i) {
     return "hi from " + players[static_cast<size_t>(i)];
@@ -79,8 +80,10 @@ class OnlineMatch : public e2e::Machines, public ::testing::WithParamInterface<C
         }
     }
     std::string script(int i, int port) const {
-        std::string s = i == 0 ? host_script(port) + e2e::host_starts_and_plays(start_step)
-                               : join_script("127.0.0.1", port);
+        std::string s = i == 0 ? host_script(port, GetParam().machines - 1) +
+                                     e2e::host_starts_and_plays(start_step)
+                               : e2e::join_and_wait("127.0.0.1", port) +
+                                     e2e::joiner_waits_for_the_match(start_step);
         s += chat(chat_step + 40 * i, line_of(i));
         s += hold_in_match(walk_step, "left", 250) + hold_in_match(walk_step + 300, "right", 250);
         return s;
@@ -111,8 +114,11 @@ TEST_P(OnlineMatch, FromTheMenusToTheGameOverWithChatAndNoDesync) {
     }
     const int last = c.machines - 1;
     if (c.kill) {
-        // Paced at 50 steps a second: the killed machine is well into the level by then.
-        std::this_thread::sleep_until(t0 + std::chrono::milliseconds(kill_step * 20));
+        // Paced at 50 steps a second from the match's start: the killed machine has said its
+        // line and is well into the level by then.
+        ASSERT_TRUE(trace_shows(who[static_cast<size_t>(last)], "Flow start!", 60));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds((kill_step - e2e::match_started(start_step)) * 20));
         kill(pids.back(), SIGKILL);
     }
     const int survivors = c.kill ? last : c.machines;

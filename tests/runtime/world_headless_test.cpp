@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "runtime/debug.h"
 #include "runtime/headless/headless_backend.h"
 #include "runtime/headless/script.h"
 #include "runtime/random.h"
@@ -73,12 +77,16 @@ TEST(InputScript, ABadLineIsRefusedWithItsNumber) {
     } cases[] = {
         {"x down a\n", "in.txt:1: the step must be a whole number"},
         {"\n-1 down a\n", "in.txt:2: the step must be a whole number"},
-        {"1 press a\n", "in.txt:1: expected down, up or text"},
+        {"1 press a\n", "in.txt:1: expected down, up, text, wait, screenshot or end"},
         {"1 down\n", "in.txt:1: \"down\" needs a key"},
         {"# fine\n1 up nokey\n", "in.txt:2: unknown key \"nokey\""},
         {"1 down a b\n", "in.txt:1: one key per line"},
         {"1 down 1\n2 down k1\n", "in.txt:2: unknown key \"k1\""},  // 1: the digit key; k1: any key
-        {"4\n", "in.txt:1: expected down, up or text"},
+        {"4\n", "in.txt:1: expected down, up, text, wait, screenshot or end"},
+        {"4 wait\n", "in.txt:1: \"wait\" needs the text of a line to wait for"},
+        {"4 wait \n", "in.txt:1: \"wait\" needs the text of a line to wait for"},
+        {"4 screenshot\n", "in.txt:1: \"screenshot\" needs a file"},
+        {"4 end now\n", "in.txt:1: \"end\" takes nothing after it"},
     };
     for (const auto& c : cases) {
         rt::InputScript s;
@@ -122,6 +130,92 @@ TEST(HeadlessBackend, PlaysEachStepsEventsIntoTheDevices) {
     EXPECT_EQ(seen[4].typed, "héll");
     EXPECT_EQ(seen[5].typed, "hél");
     rt::devices_reset();
+}
+
+// A run that meets another program: the script holds at each wait until a line of the debug
+// output holds its text, and its later steps come as many steps later as it held.
+TEST(HeadlessBackend, AWaitHoldsTheScriptUntilItsLineAndLaterStepsComeThatMuchLater) {
+    const char* script =
+        "2 down z\n"
+        "4 wait ready\n"
+        "5 up z\n"
+        "6 wait ready\n"
+        "8 text x\n"
+        "9 end\n";
+    struct Line {
+        int step;  // written in that step, after its input (as the world step writes)
+        const char* text;
+    };
+    const struct {
+        const char* what;
+        std::vector<Line> lines;
+        int up, typed, end;  // the program steps of `up z`, `text x` and `end` (-1: never)
+    } cases[] = {
+        {"no line: held for ever", {}, -1, -1, -1},
+        {"a line of another text first", {{1, "steady"}, {7, "ready?"}}, 9, -1, -1},
+        {"one line meets one wait only", {{10, "ready"}}, 12, -1, -1},
+        {"each wait met by its own line", {{10, "ready"}, {11, "all ready"}}, 12, 15, 16},
+        {"the second line later", {{10, "ready"}, {20, "ready"}}, 12, 23, 24},
+        {"lines that came early: no hold", {{0, "ready"}, {1, "ready now"}}, 5, 8, 9},
+        {"an early line counts for the first wait only", {{0, "ready"}, {30, "ready"}}, 5, 33, 34},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt::devices_reset();
+        rt::InputScript s;
+        std::string error;
+        ASSERT_TRUE(rt::script_parse(script, "", s, error)) << error;
+        auto backend = rt::make_headless_backend(s);
+        int up = -1, typed = -1, end = -1;
+        for (int step = 0; step < 40 && end < 0; ++step) {
+            backend->pump();
+            rt::devices_latch();
+            if (step >= 2 && up < 0 && !rt::keyboard_check('Z')) up = step;
+            if (typed < 0 && rt::keyboard_string() == "x") typed = step;
+            if (backend->close_requested()) end = step;
+            for (const Line& l : c.lines) {
+                if (l.step == step) rt::show_debug_message(l.text);
+            }
+        }
+        EXPECT_EQ(up, c.up);
+        EXPECT_EQ(typed, c.typed);
+        EXPECT_EQ(end, c.end);
+        // A run that ends while the script holds says what it waited for.
+        std::vector<std::string> said;
+        rt::debug_set_sink([&said](std::string_view l) { said.emplace_back(l); });
+        backend.reset();
+        rt::debug_set_sink(nullptr);
+        EXPECT_EQ(said, c.end < 0 ? std::vector<std::string>{"The input script still waited for "
+                                                             "\"ready\" when the run ended."}
+                                  : std::vector<std::string>{});
+    }
+    rt::devices_reset();
+}
+
+// A picture the script asks for is saved after the drawing of its step as the script counts
+// it; one that cannot be written fails the run, and the run goes on.
+TEST(HeadlessBackend, TheScriptsScreenshotsComeAtItsOwnSteps) {
+    char dir[] = "/tmp/firepit-script-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string shot = std::string(dir) + "/s.png";
+    rt::InputScript s;
+    std::string error;
+    ASSERT_TRUE(rt::script_parse("1 wait go\n2 screenshot " + shot +
+                                     "\n2 screenshot /nonexistent/folder/s.png\n",
+                                 "", s, error))
+        << error;
+    auto backend = rt::make_headless_backend(s);
+    int saved = -1;
+    for (int step = 0; step < 10; ++step) {
+        backend->pump();
+        if (step == 4) rt::show_debug_message("go");
+        backend->present(rt::framebuffer_pixels(), rt::framebuffer_width(), rt::framebuffer_height());
+        if (saved < 0 && std::filesystem::exists(shot)) saved = step;
+    }
+    // Held from step 1 until the line in step 4: script step 2 is program step 6.
+    EXPECT_EQ(saved, 6);
+    EXPECT_TRUE(backend->failed());
+    std::filesystem::remove_all(dir);
 }
 
 // A small game: space throws a ball in a random direction; balls bounce off the walls and

@@ -1,6 +1,14 @@
 #include "runtime/headless/headless_backend.h"
 
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/debug.h"
 #include "runtime/devices.h"
+#include "runtime/draw.h"
 
 namespace rt {
 
@@ -8,12 +16,38 @@ namespace {
 
 class HeadlessBackend : public Backend {
   public:
-    explicit HeadlessBackend(InputScript script) : script_(std::move(script)) {}
+    explicit HeadlessBackend(InputScript script) : script_(std::move(script)) {
+        for (const ScriptEvent& e : script_.events) {
+            if (e.kind == ScriptEvent::wait) waits_.push_back(e.chars);
+        }
+        // The waits are met in their order, each by a line after the one that met the one
+        // before; a line may come before its wait's step (the script then goes on at once).
+        if (!waits_.empty()) {
+            debug_set_watcher([this](std::string_view line) {
+                const size_t i = met_.load();
+                if (i < waits_.size() && line.find(waits_[i]) != std::string_view::npos) met_ = i + 1;
+            });
+        }
+    }
+    ~HeadlessBackend() override {
+        if (waits_.empty()) return;
+        debug_set_watcher(nullptr);
+        // The run ended before the script could go on: say what it waited for.
+        if (next_ < script_.events.size() && script_.events[next_].kind == ScriptEvent::wait) {
+            show_debug_message("The input script still waited for \"" + script_.events[next_].chars +
+                               "\" when the run ended.");
+        }
+    }
+    HeadlessBackend(const HeadlessBackend&) = delete;
+    HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
     void pump() override {
         const auto& events = script_.events;
         while (next_ < events.size() && events[next_].step <= step_) {
-            const ScriptEvent& e = events[next_++];
+            const ScriptEvent& e = events[next_];
+            // Held: the script's step stands still until the line comes.
+            if (e.kind == ScriptEvent::wait && met_.load() <= waits_passed_) return;
+            ++next_;
             switch (e.kind) {
                 case ScriptEvent::down:
                     devices_key(e.key, true);
@@ -25,18 +59,44 @@ class HeadlessBackend : public Backend {
                 case ScriptEvent::text:
                     devices_text(e.chars);
                     break;
+                case ScriptEvent::wait:
+                    ++waits_passed_;
+                    break;
+                case ScriptEvent::screenshot:
+                    screenshots_.push_back(e.chars);
+                    break;
+                case ScriptEvent::end:
+                    end_ = true;
+                    break;
             }
         }
         ++step_;
     }
 
-    bool close_requested() override { return false; }
-    void present(const std::uint32_t*, int, int) override {}
+    bool close_requested() override { return end_; }
+
+    // Finished pictures go nowhere, but those the script asked for in this step are saved.
+    void present(const std::uint32_t*, int, int) override {
+        for (const std::string& file : screenshots_) {
+            if (!framebuffer_save_png(file)) {
+                std::fprintf(stderr, "firepit: cannot write the screenshot %s\n", file.c_str());
+                failed_ = true;
+            }
+        }
+        screenshots_.clear();
+    }
+    bool failed() const override { return failed_; }
 
   private:
     InputScript script_;
     size_t next_ = 0;
     long long step_ = 0;
+    std::vector<std::string> waits_;  // the texts, in the script's order
+    std::atomic<size_t> met_{0};      // how many waits a line has met
+    size_t waits_passed_ = 0;         // how many the script has gone past
+    std::vector<std::string> screenshots_;
+    bool end_ = false;
+    bool failed_ = false;
 };
 
 }  // namespace

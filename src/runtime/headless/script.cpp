@@ -43,10 +43,24 @@ bool script_parse(std::string_view text, std::string_view source, InputScript& o
                         "\"");
         }
         const std::string_view kind = word();
+        // The rest of the line after one separating space, spaces included.
+        auto rest = [&]() {
+            return i < line.size() ? std::string(line.substr(i + 1)) : std::string();
+        };
         if (kind == "text") {
             e.kind = ScriptEvent::text;
-            // The rest of the line after one separating space, spaces included.
-            if (i < line.size()) e.chars = std::string(line.substr(i + 1));
+            e.chars = rest();
+        } else if (kind == "wait" || kind == "screenshot") {
+            e.kind = kind == "wait" ? ScriptEvent::wait : ScriptEvent::screenshot;
+            e.chars = rest();
+            // An empty text would be met by any line, and an empty file names nothing.
+            if (e.chars.empty()) {
+                return fail(kind == "wait" ? "\"wait\" needs the text of a line to wait for"
+                                           : "\"screenshot\" needs a file");
+            }
+        } else if (kind == "end") {
+            e.kind = ScriptEvent::end;
+            if (!word().empty()) return fail("\"end\" takes nothing after it");
         } else if (kind == "down" || kind == "up") {
             e.kind = kind == "down" ? ScriptEvent::down : ScriptEvent::up;
             const std::string_view key = word();
@@ -55,7 +69,8 @@ bool script_parse(std::string_view text, std::string_view source, InputScript& o
             if (e.key < 2) return fail("unknown key \"" + std::string(key) + "\"");
             if (!word().empty()) return fail("one key per line");
         } else {
-            return fail("expected down, up or text, found \"" + std::string(kind) + "\"");
+            return fail("expected down, up, text, wait, screenshot or end, found \"" +
+                        std::string(kind) + "\"");
         }
         script.events.push_back(std::move(e));
     }

@@ -1,7 +1,14 @@
 // The input script of a headless run: one event per line, `STEP KIND ARG`.
 //   STEP  the step it belongs to, counted from 0 at program start
 //   KIND  `down` or `up` with a key, or `text` with the characters typed in that step (the
-//         rest of the line after one space)
+//         rest of the line after one space); and for runs that meet other programs:
+//         `wait` with a text (the rest of the line): the script holds in that step until a
+//         line of the debug output holds the text, a line written after the one that ended the
+//         previous wait (any line for the first). While it holds, the script's steps stand
+//         still: every later event comes as many steps later as it held;
+//         `screenshot` with a file (the rest of the line): the picture as PNG after that
+//         step's drawing, the step counted as the script counts it;
+//         `end`: the run ends cleanly after that step.
 // A key is a name (letters, digit keys "0".."9", "enter", "escape", "space", "backspace",
 // "tab", "left", "right", "up", "down", "shift", "control", "alt" and their "l"/"r" forms,
 // "f1".."f12", and the other names of the key-name table) or a code of two or more digits,
@@ -18,11 +25,11 @@
 namespace rt {
 
 struct ScriptEvent {
-    enum Kind { down, up, text };
+    enum Kind { down, up, text, wait, screenshot, end };
     long long step = 0;
     Kind kind = down;
     int key = 0;
-    std::string chars;  // for text
+    std::string chars;  // for text and wait; the file for screenshot
 };
 
 struct InputScript {
