@@ -1,5 +1,5 @@
 // The three control families (buttons, axes, positions) share one shape; this view over a
-// family's tables lets one piece of code serve all three. The input module's own, and the
+// family's tables lets the same code serve all three. The input module's own, and the
 // lock-step core's read functions that take a control's value out of an input state.
 #pragma once
 
