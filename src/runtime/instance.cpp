@@ -66,8 +66,15 @@ Instance* meeting_at(Instance& self, double px, double py, int obj, bool solid_o
     return has_mask ? detail::first_meeting(b, obj, &self, solid_only) : nullptr;
 }
 
+// Whether self would meet an instance of obj (solid ones only, when asked) at (px, py).
+bool meets_at(Instance& self, double px, double py, int obj, bool solid_only) {
+    bool has_mask = false;
+    const Box b = detail::box_at(self, px, py, has_mask);
+    return has_mask && detail::any_meeting(b, obj, &self, solid_only);
+}
+
 bool blocked(Instance& self, double px, double py, bool solid_only) {
-    return meeting_at(self, px, py, all, solid_only) != nullptr;
+    return meets_at(self, px, py, all, solid_only);
 }
 
 int step_count(double maxdist) {
@@ -216,7 +223,7 @@ bool Instance::place_empty(double px, double py) {
 }
 
 bool Instance::place_meeting(double px, double py, int obj) {
-    return instance_place(px, py, obj) != noone;
+    return meets_at(*this, px, py, obj, false);
 }
 
 int Instance::instance_place(double px, double py, int obj) {

@@ -51,6 +51,10 @@ class Grid {
     // Calls f(slot) once for each slot but skip whose box (box_of(slot)) meets box.
     template <class BoxOf, class F>
     void query(const Box& box, int skip, BoxOf&& box_of, F&& f) const;
+    // Whether some slot but skip whose box meets box passes pass(slot): the walk stops at the
+    // first, and a box spanning several cells may be looked at more than once.
+    template <class BoxOf, class Pass>
+    bool any(const Box& box, int skip, BoxOf&& box_of, Pass&& pass) const;
 
   private:
     // Half a cache line. A cell's first block is the only one with room left; the others are
@@ -88,6 +92,25 @@ void Grid::query(const Box& box, int skip, BoxOf&& box_of, F&& f) const {
             }
         }
     }
+}
+
+template <class BoxOf, class Pass>
+bool Grid::any(const Box& box, int skip, BoxOf&& box_of, Pass&& pass) const {
+    if (box.empty()) return false;
+    const int x0 = layout_.col(box.left), x1 = layout_.col(box.right);
+    const int y0 = layout_.row(box.top), y1 = layout_.row(box.bottom);
+    for (int cy = y0; cy <= y1; ++cy) {
+        for (int cx = x0; cx <= x1; ++cx) {
+            for (int n = first_[layout_.index(cx, cy)]; n >= 0; n = blocks_[n].next) {
+                const Block& block = blocks_[n];
+                for (int i = 0; i < block.count; ++i) {
+                    const int k = block.slots[i];
+                    if (k != skip && boxes_overlap(box_of(k), box) && pass(k)) return true;
+                }
+            }
+        }
+    }
+    return false;
 }
 
 }  // namespace rt::detail

@@ -159,6 +159,13 @@ void candidates(const Box& box, int obj, const Instance* exclude, int after_id,
     for (int k : found) out.push_back(w.slots[static_cast<size_t>(k)].inst.get());
 }
 
+// Whether a slot met by a query passes its filter: of obj (an object, all, or an instance id),
+// and solid when asked.
+static bool passes(const Slot& s, int obj, bool solid_only) {
+    if (obj >= first_instance_id ? s.id != obj : !object_is_a(s.object, obj)) return false;
+    return !solid_only || s.inst->solid;
+}
+
 Instance* first_meeting(const Box& box, int obj, const Instance* exclude, bool solid_only) {
     if (obj < 0 && obj != all) return nullptr;
     World& w = world();
@@ -166,12 +173,21 @@ Instance* first_meeting(const Box& box, int obj, const Instance* exclude, bool s
     each_meeting(w, box, exclude, [&](int k) {
         const Slot& s = w.slots[static_cast<size_t>(k)];
         if (best >= 0 && best_id < s.id) return;
-        if (obj >= first_instance_id ? s.id != obj : !object_is_a(s.object, obj)) return;
-        if (solid_only && !s.inst->solid) return;
+        if (!passes(s, obj, solid_only)) return;
         best = k;
         best_id = s.id;
     });
     return best >= 0 ? w.slots[static_cast<size_t>(best)].inst.get() : nullptr;
+}
+
+bool any_meeting(const Box& box, int obj, const Instance* exclude, bool solid_only) {
+    if (obj < 0 && obj != all) return false;
+    World& w = world();
+    flush();
+    const std::vector<Slot>& slots = w.slots;
+    return w.grid.any(
+        box, skipped_slot(w, exclude), [&slots](int k) -> const Box& { return slots[k].box; },
+        [&](int k) { return passes(slots[static_cast<size_t>(k)], obj, solid_only); });
 }
 
 bool box_in_room(const Box& b) {

@@ -151,6 +151,8 @@ void candidates(const Box& box, int obj, const Instance* exclude, int after_id,
                 std::vector<Instance*>& out);
 // The oldest instance meeting box that passes the filter, or null.
 Instance* first_meeting(const Box& box, int obj, const Instance* exclude, bool solid_only);
+// Whether there is one: cheaper, as the first found settles it.
+bool any_meeting(const Box& box, int obj, const Instance* exclude, bool solid_only);
 
 // Whether the box meets the room, for Outside Room.
 bool box_in_room(const Box& b);

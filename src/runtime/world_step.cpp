@@ -132,20 +132,24 @@ void collide(Instance& self, Instance& other, const CollisionFn& fn) {
 // in creation order, each tested just before its event with the positions of that moment.
 // When an event moves, creates or activates anything, the instances still to visit are found
 // again from the index, so the index never hides an instance that came to overlap.
+//
+// What an instance meets is looked up once for all its handlers (most meet nothing at their
+// turn, which that one look settles) and again only after something changed.
 void collisions() {
     World& w = world();
     {
         SlotSnapshot snap;
         collect_slots(all, snap.items);
-        Snapshot found;
+        Snapshot met;  // what self meets, oldest first, as of `looked`
         for (int k : snap.items) {
             const Slot& s = w.slots[static_cast<size_t>(k)];
             if (!s.live || object_collisions(s.object).empty()) continue;
             Instance* self = s.inst.get();
-            // Most instances meet nothing at their turn: one look at the index settles that for
-            // all their handlers at once.
             const Box& start = box_of(*self);
-            if (!st(*self).has_mask || !first_meeting(start, all, self, false)) continue;
+            if (!st(*self).has_mask) continue;
+            candidates(start, all, self, 0, met.items);
+            auto looked = w.changes;
+            if (met.items.empty()) continue;
             for (size_t h = 0; alive(*self); ++h) {
                 const auto& table = object_collisions(st(*self).object);
                 if (h >= table.size()) break;
@@ -159,15 +163,18 @@ void collisions() {
                     // Without a sprite or mask an instance meets nothing, as place_meeting says.
                     const Box& own = box_of(*self);
                     if (!st(*self).has_mask) break;
-                    candidates(own, target, self, last, found.items);
-                    const auto stamp = w.changes;
-                    for (Instance* o : found.items) {
+                    if (w.changes != looked) {
+                        candidates(own, all, self, 0, met.items);
+                        looked = w.changes;
+                    }
+                    // Nothing has changed since the look, so each entry is as the index has it.
+                    for (Instance* o : met.items) {
                         if (!alive(*self)) break;
-                        o = resolve(o);
+                        if (st(*o).id <= last || !object_is_a(st(*o).object, target)) continue;
                         if (!alive(*o) || !boxes_meet(box_of(*self), box_of(*o))) continue;
                         last = st(*o).id;
                         collide(*self, *o, fn);
-                        if (w.changes != stamp) {
+                        if (w.changes != looked) {
                             again = true;
                             break;
                         }

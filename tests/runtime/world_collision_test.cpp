@@ -147,8 +147,10 @@ TEST_F(Collisions, AnInstanceWithoutASpriteOrMaskMeetsNothing) {
 // The grid must find exactly what a search over every instance finds.
 struct Prop : rt::Instance {};
 
-// Half the props are made while the room begins, the rest later. Then some move (some there
-// and back), grow, change, die, are deactivated and come back.
+// Half the props are made while the room begins, the rest later; a third of them are solid.
+// Then some move (some there and back), grow, change, die, are deactivated and come back. The
+// questions that only ask whether there is one (place_meeting, place_free, place_empty) must
+// agree too, with an object, with everything and with one instance.
 TEST_F(Collisions, TheIndexAgreesWithAPlainSearch) {
     rt::object_register<Prop>({.index = 10, .name = "Prop", .sprite = spr_ball8});
     std::uint32_t seed = 12345;
@@ -163,6 +165,7 @@ TEST_F(Collisions, TheIndexAgreesWithAPlainSearch) {
             if (next(4) == 0) p->image_xscale = 0.5 + next(40);  // long ones span many cells
             if (next(5) == 0) p->image_angle = next(360);
             if (next(6) == 0) p->sprite_index = -1;  // no mask: meets nothing
+            p->solid = p->id() % 3 == 0;
             ids.push_back(p->id());
         }
     };
@@ -180,12 +183,14 @@ TEST_F(Collisions, TheIndexAgreesWithAPlainSearch) {
     scatter(150);
 
     Prop* probe = rt::create<Prop>(0, 0);
-    auto plain = [&](double px, double py) {
+    // The oldest prop the probe meets at (px, py): a solid one when asked, only `one` when given.
+    auto plain = [&](double px, double py, bool solid_only = false, int one = rt::noone) {
         probe->x = px;
         probe->y = py;
         for (int id : ids) {
             rt::Instance* p = rt::instance_get(id);
             if (!p || p->sprite_index < 0) continue;
+            if ((solid_only && !p->solid) || (one != rt::noone && id != one)) continue;
             if (p->bbox_left() <= probe->bbox_right() && probe->bbox_left() <= p->bbox_right() &&
                 p->bbox_top() <= probe->bbox_bottom() && probe->bbox_top() <= p->bbox_bottom()) {
                 return id;  // the oldest, as ids are in creation order
@@ -199,6 +204,11 @@ TEST_F(Collisions, TheIndexAgreesWithAPlainSearch) {
             const int expected = plain(px, py);
             ASSERT_EQ(probe->instance_place(px, py, 10), expected)
                 << when << " at " << px << "," << py;
+            ASSERT_EQ(probe->place_meeting(px, py, 10), expected != rt::noone);
+            ASSERT_EQ(probe->place_empty(px, py), expected == rt::noone);
+            ASSERT_EQ(probe->place_free(px, py), plain(px, py, true) == rt::noone);
+            const int one = ids[static_cast<size_t>(next(static_cast<int>(ids.size())))];
+            ASSERT_EQ(probe->place_meeting(px, py, one), plain(px, py, false, one) == one);
         }
     };
     for (int round = 0; round < 5; ++round) {
