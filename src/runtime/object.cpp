@@ -197,10 +197,6 @@ bool object_is_ancestor(int child, int parent) {
     return (word >> (parent % 64)) & 1;
 }
 
-bool object_is_a(int obj, int target) {
-    return target == all || obj == target || object_is_ancestor(obj, target);
-}
-
 bool objects_check(std::string& error) {
     for (size_t i = 0; i < g_objects.size(); ++i) {
         const detail::ObjectInfo& o = g_objects[i];

@@ -72,8 +72,11 @@ double object_get_depth(int obj);
 int object_find(const std::string& name);  // -1 when none
 // True when parent is an ancestor of child (not child itself).
 bool object_is_ancestor(int child, int parent);
-// True when obj is target or one of its descendants; every instance is of `all`.
-bool object_is_a(int obj, int target);
+// True when obj is target or one of its descendants; every instance is of `all`. Inline, as
+// every collision query asks it of what it meets.
+inline bool object_is_a(int obj, int target) {
+    return target == all || obj == target || object_is_ancestor(obj, target);
+}
 // Parents that exist, no loops; on failure a message naming the object.
 bool objects_check(std::string& error);
 // Forgets every object (tests).

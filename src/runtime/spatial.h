@@ -35,8 +35,10 @@ struct CellLayout {
     }
 };
 
+// The four comparisons joined without a branch each: whether a candidate meets is hard to
+// foretell, and a query asks it of every box in its cells.
 inline bool boxes_overlap(const Box& a, const Box& b) {
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+    return (a.left <= b.right) & (b.left <= a.right) & (a.top <= b.bottom) & (b.top <= a.bottom);
 }
 
 class Grid {

@@ -12,11 +12,6 @@ namespace rt {
 
 namespace detail {
 
-World& world() {
-    static World w;
-    return w;
-}
-
 Snapshot::Snapshot()
     : items([]() -> std::vector<Instance*>& {
           World& w = world();

@@ -23,6 +23,16 @@ int pixel(double v) {
     return static_cast<int>(v);
 }
 
+// pixel(rt::round(v)) without a library call, as every move works out a box. A double below
+// 2^52 added to 2^52 keeps no fraction: the sum is rounded to a whole number the way rt::round
+// rounds (the default mode, halves to even), and taking 2^52 away again is exact.
+int rounded_pixel(double v) {
+    constexpr double whole = 4503599627370496.0;  // 2^52
+    if (v >= 0 && v < 1e9) return static_cast<int>((v + whole) - whole);
+    if (v < 0 && v > -1e9) return -static_cast<int>((whole - v) - whole);
+    return pixel(rt::round(v));  // far off, or not a number
+}
+
 const Sprite* mask_of(const Instance& inst) {
     const int m = inst.mask_index >= 0 ? static_cast<int>(inst.mask_index)
                                        : static_cast<int>(inst.sprite_index);
@@ -64,8 +74,8 @@ Box box_at(const Instance& inst, double x, double y, bool& has_mask) {
             }
         }
     }
-    return {pixel(rt::round(x + x0)), pixel(rt::round(y + y0)), pixel(rt::round(x + x1)) - 1,
-            pixel(rt::round(y + y1)) - 1};
+    return {rounded_pixel(x + x0), rounded_pixel(y + y0), rounded_pixel(x + x1) - 1,
+            rounded_pixel(y + y1) - 1};
 }
 
 const Box& box_of(Instance& inst) {
@@ -89,7 +99,7 @@ void touched(Instance& inst) {
     }
 }
 
-void flush() {
+void flush_dirty() {
     World& w = world();
     for (Instance* p : w.dirty) {
         InstanceState& s = st(*p);

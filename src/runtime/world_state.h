@@ -65,7 +65,11 @@ struct World {
     std::vector<std::function<void()>> restart_hooks;
 };
 
-World& world();
+// Inline: every query and stage asks for it many times a step.
+inline World& world() {
+    static World w;
+    return w;
+}
 
 // A snapshot of instances, leased from the pool for the life of a loop.
 class Snapshot {
@@ -140,7 +144,11 @@ const Box& box_of(Instance& inst);
 Box box_at(const Instance& inst, double x, double y, bool& has_mask);
 // The one pixel that holds (x, y), bounded far outside any room.
 Box point_box(double x, double y);
-void flush();  // brings the grid up to date
+void flush_dirty();  // brings the grid up to date
+// As often as not nothing has moved since the last query.
+inline void flush() {
+    if (!world().dirty.empty()) flush_dirty();
+}
 void grid_reset(int room_width, int room_height);
 inline bool boxes_meet(const Box& a, const Box& b) {
     return !a.empty() && !b.empty() && boxes_overlap(a, b);

@@ -122,6 +122,8 @@ TEST_F(Motion, BoxesFollowOriginScaleRotationAndRoundHalvesToEven) {
         {spr_block16, 20, 0, -1, 1, 0, 4, 0, 19, 15},
         {spr_ball8, 10.5, 10, 1, 1, 0, 6, 6, 13, 13},
         {spr_ball8, 11.5, 10, 1, 1, 0, 8, 6, 15, 13},
+        {spr_ball8, -2.5, -3.5, 1, 1, 0, -6, -8, 1, -1},  // halves below 0 go to even too
+        {spr_ball8, 2e9, -2e9, 1, 1, 0, 1000000000, -1000000000, 999999999, -1000000001},
         {spr_block16, 0, 0, 1, 1, 90, 0, -16, 15, -1},
         {spr_block16, 0, 0, 1, 0.5, 180, -16, -8, -1, -1},
         {-1, 3.7, -0.5, 1, 1, 0, 3, -1, 3, -1},  // no mask: the pixel of (x, y)
