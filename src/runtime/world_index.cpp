@@ -23,13 +23,15 @@ int pixel(double v) {
     return static_cast<int>(v);
 }
 
-// pixel(rt::round(v)) without a library call, as every move works out a box. A double below
-// 2^52 added to 2^52 keeps no fraction: the sum is rounded to a whole number the way rt::round
-// rounds (the default mode, halves to even), and taking 2^52 away again is exact.
+// pixel(rt::round(v)) without a library call, as every move works out a box. A number added
+// to a large enough power-of-two multiple keeps no fraction: the sum is rounded to a whole
+// number the way rt::round rounds (the default mode, halves to even), and taking the multiple
+// away again is exact.
 int rounded_pixel(double v) {
-    constexpr double whole = 4503599627370496.0;  // 2^52
-    if (v >= 0 && v < 1e9) return static_cast<int>((v + whole) - whole);
-    if (v < 0 && v > -1e9) return -static_cast<int>((whole - v) - whole);
+    // 1.5 * 2^52: any sum with a number within a billion of 0 lies between 2^52 and 2^53,
+    // where doubles are the whole numbers; it is even, so a half goes to the even neighbour.
+    constexpr double whole = 6755399441055744.0;
+    if (std::fabs(v) < 1e9) return static_cast<int>((v + whole) - whole);
     return pixel(rt::round(v));  // far off, or not a number
 }
 
@@ -131,14 +133,6 @@ void grid_reset(int room_width, int room_height) {
     flush();
 }
 
-// The slot a query leaves out: exclude's own, unless instance_change has replaced it (the
-// replacement is another instance and is met).
-static int skipped_slot(const World& w, const Instance* exclude) {
-    if (!exclude || st(*exclude).slot < 0) return -1;
-    const Slot& s = w.slots[static_cast<size_t>(st(*exclude).slot)];
-    return s.inst.get() == exclude ? st(*exclude).slot : -1;
-}
-
 // Calls f(slot) for each instance but exclude whose box meets box, in no particular order. The
 // boxes are read from the slots, never the instances. Only alive
 // instances with a mask are in the indexes once flushed: destroying, deactivating and replacing
@@ -192,12 +186,10 @@ Instance* first_meeting(const Box& box, int obj, const Instance* exclude, bool s
 
 bool any_meeting(const Box& box, int obj, const Instance* exclude, bool solid_only) {
     if (obj < 0 && obj != all) return false;
-    World& w = world();
-    flush();
-    const std::vector<Slot>& slots = w.slots;
-    return w.grid.any(
-        box, skipped_slot(w, exclude), [&slots](int k) -> const Box& { return slots[k].box; },
-        [&](int k) { return passes(slots[static_cast<size_t>(k)], obj, solid_only); });
+    const std::vector<Slot>& slots = world().slots;
+    return any_meeting_slot(box, exclude, [&](int k) {
+        return passes(slots[static_cast<size_t>(k)], obj, solid_only);
+    });
 }
 
 bool box_in_room(const Box& b) {

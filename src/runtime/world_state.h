@@ -161,6 +161,23 @@ void candidates(const Box& box, int obj, const Instance* exclude, int after_id,
 Instance* first_meeting(const Box& box, int obj, const Instance* exclude, bool solid_only);
 // Whether there is one: cheaper, as the first found settles it.
 bool any_meeting(const Box& box, int obj, const Instance* exclude, bool solid_only);
+// The slot a query leaves out: exclude's own, unless instance_change has replaced it (the
+// replacement is another instance and is met).
+inline int skipped_slot(const World& w, const Instance* exclude) {
+    if (!exclude || st(*exclude).slot < 0) return -1;
+    const Slot& s = w.slots[static_cast<size_t>(st(*exclude).slot)];
+    return s.inst.get() == exclude ? st(*exclude).slot : -1;
+}
+// Whether some instance but exclude whose box meets box passes pass(slot).
+template <class Pass>
+bool any_meeting_slot(const Box& box, const Instance* exclude, Pass&& pass) {
+    World& w = world();
+    flush();
+    const std::vector<Slot>& slots = w.slots;
+    return w.grid.any(
+        box, skipped_slot(w, exclude), [&slots](int k) -> const Box& { return slots[k].box; },
+        pass);
+}
 
 // Whether the box meets the room, for Outside Room.
 bool box_in_room(const Box& b);

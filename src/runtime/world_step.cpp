@@ -133,8 +133,8 @@ void collide(Instance& self, Instance& other, const CollisionFn& fn) {
 // When an event moves, creates or activates anything, the instances still to visit are found
 // again from the index, so the index never hides an instance that came to overlap.
 //
-// What an instance meets is looked up once for all its handlers (most meet nothing at their
-// turn, which that one look settles) and again only after something changed.
+// What an instance meets is looked up once for all its handlers and again only after
+// something changed.
 void collisions() {
     World& w = world();
     {
@@ -143,10 +143,20 @@ void collisions() {
         Snapshot met;  // what self meets, oldest first, as of `looked`
         for (int k : snap.items) {
             const Slot& s = w.slots[static_cast<size_t>(k)];
-            if (!s.live || object_collisions(s.object).empty()) continue;
+            if (!s.live) continue;
+            const auto& handlers = object_collisions(s.object);
+            if (handlers.empty()) continue;
             Instance* self = s.inst.get();
             const Box& start = box_of(*self);
             if (!st(*self).has_mask) continue;
+            // Most instances meet nothing their handlers are for: a look that ends at the first
+            // one found settles that without collecting and sorting what they meet.
+            const bool meets_a_target = any_meeting_slot(start, self, [&](int m) {
+                const int obj = w.slots[static_cast<size_t>(m)].object;
+                return std::any_of(handlers.begin(), handlers.end(),
+                                   [obj](const auto& e) { return object_is_a(obj, e.target); });
+            });
+            if (!meets_a_target) continue;
             candidates(start, all, self, 0, met.items);
             auto looked = w.changes;
             if (met.items.empty()) continue;
