@@ -69,6 +69,10 @@ class Grid {
     };
     void add(size_t cell, int slot);
     void take(size_t cell, int slot);
+    // Calls visit(slot, its box, col, row) for each slot but skip in the cells box covers
+    // whose box meets box, until visit returns true; returns whether it did.
+    template <class BoxOf, class Visit>
+    bool walk(const Box& box, int skip, BoxOf&& box_of, Visit&& visit) const;
 
     CellLayout layout_;
     std::vector<int> first_ = std::vector<int>(1, -1);  // by cell: its first block, or -1
@@ -76,9 +80,9 @@ class Grid {
     int free_ = -1;  // the first unused block, chained through next
 };
 
-template <class BoxOf, class F>
-void Grid::query(const Box& box, int skip, BoxOf&& box_of, F&& f) const {
-    if (box.empty()) return;
+template <class BoxOf, class Visit>
+bool Grid::walk(const Box& box, int skip, BoxOf&& box_of, Visit&& visit) const {
+    if (box.empty()) return false;
     const int x0 = layout_.col(box.left), x1 = layout_.col(box.right);
     const int y0 = layout_.row(box.top), y1 = layout_.row(box.bottom);
     for (int cy = y0; cy <= y1; ++cy) {
@@ -89,30 +93,25 @@ void Grid::query(const Box& box, int skip, BoxOf&& box_of, F&& f) const {
                     const int k = block.slots[i];
                     if (k == skip) continue;
                     const Box& b = box_of(k);
-                    if (boxes_overlap(b, box) && layout_.reports(b, box, cx, cy)) f(k);
-                }
-            }
-        }
-    }
-}
-
-template <class BoxOf, class Pass>
-bool Grid::any(const Box& box, int skip, BoxOf&& box_of, Pass&& pass) const {
-    if (box.empty()) return false;
-    const int x0 = layout_.col(box.left), x1 = layout_.col(box.right);
-    const int y0 = layout_.row(box.top), y1 = layout_.row(box.bottom);
-    for (int cy = y0; cy <= y1; ++cy) {
-        for (int cx = x0; cx <= x1; ++cx) {
-            for (int n = first_[layout_.index(cx, cy)]; n >= 0; n = blocks_[n].next) {
-                const Block& block = blocks_[n];
-                for (int i = 0; i < block.count; ++i) {
-                    const int k = block.slots[i];
-                    if (k != skip && boxes_overlap(box_of(k), box) && pass(k)) return true;
+                    if (boxes_overlap(b, box) && visit(k, b, cx, cy)) return true;
                 }
             }
         }
     }
     return false;
+}
+
+template <class BoxOf, class F>
+void Grid::query(const Box& box, int skip, BoxOf&& box_of, F&& f) const {
+    walk(box, skip, box_of, [&](int k, const Box& b, int cx, int cy) {
+        if (layout_.reports(b, box, cx, cy)) f(k);
+        return false;
+    });
+}
+
+template <class BoxOf, class Pass>
+bool Grid::any(const Box& box, int skip, BoxOf&& box_of, Pass&& pass) const {
+    return walk(box, skip, box_of, [&](int k, const Box&, int, int) { return pass(k); });
 }
 
 }  // namespace rt::detail
