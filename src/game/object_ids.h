@@ -73,7 +73,7 @@ constexpr int obj_ExploWall = 232;
 constexpr int obj_Laser = 233;
 
 // --- Levels (300-399) ---
-// The level pieces that players and projectiles touch: their base classes stand in src/game
+// The level objects that players and projectiles touch: their base classes stand in src/game
 // (enemy.h, effects.h, walls.h), below the players; the levels module builds on them.
 constexpr int obj_enemy = 300;  // parent of Zombie, Flyer, Fattie
 constexpr int obj_Boss1Attack = 302;

@@ -1,4 +1,4 @@
-// The end of a won challenge, as the level pieces see it.
+// The end of a won challenge, as the level objects see it.
 //   `scrCrateWin`: the win check of the challenge rooms and the boss room: once the first
 //   `Player` is one crate short of the goal, every `Crate` becomes the goal crate `WinCrate`.
 //   `challengewin`: the carrier the goal crate leaves for each `Player`, holding the number of

@@ -1,4 +1,4 @@
-// The cut halves and the debris pieces, and the registration of the effect objects.
+// The cut halves and the flying debris, and the registration of the effect objects.
 #include "game/discs.h"
 #include "game/effects.h"
 #include "game/explosives.h"

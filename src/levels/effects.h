@@ -1,10 +1,10 @@
 // The scenery of a run that moves but does not play, beyond what the game itself leaves
 // (smoke, dust, shells and corpses are declared in the game's effects.h):
 //   `ZCorpseHalf`: one half of a corpse cut by a katana stripe (`scrHalf`).
-//   `Gib`: a debris piece that bounces on walls; only rooms place it.
+//   `Gib`: a bit of debris that bounces on walls; only rooms place it.
 //   `LightBeam`: a light beam drawn additively.
 //   `Flames`, `NewFlames`: flickering flame decorations (the second also flips).
-//   `WallB`: a wall piece that shows its second look once the run has 50 crates.
+//   `WallB`: a wall block that shows its second look once the run has 50 crates.
 // Their random draws come from the shared generator: they run alike on every machine.
 #pragma once
 
@@ -54,7 +54,7 @@ class NewFlames : public rt::Instance {
     void on_step() override;
 };
 
-// A wall piece: a kind of `SolidWall`, so it blocks like the others.
+// A wall block: a kind of `SolidWall`, so it blocks like the others.
 class WallB : public SolidWall {
   public:
     void on_create() override;

@@ -1,4 +1,4 @@
-// The event-less pieces the level rooms are built of:
+// The event-less objects the level rooms are built of:
 //   `ScrollMarker`: while one exists the view follows the first `Player` vertically.
 //   `CrateBlocker`: a place a new crate may not take (over the fire pit, for one).
 //   `EnemyKillZone`: enemies that touch it are destroyed (and counted as killed).

@@ -51,10 +51,10 @@ bool dp_link_send(const dp_link_ref& link, int buffer, std::optional<int> size) 
     bool all = true;
     int offset = 0;
     do {
-        const int piece = std::min(n - offset, kFramePayloadMax);
-        const bool continues = offset + piece < n;
-        if (!send_frame(link, buffer, offset, piece, continues)) all = false;
-        offset += piece;
+        const int part = std::min(n - offset, kFramePayloadMax);
+        const bool continues = offset + part < n;
+        if (!send_frame(link, buffer, offset, part, continues)) all = false;
+        offset += part;
     } while (offset < n);
     return all;
 }

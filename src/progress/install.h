@@ -2,5 +2,5 @@
 #pragma once
 
 // Registers the challenge rooms' controllers, the challenge select screen and the tutorial's
-// pieces (over the plain stand-ins the levels registered under the same objects).
+// objects (over the plain stand-ins the levels registered under the same objects).
 void progress_install();

@@ -293,7 +293,7 @@ TEST_P(PlatformTest, StayOnlyInTheSlowerModesOrWithoutADirector) {
     std::erase_if(room.instances, [&c](const rt::RoomPlacement& i) {
         return i.object == "Player" || (!c.director && i.object == "Spawner");
     });
-    // Placed before the director, as a room's pieces are: its creation removes what exists.
+    // Placed before the director, as a room's objects are: its creation removes what exists.
     for (int x = 140; x >= 110; x -= 10) room.instances.insert(room.instances.begin(), {"OneWayPlatform", double(x), 150, ""});
     room.instances.push_back({"Player", 130, 140, ""});
     enter(room, [&c](UberCont& u) { u.difficulty = c.mode; });

@@ -1,4 +1,4 @@
-// The scenery that moves: smoke, burning corpses, the katana's cut, and the wall piece that
+// The scenery that moves: smoke, burning corpses, the katana's cut, and the wall block that
 // lights up at 50 crates.
 #include "game/effects.h"
 
@@ -108,7 +108,7 @@ TEST_F(LevelWorld, CutCorpseFallsInTwoHalves) {
 }
 
 // The temple's marked stones light up once the run has 50 crates, and stay lit.
-TEST_F(LevelWorld, WallPieceLightsUpAtFiftyCrates) {
+TEST_F(LevelWorld, WallBlockLightsUpAtFiftyCrates) {
     enter(rm_level2);
     ASSERT_GT(count<WallB>(), 0);
     for (double crates : {49.0, 50.0, 0.0}) {

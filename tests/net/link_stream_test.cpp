@@ -1,4 +1,4 @@
-// Links over TCP streams: a stream read may hold several of the layer's messages or a piece of
+// Links over TCP streams: a stream read may hold several of the layer's messages or a part of
 // one, and every message still arrives once, whole and in order.
 #include "net/link_fixture.h"
 
