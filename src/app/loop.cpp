@@ -75,7 +75,7 @@ int run(const Options& options, rt::Backend& backend) {
     auto next = Clock::now();
     SoundRecord sound;
     // A wait inside a step (the start of a network match) keeps the window answering.
-    rt::clock_set_wait_pump([&backend] { backend.pump(); });
+    rt::clock_set_wait_pump([&backend] { backend.pump_during_wait(); });
     for (long long step = 0; !rt::world_ended(); ++step) {
         if (options.virtual_clock) rt::clock_step(rt::room_speed);
         backend.pump();

@@ -9,6 +9,9 @@ struct Backend {
     virtual ~Backend() = default;
     // Reads pending events into the devices; called every step, frozen ones too.
     virtual void pump() = 0;
+    // Called every few milliseconds of a wait inside a step (the start of a network match), so
+    // that a window keeps answering its system; by default a pump.
+    virtual void pump_during_wait() { pump(); }
     // True once the user asked to close the window.
     virtual bool close_requested() = 0;
     // Shows a finished picture: width * height pixels, R G B A bytes.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/clock.h"
 #include "runtime/debug.h"
 #include "runtime/headless/headless_backend.h"
 #include "runtime/headless/script.h"
@@ -129,6 +130,29 @@ TEST(HeadlessBackend, PlaysEachStepsEventsIntoTheDevices) {
     EXPECT_EQ(seen[1].typed, "héllo");
     EXPECT_EQ(seen[4].typed, "héll");
     EXPECT_EQ(seen[5].typed, "hél");
+    rt::devices_reset();
+}
+
+// A wait inside a step (the start of a network match, on the real clock) keeps a window
+// answering, but it is no step of the script: the script's later events still come at their
+// own steps, not all at once during the wait.
+TEST(HeadlessBackend, AWaitInsideAStepLeavesTheScriptWhereItIs) {
+    rt::devices_reset();
+    rt::InputScript s;
+    std::string error;
+    ASSERT_TRUE(rt::script_parse("1 down z\n2 up z\n", "", s, error)) << error;
+    auto backend = rt::make_headless_backend(s);
+    rt::clock_use_virtual(false);
+    rt::clock_set_wait_pump([&backend] { backend->pump_during_wait(); });
+    std::vector<bool> held;
+    for (int step = 0; step < 4; ++step) {
+        backend->pump();
+        rt::wait_ms(30);
+        rt::devices_latch();
+        held.push_back(rt::keyboard_check('Z'));
+    }
+    rt::clock_set_wait_pump(nullptr);
+    EXPECT_EQ(held, (std::vector<bool>{false, true, false, false}));
     rt::devices_reset();
 }
 

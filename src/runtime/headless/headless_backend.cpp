@@ -73,6 +73,10 @@ class HeadlessBackend : public Backend {
         ++step_;
     }
 
+    // No window to keep answering; and a pump is one step of the script, so a wait inside a
+    // step must not move the script on (its later events would all come at once).
+    void pump_during_wait() override {}
+
     bool close_requested() override { return end_; }
 
     // Finished pictures go nowhere, but those the script asked for in this step are saved.
