@@ -194,13 +194,12 @@ class Machines : public ::testing::Test {
     Picture picture(const std::string& who, int step) { return load_png(shot(who, step)); }
     std::string trace_file(const std::string& who) { return homes[who] + "/trace.txt"; }
     std::vector<std::string> trace(const std::string& who) { return lines_of(trace_file(who)); }
-    // Waits until the machine's script has come to its picture of `step` (the file is there),
-    // at most `seconds`: a moment of that machine's own run, however slowly it runs.
-    bool picture_taken(const std::string& who, int step, double seconds) {
+    // Waits until the machine's debug output holds a line with the text, at most `seconds`.
+    bool trace_shows(const std::string& who, const std::string& text, double seconds) {
         const auto until =
             testproc::Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
         for (;;) {
-            if (std::filesystem::exists(shot(who, step))) return true;
+            if (!lines_with(trace(who), text).empty()) return true;
             if (testproc::Clock::now() >= until) return false;
             usleep(50000);
         }

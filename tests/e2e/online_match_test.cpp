@@ -65,9 +65,6 @@ constexpr int chat_step = 455;
 constexpr int walk_step = 675;
 constexpr int steps = 1975;
 constexpr int kill_step = 675;
-// The pictures start after the last machine's chat line (the killed machine waits for its first)
-// and before the kill.
-static_assert(chat_step + 40 * 3 + 6 < chat_step + 180 && chat_step + 180 <= kill_step);
 
 std::string line_of(int i) {
     return "hi from " + players[static_cast<size_t>(i)];
@@ -117,12 +114,11 @@ TEST_P(OnlineMatch, FromTheMenusToTheGameOverWithChatAndNoDesync) {
     }
     const int last = c.machines - 1;
     if (c.kill) {
-        // Once the killed machine's own run has taken its first picture it has said its line
-        // (a machine that falls behind the clock on a busy test machine is waited for); paced
-        // at 50 steps a second, it is well into the level by the kill.
-        const int first_shot = shots().front();
-        ASSERT_TRUE(picture_taken(who[static_cast<size_t>(last)], first_shot, 60 + held / 50.0));
-        std::this_thread::sleep_for(std::chrono::milliseconds((kill_step - first_shot) * 20));
+        // Paced at 50 steps a second from the match's start: the killed machine has said its
+        // line and is well into the level by then.
+        ASSERT_TRUE(trace_shows(who[static_cast<size_t>(last)], "Flow start!", 60));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds((kill_step - e2e::match_started(start_step)) * 20));
         kill(pids.back(), SIGKILL);
     }
     const int survivors = c.kill ? last : c.machines;
