@@ -115,18 +115,20 @@ TEST_F(NetworkMatch, JoinedByNameBothLobbiesShowTheirLabelsAndTheMatchRunsOnBoth
 
 TEST_F(NetworkMatch, TheHostKicksTheJoinerByAddress) {
     const int port = free_udp_port();
-    // Bob is let in in the host's step 45 and in his own step 71. The host goes Down to P2
-    // (selected, "; kick?") and Confirms 88 steps later, in step 133.
-    const std::string a = host_script(port) + tap(123, "down") + tap(127, "down") + tap(133, "enter");
-    wait_all({game("a", a, 173, {131, 163}),
-              game("b", e2e::join_and_wait("", port), 199, {139, 189})},
-             20);
-    EXPECT_TRUE(shows_remote(picture("a", 131), "P2: Bob", true, item_y(2, 6)));
+    // Bob is let in in the host's step 45 and in his own step 71; he sees himself in the lobby
+    // 68 steps later. The host goes Down to P2 (selected, "; kick?") and Confirms 155 steps after
+    // letting him in, so a joiner whose steps fell well behind the host's on a busy machine has
+    // still drawn his lobby by then. Bob's picture of the kick is taken 50 steps after his link
+    // to the host (u1) closed, however late that came in his own steps.
+    const std::string a = host_script(port) + tap(190, "down") + tap(194, "down") + tap(200, "enter");
+    const std::string b = e2e::join_and_wait("", port) + e2e::wait(140, "Closing [u1 ");
+    wait_all({game("a", a, 240, {198, 230}), game("b", b, 200, {139, 190})}, 20);
+    EXPECT_TRUE(shows_remote(picture("a", 198), "P2: Bob", true, item_y(2, 6)));
     EXPECT_TRUE(shows_text(picture("b", 139), "P2: You (Gamepad 1)", item_y(2, 5)));
-    const Picture p = picture("b", 189);
+    const Picture p = picture("b", 190);
     EXPECT_TRUE(shows_text(p, "Disconnected by host.", caption_y));
     EXPECT_TRUE(shows_text(p, "Return to menu", item_y(0, 1)));
-    EXPECT_TRUE(shows_text(picture("a", 163), "< P2: Empty (occupy?) >", item_y(2, 6)));
+    EXPECT_TRUE(shows_text(picture("a", 230), "< P2: Empty (occupy?) >", item_y(2, 6)));
 }
 
 TEST_F(NetworkMatch, AHostOfAnotherVersionRefusesTheJoin) {
