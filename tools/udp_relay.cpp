@@ -212,6 +212,64 @@ int main(int argc, char** argv) {
     };
 
     std::vector<std::uint8_t> data(kMaxDatagram);
+    // Reads one datagram from the socket at `ready` in the poll list (0: the listening port,
+    // then the faces) and lets it take its chances.
+    const auto take = [&](int from_fd, std::size_t ready) {
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        const ssize_t n = recvfrom(from_fd, data.data(), data.size(), 0,
+                                   reinterpret_cast<sockaddr*>(&from), &len);
+        if (n < 0) return;
+        ++st.in;
+        Datagram d;
+        d.bytes.assign(data.begin(), data.begin() + n);
+        d.via = fd;
+        if (o.nat) {
+            // To the machine behind the socket it reached, from the sender's own face.
+            d.to = ready == 0 ? o.target : faces[ready - 1].real;
+            d.via = face_of(from);
+            d.direction = same(d.to, o.target) ? 0 : 1;
+            if (d.via < 0) return;
+        } else if (same(from, o.target)) {
+            if (!client) return;  // nobody to hand it to yet
+            d.to = *client;
+            d.direction = 1;
+        } else {
+            client = from;
+            d.to = o.target;
+            d.direction = 0;
+        }
+        if (o.drop_first_frame && !first_frame_dropped[d.direction] && is_frame_zero(d.bytes)) {
+            first_frame_dropped[d.direction] = true;
+            ++st.dropped;
+            return;
+        }
+        if (chance(o.drop)) {
+            ++st.dropped;
+            return;
+        }
+        if (d.bytes.size() >= 15 && d.bytes[0] == 171 && chance(o.corrupt)) {
+            const std::size_t bit = static_cast<std::size_t>(unit(rng) * d.bytes.size() * 8);
+            d.bytes[std::min(bit / 8, d.bytes.size() - 1)] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+            ++st.corrupted;
+        }
+        const bool twice = chance(o.dup);
+        std::optional<Datagram>& h = held[d.direction];
+        if (!h && chance(o.reorder)) {
+            h = d;
+            ++st.reordered;
+            return;
+        }
+        schedule(d);
+        if (twice) {
+            schedule(d);
+            ++st.duplicated;
+        }
+        if (h) {
+            schedule(*h);
+            h.reset();
+        }
+    };
     while (Clock::now() < end && (o.count < 0 || st.in < o.count)) {
         const auto now = Clock::now();
         while (!waiting.empty() && waiting.begin()->first <= now) {
@@ -227,62 +285,12 @@ int main(int argc, char** argv) {
         std::vector<pollfd> ps{{fd, POLLIN, 0}};
         for (const Face& f : faces) ps.push_back({f.fd, POLLIN, 0});
         if (poll(ps.data(), ps.size(), timeout_ms) <= 0) continue;
-        std::size_t ready = 0;
-        while (ready < ps.size() && !(ps[ready].revents & POLLIN)) ++ready;
-        if (ready == ps.size()) continue;
-        sockaddr_in from{};
-        socklen_t len = sizeof from;
-        const ssize_t n = recvfrom(ps[ready].fd, data.data(), data.size(), 0,
-                                   reinterpret_cast<sockaddr*>(&from), &len);
-        if (n < 0) continue;
-        ++st.in;
-        Datagram d;
-        d.bytes.assign(data.begin(), data.begin() + n);
-        d.via = fd;
-        if (o.nat) {
-            // To the machine behind the socket it reached, from the sender's own face.
-            d.to = ready == 0 ? o.target : faces[ready - 1].real;
-            d.via = face_of(from);
-            d.direction = same(d.to, o.target) ? 0 : 1;
-            if (d.via < 0) continue;
-        } else if (same(from, o.target)) {
-            if (!client) continue;  // nobody to hand it to yet
-            d.to = *client;
-            d.direction = 1;
-        } else {
-            client = from;
-            d.to = o.target;
-            d.direction = 0;
-        }
-        if (o.drop_first_frame && !first_frame_dropped[d.direction] && is_frame_zero(d.bytes)) {
-            first_frame_dropped[d.direction] = true;
-            ++st.dropped;
-            continue;
-        }
-        if (chance(o.drop)) {
-            ++st.dropped;
-            continue;
-        }
-        if (d.bytes.size() >= 15 && d.bytes[0] == 171 && chance(o.corrupt)) {
-            const std::size_t bit = static_cast<std::size_t>(unit(rng) * d.bytes.size() * 8);
-            d.bytes[std::min(bit / 8, d.bytes.size() - 1)] ^= static_cast<std::uint8_t>(1u << (bit % 8));
-            ++st.corrupted;
-        }
-        const bool twice = chance(o.dup);
-        std::optional<Datagram>& h = held[d.direction];
-        if (!h && chance(o.reorder)) {
-            h = d;
-            ++st.reordered;
-            continue;
-        }
-        schedule(d);
-        if (twice) {
-            schedule(d);
-            ++st.duplicated;
-        }
-        if (h) {
-            schedule(*h);
-            h.reset();
+        // One datagram from every socket that has one, in turn: a relay that falls behind (a
+        // busy machine) must not serve the sockets first in the list alone, or the machines
+        // behind the later faces hear nothing for as long as the others keep it busy.
+        for (std::size_t ready = 0; ready < ps.size(); ++ready) {
+            if (o.count >= 0 && st.in >= o.count) break;
+            if (ps[ready].revents & POLLIN) take(ps[ready].fd, ready);
         }
     }
     std::fprintf(stderr, "udp_relay: in %ld out %ld dropped %ld duplicated %ld reordered %ld corrupted %ld\n",
