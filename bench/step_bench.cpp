@@ -3,13 +3,21 @@
 // collision stages over all of them. Instances are invisible: this measures the world, not
 // the rasteriser (the Draw stage still sorts and visits them).
 //
-// Reported: time per instance-step (the step's time divided by the movers).
+// BM_WorldStep/N: time per instance-step (the step's time divided by the movers).
+// BM_WorldStepScaling: how the step grows from 1,000 movers to 10,000. The two rooms hold the
+// same mix (a stretched wall along each edge, a wall block per about four movers, the same
+// density), are built and settled alike, and are measured in alternating rounds, each the
+// median of many single steps in this thread's processor time; the figures are the medians
+// over the rounds.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "measure.h"
 #include "runtime/devices.h"
 #include "runtime/object.h"
 #include "runtime/room.h"
@@ -35,8 +43,8 @@ void make_sprite(int index, int size) {
     rt::sprite_register(index, std::move(s));
 }
 
-// A square room with the same density whatever the count: a border of walls, a wall block
-// every few cells, movers at random spots with random headings.
+// A square room with the same density and mix whatever the count: a wall stretched along each
+// edge, a wall block every few cells, movers at random spots with random headings.
 void build_room(int movers) {
     rt::world_reset();
     rt::objects_clear();
@@ -54,14 +62,6 @@ void build_room(int movers) {
     r.index = 0;
     r.name = "rm_bench";
     r.width = r.height = side;
-    for (int x = 0; x < side; x += 16) {
-        r.instances.push_back({"Wall", static_cast<double>(x), 0, ""});
-        r.instances.push_back({"Wall", static_cast<double>(x), static_cast<double>(side - 16), ""});
-    }
-    for (int y = 16; y < side - 16; y += 16) {
-        r.instances.push_back({"Wall", 0, static_cast<double>(y), ""});
-        r.instances.push_back({"Wall", static_cast<double>(side - 16), static_cast<double>(y), ""});
-    }
     for (int y = 96; y < side - 96; y += 96) {
         for (int x = 96; x < side - 96; x += 96)
             r.instances.push_back({"Wall", static_cast<double>(x), static_cast<double>(y), ""});
@@ -69,6 +69,14 @@ void build_room(int movers) {
     rt::room_add(r);
     std::string error;
     rt::world_start(error);
+    const double far = side - 16, stretch = side / 16.0;
+    const double edges[4][4] = {{0, 0, stretch, 1}, {0, far, stretch, 1}, {0, 0, 1, stretch},
+                                {far, 0, 1, stretch}};
+    for (const auto& e : edges) {
+        Wall* w = rt::create<Wall>(e[0], e[1]);
+        w->image_xscale = e[2];
+        w->image_yscale = e[3];
+    }
 
     std::uint32_t seed = 2024;
     auto next = [&](int n) {
@@ -87,13 +95,17 @@ void build_room(int movers) {
     }
 }
 
+void one_step() {
+    rt::devices_latch();
+    rt::world_step();
+}
+
+constexpr int settle_steps = 20;  // the destroyed placements are swept
+
 void BM_WorldStep(benchmark::State& state) {
     const int movers = static_cast<int>(state.range(0));
     build_room(movers);
-    for (int i = 0; i < 20; ++i) {  // settle: the destroyed placements are swept
-        rt::devices_latch();
-        rt::world_step();
-    }
+    for (int i = 0; i < settle_steps; ++i) one_step();
     for (auto _ : state) {
         rt::devices_latch();
         rt::world_step();
@@ -106,5 +118,45 @@ void BM_WorldStep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WorldStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// This thread's processor time: a step that another process held up is not counted longer.
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The median time of one step, in seconds, over `steps` steps of a room built and settled anew.
+double median_step(int movers, int steps) {
+    build_room(movers);
+    for (int i = 0; i < settle_steps; ++i) one_step();
+    std::vector<double> times;
+    for (int i = 0; i < steps; ++i) {
+        const double start = cpu_seconds();
+        one_step();
+        times.push_back(cpu_seconds() - start);
+    }
+    rt::world_reset();
+    return bench::median(times);
+}
+
+void BM_WorldStepScaling(benchmark::State& state) {
+    constexpr int rounds = 7, steps = 60;
+    std::vector<double> small, large, ratios;
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; ++r) {
+            small.push_back(median_step(1000, steps));
+            large.push_back(median_step(10000, steps));
+            ratios.push_back(large.back() / small.back());
+        }
+    }
+    state.counters["step_1000_us"] = bench::median(small) * 1e6;
+    state.counters["step_10000_us"] = bench::median(large) * 1e6;
+    state.counters["ratio"] = bench::median(ratios);
+    state.counters["rounds"] = rounds;
+    state.counters["steps"] = steps;
+}
+
+BENCHMARK(BM_WorldStepScaling)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -158,23 +158,24 @@ void step_cost(Table& t) {
             t.row(figure, why, "");
         }
     }
-    const Run* small = t.ok("BM_WorldStep/1000", why);
-    if (small) {
-        t.row("world step, 1,000 moving instances", seconds(Table::time_of(*small)),
-              seconds(Table::time_of(*small) / 1000) + " an instance; " + Table::taken(*small, "steps"));
+    const std::string small_name = "world step, 1,000 moving instances";
+    const std::string large_name = "world step, 10,000 moving instances";
+    const Run* r = t.ok("BM_WorldStepScaling", why);
+    const auto small = r ? Table::counter(*r, "step_1000_us") : std::nullopt;
+    const auto large = r ? Table::counter(*r, "step_10000_us") : std::nullopt;
+    const auto ratio = r ? Table::counter(*r, "ratio") : std::nullopt;
+    const auto rounds = r ? Table::counter(*r, "rounds") : std::nullopt;
+    const auto steps = r ? Table::counter(*r, "steps") : std::nullopt;
+    if (small && large && ratio && rounds && steps) {
+        const std::string how = "median step (processor time) of " +
+                                std::to_string(static_cast<int>(*rounds)) + " alternating rounds";
+        t.row(small_name, seconds(*small * 1e-6), how);
+        t.row(large_name, seconds(*large * 1e-6), how);
+        t.row("  10,000 instances' step over 1,000's", times(*ratio),
+              "median of the rounds' ratios; 10x is linear");
     } else {
-        t.row("world step, 1,000 moving instances", why, "");
-    }
-    const Run* large = t.ok("BM_WorldStep/10000", why);
-    if (large) {
-        t.row("world step, 10,000 moving instances", seconds(Table::time_of(*large)),
-              seconds(Table::time_of(*large) / 10000) + " an instance; " + Table::taken(*large, "steps"));
-    } else {
-        t.row("world step, 10,000 moving instances", why, "");
-    }
-    if (small && large) {
-        t.row("  10,000 instances' step over 1,000's", times(Table::time_of(*large) / Table::time_of(*small)),
-              "10x is linear; run one after the other");
+        t.row(small_name, r ? "not measured" : why, "");
+        t.row(large_name, r ? "not measured" : why, "");
     }
 }
 

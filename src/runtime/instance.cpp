@@ -39,6 +39,7 @@ void set_cartesian(Instance& s, double h, double v) {
     const double sp = rt::sqrt(h * h + v * v);
     Access::raw(s.speed) = sp;
     if (sp > 0) Access::raw(s.direction) = point_direction(0, 0, h, v);
+    detail::motion_written(s);
 }
 
 void set_polar(Instance& s, double sp, double dir) {
@@ -51,6 +52,7 @@ void set_polar(Instance& s, double sp, double dir) {
         Access::raw(s.hspeed) = unsigned_zero(lengthdir_x(sp, dir));
         Access::raw(s.vspeed) = unsigned_zero(lengthdir_y(sp, dir));
     }
+    detail::motion_written(s);
 }
 
 int to_index(double v) {
@@ -113,14 +115,54 @@ void move_bounce(Instance& self, bool solid_only) {
 
 namespace detail {
 
+void motion_written(Instance& s) {
+    if (Slot* slot = own_slot(s)) {
+        slot->still = s.speed == 0 && s.hspeed == 0 && s.vspeed == 0 && s.gravity == 0;
+    }
+}
+
+void animation_written(Instance& s) {
+    if (Slot* slot = own_slot(s)) slot->animation_idle = s.image_speed == 0;
+}
+
 void write_builtin(Instance& s, Var var, double value) {
     switch (var) {
         case Var::x:
             Access::raw(s.x) = value;
+            if (Slot* slot = own_slot(s)) slot->moved = true;
             break;
         case Var::y:
             Access::raw(s.y) = value;
+            if (Slot* slot = own_slot(s)) slot->moved = true;
             break;
+        case Var::xprevious:
+            Access::raw(s.xprevious) = value;
+            if (Slot* slot = own_slot(s)) slot->moved = true;
+            return;
+        case Var::yprevious:
+            Access::raw(s.yprevious) = value;
+            if (Slot* slot = own_slot(s)) slot->moved = true;
+            return;
+        case Var::gravity:
+            Access::raw(s.gravity) = value;
+            motion_written(s);
+            return;
+        case Var::image_speed:
+            Access::raw(s.image_speed) = value;
+            animation_written(s);
+            return;
+        case Var::image_index:
+            Access::raw(s.image_index) = value;
+            animation_written(s);
+            return;
+        case Var::depth:
+            Access::raw(s.depth) = value;
+            if (Slot* slot = own_slot(s)) slot->depth = value;
+            return;
+        case Var::visible:
+            Access::raw(s.visible) = value != 0;
+            if (Slot* slot = own_slot(s)) slot->visible = value != 0;
+            return;
         case Var::image_xscale:
             Access::raw(s.image_xscale) = value;
             break;
@@ -132,6 +174,7 @@ void write_builtin(Instance& s, Var var, double value) {
             break;
         case Var::sprite_index:
             Access::raw(s.sprite_index) = to_index(value);
+            animation_written(s);  // the frame count may differ
             break;
         case Var::mask_index:
             Access::raw(s.mask_index) = to_index(value);

@@ -14,6 +14,10 @@
 //   - x, y, sprite_index, mask_index, image_xscale, image_yscale and image_angle move the
 //     collision box, so the world's collision index follows them.
 //   - alarm[k] stores round(v).
+//   - xprevious, yprevious, gravity, image_speed, image_index, depth and visible only store,
+//     but the world keeps what its stages read of them beside its own bookkeeping, so that a
+//     stage can pass over an instance that stands still, does not animate or is hidden
+//     without reading it.
 // A wrapper cannot be copied (`auto v = hspeed;` does not compile): write `double v = hspeed;`.
 // Template functions that deduce their type (std::max) need the value: `std::max(+x, 0.0)`
 // or rt::max. Read-only built-ins are functions: id(), object_index(), image_number(),
@@ -86,6 +90,13 @@ enum class Var : std::uint8_t {
     image_angle,
     sprite_index,
     mask_index,
+    xprevious,
+    yprevious,
+    gravity,
+    image_speed,
+    image_index,
+    depth,
+    visible,
 };
 
 // An instance's collision box: whole pixels, inclusive; empty when right < left.
@@ -210,16 +221,18 @@ class alignas(64) Instance {
     // Those every step reads of every instance come first, side by side.
     Builtin<detail::Var::x> x{this};
     Builtin<detail::Var::y> y{this};
-    double xprevious = 0, yprevious = 0;  // the position before this step's Step events
+    // The position before this step's Step events.
+    Builtin<detail::Var::xprevious> xprevious{this};
+    Builtin<detail::Var::yprevious> yprevious{this};
     double friction = 0;
     Builtin<detail::Var::hspeed> hspeed{this};
     Builtin<detail::Var::vspeed> vspeed{this};
     Builtin<detail::Var::speed> speed{this};
-    double gravity = 0;
-    double image_speed = 1;
-    double image_index = 0;
-    double depth = 0;
-    bool visible = true;
+    Builtin<detail::Var::gravity> gravity{this};
+    Builtin<detail::Var::image_speed> image_speed{this, 1};
+    Builtin<detail::Var::image_index> image_index{this};
+    Builtin<detail::Var::depth> depth{this};
+    Builtin<detail::Var::visible, bool> visible{this, true};
     bool solid = false;
     bool persistent = false;
     Builtin<detail::Var::sprite_index, int> sprite_index{this, -1};

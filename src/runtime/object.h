@@ -51,6 +51,7 @@ enum EventFlag : std::uint16_t {
     has_game_start = 1 << 7,
     has_game_end = 1 << 8,
     has_outside_room = 1 << 9,
+    has_animation_end = 1 << 10,
     every_event = 0xFFFF,
 };
 
@@ -128,6 +129,7 @@ constexpr std::uint16_t events_of() {
     if (!instance_own(&T::on_game_start)) e |= has_game_start;
     if (!instance_own(&T::on_game_end)) e |= has_game_end;
     if (!instance_own(&T::on_outside_room)) e |= has_outside_room;
+    if (!instance_own(&T::on_animation_end)) e |= has_animation_end;
     return e;
 }
 }  // namespace detail

@@ -8,13 +8,19 @@ namespace rt {
 namespace {
 std::vector<std::unique_ptr<Sprite>> g_sprites;
 int g_first_runtime_index = 0;  // runtime sprites never take an asset's number
+std::uint64_t g_version = 0;
 }  // namespace
+
+std::uint64_t sprite_table_version() {
+    return g_version;
+}
 
 int sprite_register(int index, Sprite sprite) {
     if (index < 0) return -1;
     if (static_cast<size_t>(index) >= g_sprites.size()) g_sprites.resize(index + 1);
     sprite_make_runs(sprite);
     g_sprites[index] = std::make_unique<Sprite>(std::move(sprite));
+    ++g_version;
     if (!g_sprites[index]->runtime_made)
         g_first_runtime_index = std::max(g_first_runtime_index, index + 1);
     return index;
@@ -66,12 +72,14 @@ int sprite_find(const std::string& name) {
 
 void sprite_delete(int index) {
     if (sprite_exists(index)) g_sprites[index].reset();
+    ++g_version;
 }
 
 void sprite_delete_runtime() {
     for (auto& s : g_sprites) {
         if (s && s->runtime_made) s.reset();
     }
+    ++g_version;
 }
 
 FrameRuns frame_runs(const std::vector<Pixel>& frame, int width, int height) {

@@ -53,6 +53,9 @@ int sprite_find(const std::string& name);  // -1 when none
 void sprite_delete(int index);
 // Removes every sprite made at run time (game restart).
 void sprite_delete_runtime();
+// Counts the changes to the table (a sprite registered, added or deleted): a copy of anything
+// read from a sprite holds while the count is the same.
+std::uint64_t sprite_table_version();
 // Makes the runs of every frame (registration does it; a registered sprite never changes).
 void sprite_make_runs(Sprite& sprite);
 // Sets a mask from the bounding box of the opaque pixels of every frame.

@@ -51,6 +51,11 @@ void mirror(Instance& inst) {
     slot.events = o ? o->events : std::uint16_t{every_event};
     slot.live = alive(inst);
     slot.marked = s.marked;
+    slot.depth = inst.depth;
+    slot.visible = inst.visible;
+    slot.moved = true;
+    motion_written(inst);
+    animation_written(inst);
     alarms_written(inst);
 }
 

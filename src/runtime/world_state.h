@@ -17,16 +17,29 @@ enum class Request { none, room, restart, end };
 // What the stages and the collision index read of one instance, in one compact array indexed
 // by the instance's slot: a walk over thousands of instances reads these few bytes each and
 // touches only the instances that have something to do.
+//
+// The instance's own writes keep the copies here true: every write of a built-in variable the
+// stages read goes through its setter, which updates the slot.
 struct Slot {
     std::unique_ptr<Instance> inst;  // the owner; instance_change puts its new object here
     int id = 0;
     int object = -1;
+    Box box;            // box_of(*inst) as of the last flush
+    double depth = 0;   // inst->depth
     std::uint16_t events = every_event;  // the EventFlags of its class
     bool live = false;                   // alive(*inst)
     bool marked = false;                 // destroyed: the slot is freed at the sweep
     bool inside_room = false;            // for Outside Room
     bool alarm_set = false;              // one of its alarms is at 0 or above
-    Box box;                             // box_of(*inst) as of the last flush
+    bool visible = true;                 // inst->visible
+    // Speed and gravity are all 0: the motion stage would change nothing.
+    bool still = false;
+    // x, y, xprevious or yprevious was written since the step last set the previous position.
+    bool moved = true;
+    // The animation stage would change nothing and run nothing: its image_speed is 0, or the
+    // last pass left image_index as it was in a class without Animation End, and neither
+    // image_speed, image_index nor sprite_index was written since.
+    bool animation_idle = false;
 };
 
 struct World {
@@ -44,6 +57,9 @@ struct World {
     std::vector<std::vector<int>> by_object;
     int next_id = first_instance_id;
     bool sweep_needed = false;
+    // The sprite table's version when the animation stage last ran: a sprite added, replaced or
+    // deleted since can change an idle instance's frame count.
+    std::uint64_t animation_sprites = 0;
 
     Grid grid;
     std::vector<Instance*> dirty;  // instances whose place in the grid may be stale
@@ -93,6 +109,18 @@ class SlotSnapshot {
 inline Slot& slot_of(const Instance& inst) {
     return world().slots[static_cast<size_t>(st(inst).slot)];
 }
+// The instance's slot while the instance is the one the slot holds, else null (not yet placed,
+// or replaced by instance_change).
+inline Slot* own_slot(const Instance& inst) {
+    const int k = st(inst).slot;
+    if (k < 0) return nullptr;
+    Slot& s = world().slots[static_cast<size_t>(k)];
+    return s.inst.get() == &inst ? &s : nullptr;
+}
+// Speed, direction or gravity was written: the slot notes whether the instance stands still.
+void motion_written(Instance& inst);
+// image_speed, image_index or sprite_index was written: the animation stage must look again.
+void animation_written(Instance& inst);
 // Copies into the instance's slot what the slot mirrors (a replaced instance's slot is its
 // replacement's, and keeps it).
 void mirror(Instance& inst);

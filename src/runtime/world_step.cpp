@@ -1,6 +1,8 @@
 // One step of the world, stage by stage (the order is at the top of world.h).
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "runtime/background.h"
 #include "runtime/devices.h"
@@ -8,6 +10,7 @@
 #include "runtime/object_table.h"
 #include "runtime/real.h"
 #include "runtime/room.h"
+#include "runtime/sprite.h"
 #include "runtime/world.h"
 #include "runtime/world_state.h"
 
@@ -24,16 +27,6 @@ template <class F>
 void stage(F&& f, std::uint16_t event = every_event) {
     each_alive(f, event);
     sweep();
-}
-
-// Runs f for every alive instance in the order as it is now (no snapshot: f creates nothing).
-template <class F>
-void each_in_order(F&& f) {
-    World& w = world();
-    for (int k : w.order) {
-        const Slot& s = w.slots[static_cast<size_t>(k)];
-        if (s.live) f(*s.inst);
-    }
 }
 
 // Only the instances with an alarm set: the slot knows which.
@@ -77,8 +70,27 @@ void key_presses() {
     sweep();
 }
 
+// The previous position of every instance: those whose position and previous position were
+// not written since the last time already hold it.
+void previous_positions() {
+    World& w = world();
+    for (int k : w.order) {
+        Slot& s = w.slots[static_cast<size_t>(k)];
+        if (!s.live || !s.moved) continue;
+        Instance& i = *s.inst;
+        Access::raw(i.xprevious) = i.x;
+        Access::raw(i.yprevious) = i.y;
+        s.moved = false;
+    }
+}
+
+// An instance whose speeds and gravity are all 0 would not change: it is passed over.
 void motion() {
-    each_in_order([](Instance& i) {
+    World& w = world();
+    for (int k : w.order) {
+        const Slot& s = w.slots[static_cast<size_t>(k)];
+        if (!s.live || s.still) continue;
+        Instance& i = *s.inst;
         if (i.friction != 0 && i.speed != 0) {
             const double sp = i.speed;
             i.speed = sp > 0 ? rt::max(0.0, sp - i.friction) : rt::min(0.0, sp + i.friction);
@@ -87,7 +99,7 @@ void motion() {
         const double h = i.hspeed, v = i.vspeed;
         if (h != 0) i.x += h;
         if (v != 0) i.y += v;
-    });
+    }
 }
 
 // Reads the boxes from the slots: flushed, they are the instances' boxes of the moment.
@@ -196,20 +208,46 @@ void collisions() {
     sweep();
 }
 
+// Bit for bit: a fraction that comes back as it was leaves the instance as it was.
+bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// An idle instance (its slot says why) is passed over. An instance whose pass leaves
+// image_index as it was, in a class without Animation End, becomes idle: the next pass would
+// compute the same from the same values, until one of them is written or the sprites change.
 void animation() {
-    stage([](Instance& i) {
-        if (i.image_speed == 0) return;
-        const int n = i.image_number();
-        i.image_index += i.image_speed;
-        if (n <= 0) return;
-        if (ge(i.image_index, n)) {
-            i.image_index = rt::max(0.0, i.image_index - n);
-            i.on_animation_end();
-        } else if (i.image_index < 0) {
-            i.image_index += n;
-            i.on_animation_end();
+    World& w = world();
+    const std::uint64_t sprites = sprite_table_version();
+    const bool trust_idle = sprites == w.animation_sprites;
+    w.animation_sprites = sprites;
+    {
+        SlotSnapshot snap;
+        collect_slots(all, snap.items);
+        for (int k : snap.items) {
+            Slot& s = w.slots[static_cast<size_t>(k)];
+            if (!s.live || (trust_idle && s.animation_idle)) continue;
+            Instance& i = *s.inst;
+            if (i.image_speed == 0) continue;
+            // Without an Animation End handler nothing of the game's runs here.
+            const bool plain = !(s.events & has_animation_end);
+            const double before = i.image_index;
+            const int n = i.image_number();
+            i.image_index += i.image_speed;
+            if (n <= 0) continue;
+            if (ge(i.image_index, n)) {
+                i.image_index = rt::max(0.0, i.image_index - n);
+                i.on_animation_end();
+            } else if (i.image_index < 0) {
+                i.image_index += n;
+                i.on_animation_end();
+            }
+            if (plain && same_bits(i.image_index, before)) {
+                s.animation_idle = true;
+            }
         }
-    });
+    }
+    sweep();
 }
 
 // Depth order: highest first, equal depths in creation order. The snapshot comes in creation
@@ -225,7 +263,7 @@ void by_depth(std::vector<int>& v) {
     bool sorted = true;
     const World& w = world();
     for (int k : v) {
-        const double depth = w.slots[static_cast<size_t>(k)].inst->depth;
+        const double depth = w.slots[static_cast<size_t>(k)].depth;
         const double d = std::isnan(depth) ? 0.0 : depth;
         if (!keyed.empty() && d > keyed.back().depth) sorted = false;
         keyed.push_back({d, k});
@@ -257,7 +295,7 @@ void draw_pass(F&& f, std::uint16_t event = every_event) {
         for (int k : snap.items) {
             const Slot& s = w.slots[static_cast<size_t>(k)];
             if (!s.live || (event != every_event && !(s.events & event))) continue;
-            if (s.inst->visible) f(*s.inst);
+            if (s.visible) f(*s.inst);
         }
     }
     sweep();
@@ -293,10 +331,7 @@ void world_step() {
     sweep();
     alarms();
     key_presses();
-    each_in_order([](Instance& i) {
-        i.xprevious = i.x;
-        i.yprevious = i.y;
-    });
+    previous_positions();
     stage([](Instance& i) { i.on_step(); }, has_step);
     motion();
     outside_room();
