@@ -70,8 +70,8 @@ void build_room(int movers) {
     std::string error;
     rt::world_start(error);
     const double far = side - 16, stretch = side / 16.0;
-    const double edges[4][4] = {{0, 0, stretch, 1}, {0, far, stretch, 1}, {0, 0, 1, stretch},
-                                {far, 0, 1, stretch}};
+    const double edges[4][4] = {
+        {0, 0, stretch, 1}, {0, far, stretch, 1}, {0, 0, 1, stretch}, {far, 0, 1, stretch}};
     for (const auto& e : edges) {
         Wall* w = rt::create<Wall>(e[0], e[1]);
         w->image_xscale = e[2];

@@ -118,6 +118,8 @@ namespace detail {
 void motion_written(Instance& s) {
     if (Slot* slot = own_slot(s)) {
         slot->still = s.speed == 0 && s.hspeed == 0 && s.vspeed == 0 && s.gravity == 0;
+        slot->pulled = s.gravity != 0;
+        slot->braked = s.friction != 0;
     }
 }
 
@@ -142,6 +144,10 @@ void write_builtin(Instance& s, Var var, double value) {
         case Var::yprevious:
             Access::raw(s.yprevious) = value;
             if (Slot* slot = own_slot(s)) slot->moved = true;
+            return;
+        case Var::friction:
+            Access::raw(s.friction) = value;
+            motion_written(s);
             return;
         case Var::gravity:
             Access::raw(s.gravity) = value;

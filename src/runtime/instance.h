@@ -14,7 +14,8 @@
 //   - x, y, sprite_index, mask_index, image_xscale, image_yscale and image_angle move the
 //     collision box, so the world's collision index follows them.
 //   - alarm[k] stores round(v).
-//   - xprevious, yprevious, gravity, image_speed, image_index, depth and visible only store,
+//   - xprevious, yprevious, friction, gravity, image_speed, image_index, depth and visible
+//     only store,
 //     but the world keeps what its stages read of them beside its own bookkeeping, so that a
 //     stage can pass over an instance that stands still, does not animate or is hidden
 //     without reading it.
@@ -25,12 +26,15 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace rt {
 
 class Instance;
+struct Variables;
 
 constexpr int noone = -4;  // "no instance"
 constexpr int all = -3;    // every instance, wherever an object is expected
@@ -92,6 +96,7 @@ enum class Var : std::uint8_t {
     mask_index,
     xprevious,
     yprevious,
+    friction,
     gravity,
     image_speed,
     image_index,
@@ -129,6 +134,7 @@ void alarms_written(Instance& self);
 }  // namespace detail
 
 // A built-in variable whose writes have an effect beyond storing (see the top of this file).
+// It holds its value alone: its instance is found from where it lies in Variables.
 template <detail::Var V, class T = double>
 class Builtin {
   public:
@@ -144,10 +150,9 @@ class Builtin {
     Builtin& operator/=(T d) { return *this = static_cast<T>(v_ / d); }
 
   private:
-    friend class Instance;
+    friend struct Variables;
     friend struct detail::Access;
-    explicit Builtin(Instance* owner, T v = T{}) : owner_(owner), v_(v) {}
-    Instance* owner_;
+    explicit Builtin(T v = T{}) : v_(v) {}
     T v_;
 };
 
@@ -183,9 +188,49 @@ class Alarms {
     double scratch_ = -1;
 };
 
-// Aligned to a cache line, so that what a step reads of every instance (first below) lies
-// in as few lines as it can.
-class alignas(64) Instance {
+// The built-in variables of an instance (see the top of this file). What a step reads of a
+// moving instance comes first: with the world's bookkeeping before it, it fills the first
+// three cache lines of the instance.
+struct Variables {
+    Builtin<detail::Var::x> x;
+    Builtin<detail::Var::y> y;
+    // The position before this step's Step events.
+    Builtin<detail::Var::xprevious> xprevious;
+    Builtin<detail::Var::yprevious> yprevious;
+    Builtin<detail::Var::hspeed> hspeed;
+    Builtin<detail::Var::vspeed> vspeed;
+    Builtin<detail::Var::speed> speed;
+    Builtin<detail::Var::friction> friction;
+    Builtin<detail::Var::gravity> gravity;
+    Builtin<detail::Var::image_speed> image_speed{1};
+    Builtin<detail::Var::image_index> image_index;
+    Builtin<detail::Var::sprite_index, int> sprite_index{-1};
+    Builtin<detail::Var::mask_index, int> mask_index{-1};  // -1: the sprite's mask
+    Builtin<detail::Var::image_xscale> image_xscale{1};
+    Builtin<detail::Var::image_yscale> image_yscale{1};
+    Builtin<detail::Var::image_angle> image_angle;
+
+    Builtin<detail::Var::depth> depth;
+    Builtin<detail::Var::direction> direction;  // degrees, 0 right, 90 up, [0, 360)
+    double gravity_direction = 270;
+    double xstart = 0, ystart = 0;
+    double image_alpha = 1;
+    int image_blend = 16777215;
+    Builtin<detail::Var::visible, bool> visible{true};
+    bool solid = false;
+    bool persistent = false;
+};
+
+namespace detail {
+// The world's bookkeeping, the first thing in an instance after its virtual table.
+struct Bookkeeping {
+    InstanceState rt_;
+};
+}  // namespace detail
+
+// Aligned to a cache line, so that what a step reads of every instance lies in as few lines
+// as it can (see Variables).
+class alignas(64) Instance : private detail::Bookkeeping, public Variables {
     friend struct detail::Access;
 
   public:
@@ -217,34 +262,7 @@ class alignas(64) Instance {
     // the two classes share beyond the built-in ones, which are already copied.
     virtual void on_changed_from(const Instance& /*previous*/) {}
 
-    // --- Built-in variables ---
-    // Those every step reads of every instance come first, side by side.
-    Builtin<detail::Var::x> x{this};
-    Builtin<detail::Var::y> y{this};
-    // The position before this step's Step events.
-    Builtin<detail::Var::xprevious> xprevious{this};
-    Builtin<detail::Var::yprevious> yprevious{this};
-    double friction = 0;
-    Builtin<detail::Var::hspeed> hspeed{this};
-    Builtin<detail::Var::vspeed> vspeed{this};
-    Builtin<detail::Var::speed> speed{this};
-    Builtin<detail::Var::gravity> gravity{this};
-    Builtin<detail::Var::image_speed> image_speed{this, 1};
-    Builtin<detail::Var::image_index> image_index{this};
-    Builtin<detail::Var::depth> depth{this};
-    Builtin<detail::Var::visible, bool> visible{this, true};
-    bool solid = false;
-    bool persistent = false;
-    Builtin<detail::Var::sprite_index, int> sprite_index{this, -1};
-    Builtin<detail::Var::direction> direction{this};  // degrees, 0 right, 90 up, [0, 360)
-    double gravity_direction = 270;
-    double xstart = 0, ystart = 0;
-    Builtin<detail::Var::mask_index, int> mask_index{this, -1};  // -1: the sprite's mask
-    Builtin<detail::Var::image_xscale> image_xscale{this, 1};
-    Builtin<detail::Var::image_yscale> image_yscale{this, 1};
-    Builtin<detail::Var::image_angle> image_angle{this};
-    double image_alpha = 1;
-    int image_blend = 16777215;
+    // --- Built-in variables: those of Variables, and the alarms ---
     Alarms alarm{this};
 
     int id() const;
@@ -291,14 +309,68 @@ class alignas(64) Instance {
     // Runs the handler at once, inherited ones included, touching no alarm.
     void event_perform(int type, int num);
     void draw_self();
-
-  private:
-    detail::InstanceState rt_;  // the world's bookkeeping, read when it moves
 };
+
+namespace detail {
+
+// Where each built-in variable lies in Variables.
+constexpr std::size_t offset_of(Var v) {
+    switch (v) {
+        case Var::x:
+            return offsetof(Variables, x);
+        case Var::y:
+            return offsetof(Variables, y);
+        case Var::hspeed:
+            return offsetof(Variables, hspeed);
+        case Var::vspeed:
+            return offsetof(Variables, vspeed);
+        case Var::speed:
+            return offsetof(Variables, speed);
+        case Var::direction:
+            return offsetof(Variables, direction);
+        case Var::image_xscale:
+            return offsetof(Variables, image_xscale);
+        case Var::image_yscale:
+            return offsetof(Variables, image_yscale);
+        case Var::image_angle:
+            return offsetof(Variables, image_angle);
+        case Var::sprite_index:
+            return offsetof(Variables, sprite_index);
+        case Var::mask_index:
+            return offsetof(Variables, mask_index);
+        case Var::xprevious:
+            return offsetof(Variables, xprevious);
+        case Var::yprevious:
+            return offsetof(Variables, yprevious);
+        case Var::friction:
+            return offsetof(Variables, friction);
+        case Var::gravity:
+            return offsetof(Variables, gravity);
+        case Var::image_speed:
+            return offsetof(Variables, image_speed);
+        case Var::image_index:
+            return offsetof(Variables, image_index);
+        case Var::depth:
+            return offsetof(Variables, depth);
+        case Var::visible:
+            return offsetof(Variables, visible);
+    }
+    return 0;
+}
+
+// The instance a built-in variable belongs to: every Variables is an Instance's.
+template <Var V, class T>
+Instance& owner_of(Builtin<V, T>& b) {
+    static_assert(std::is_standard_layout_v<Variables>);
+    char* vars = reinterpret_cast<char*>(&b) - offset_of(V);
+    return static_cast<Instance&>(*reinterpret_cast<Variables*>(vars));
+}
+
+}  // namespace detail
 
 template <detail::Var V, class T>
 Builtin<V, T>& Builtin<V, T>::operator=(T v) {
-    detail::write_builtin(*owner_, V, static_cast<double>(v));
+    detail::write_builtin(detail::owner_of(*this), V, static_cast<double>(v));
     return *this;
 }
 

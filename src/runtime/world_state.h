@@ -24,8 +24,8 @@ struct Slot {
     std::unique_ptr<Instance> inst;  // the owner; instance_change puts its new object here
     int id = 0;
     int object = -1;
-    Box box;            // box_of(*inst) as of the last flush
-    double depth = 0;   // inst->depth
+    Box box;                             // box_of(*inst) as of the last flush
+    double depth = 0;                    // inst->depth
     std::uint16_t events = every_event;  // the EventFlags of its class
     bool live = false;                   // alive(*inst)
     bool marked = false;                 // destroyed: the slot is freed at the sweep
@@ -34,6 +34,8 @@ struct Slot {
     bool visible = true;                 // inst->visible
     // Speed and gravity are all 0: the motion stage would change nothing.
     bool still = false;
+    bool pulled = false;  // inst->gravity != 0
+    bool braked = false;  // inst->friction != 0
     // x, y, xprevious or yprevious was written since the step last set the previous position.
     bool moved = true;
     // The animation stage would change nothing and run nothing: its image_speed is 0, or the
@@ -117,7 +119,8 @@ inline Slot* own_slot(const Instance& inst) {
     Slot& s = world().slots[static_cast<size_t>(k)];
     return s.inst.get() == &inst ? &s : nullptr;
 }
-// Speed, direction or gravity was written: the slot notes whether the instance stands still.
+// Speed, direction, friction or gravity was written: the slot notes whether the instance
+// stands still, and whether gravity and friction act on it.
 void motion_written(Instance& inst);
 // image_speed, image_index or sprite_index was written: the animation stage must look again.
 void animation_written(Instance& inst);

@@ -84,18 +84,20 @@ void previous_positions() {
     }
 }
 
-// An instance whose speeds and gravity are all 0 would not change: it is passed over.
+// An instance whose speeds and gravity are all 0 would not change: it is passed over. Whether
+// friction and gravity act is read from the slot, so a plain mover reads only its position
+// and speeds.
 void motion() {
     World& w = world();
     for (int k : w.order) {
         const Slot& s = w.slots[static_cast<size_t>(k)];
         if (!s.live || s.still) continue;
         Instance& i = *s.inst;
-        if (i.friction != 0 && i.speed != 0) {
+        if (s.braked && i.speed != 0) {
             const double sp = i.speed;
             i.speed = sp > 0 ? rt::max(0.0, sp - i.friction) : rt::min(0.0, sp + i.friction);
         }
-        if (i.gravity != 0) i.motion_add(i.gravity_direction, i.gravity);
+        if (s.pulled) i.motion_add(i.gravity_direction, i.gravity);
         const double h = i.hspeed, v = i.vspeed;
         if (h != 0) i.x += h;
         if (v != 0) i.y += v;
@@ -251,24 +253,25 @@ void animation() {
 }
 
 // Depth order: highest first, equal depths in creation order. The snapshot comes in creation
-// order, so a stable sort on the depth alone gives it; the depths are read once, into a list
-// that sorts without touching the instances.
+// order, so a stable sort on the depth alone gives it; the depths are read from the slots, and
+// a snapshot already in order (as when every depth is the same) is left as it is.
+double depth_key(const Slot& s) {
+    return std::isnan(s.depth) ? 0.0 : s.depth;
+}
+
 void by_depth(std::vector<int>& v) {
+    const World& w = world();
+    auto depth_at = [&w](int k) { return depth_key(w.slots[static_cast<size_t>(k)]); };
+    const auto first_out_of_order = std::adjacent_find(
+        v.begin(), v.end(), [&](int a, int b) { return depth_at(b) > depth_at(a); });
+    if (first_out_of_order == v.end()) return;
     struct Keyed {
         double depth;
         int slot;
     };
     static std::vector<Keyed> keyed;
     keyed.clear();
-    bool sorted = true;
-    const World& w = world();
-    for (int k : v) {
-        const double depth = w.slots[static_cast<size_t>(k)].depth;
-        const double d = std::isnan(depth) ? 0.0 : depth;
-        if (!keyed.empty() && d > keyed.back().depth) sorted = false;
-        keyed.push_back({d, k});
-    }
-    if (sorted) return;
+    for (int k : v) keyed.push_back({depth_at(k), k});
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const Keyed& a, const Keyed& b) { return a.depth > b.depth; });
     for (size_t i = 0; i < v.size(); ++i) v[i] = keyed[i].slot;
