@@ -101,6 +101,9 @@ void motion() {
         const double h = i.hspeed, v = i.vspeed;
         if (h != 0) i.x += h;
         if (v != 0) i.y += v;
+        // The index follows each move while the instance is at hand, rather than in a second
+        // walk over every moved instance before the next query.
+        flush();
     }
 }
 
