@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "runtime/real.h"
 
 namespace rt::raster {
@@ -115,39 +119,91 @@ inline void copy_pixels(Pixel* d, const Pixel* s, int n) {
     }
 }
 
+// Copies n pixels mirrored, d[n - 1 - k] = s[k], between buffers that do not overlap: four
+// at a time, the last four overlapping the ones before.
+inline void copy_pixels_mirrored(Pixel* d, const Pixel* s, int n) {
+#ifdef __SSE2__
+    if (n >= 4) {
+        for (int k = 0; k + 4 <= n; k += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 4 - k),
+                             _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)));
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)));
+        return;
+    }
+#endif
+    for (int k = 0; k < n; ++k) d[n - 1 - k] = s[k];
+}
+
 struct BlitJob {
     const Canvas* c;
     const Image* img;
     std::uint32_t tr, tg, tb, alpha;
 };
 
+// Picture columns [a, b] of one row onto the canvas row at column base + u (or base - u,
+// mirrored): opaque runs copied whole where the paint leaves colours as they are, the rest
+// blended texel by texel.
+template <int Mode, bool Opaque, bool Tinted, bool FullAlpha, bool Mirror>
+inline void integer_stretch(const BlitJob& j, Pixel* row, int base, const Pixel* src, int a,
+                            int b, bool opaque_run) {
+    constexpr bool copies = Mode == blend_normal && !Tinted && FullAlpha;
+    if (copies && opaque_run) {
+        if constexpr (Mirror) {
+            copy_pixels_mirrored(row + (base - b), src + a, b - a + 1);
+        } else {
+            copy_pixels(row + (base + a), src + a, b - a + 1);
+        }
+        return;
+    }
+    for (int u = a; u <= b; ++u) {
+        put_texel<Mode, Opaque, Tinted, FullAlpha>(row[Mirror ? base - u : base + u], src[u],
+                                                   j.tr, j.tg, j.tb, j.alpha);
+    }
+}
+
 // Unscaled, unrotated (possibly mirrored): whole-pixel offsets, no arithmetic per pixel but
 // the blend. Column of canvas pixel px: px - dx (or dx - px when mirrored), likewise rows.
 // With the picture's runs, the transparent gaps are skipped and, where the paint leaves
 // colours as they are, opaque runs are copied whole: an opaque texel in normal blending at
-// full alpha lands as itself on either kind of canvas.
-template <int Mode, bool Opaque, bool Tinted, bool FullAlpha>
-void blit_integer(const BlitJob& j, int dx, bool mirror_x, int dy, bool mirror_y) {
-    constexpr bool copies = Mode == blend_normal && !Tinted && FullAlpha;
+// full alpha lands as itself on either kind of canvas. A picture whole across the canvas
+// (the usual case) takes its runs as they are, without clipping each.
+template <int Mode, bool Opaque, bool Tinted, bool FullAlpha, bool Mirror>
+void blit_integer(const BlitJob& j, int dx, int dy, bool mirror_y) {
     const Canvas& c = *j.c;
     const Image& img = *j.img;
-    int x0 = mirror_x ? dx - img.w + 1 : dx, x1 = mirror_x ? dx : dx + img.w - 1;
+    const int iw = img.w, cw = c.w;
+    const Pixel* const ipx = img.px;
+    Pixel* const cpx = c.px;
+    int x0 = Mirror ? dx - iw + 1 : dx, x1 = Mirror ? dx : dx + iw - 1;
     int y0 = mirror_y ? dy - img.h + 1 : dy, y1 = mirror_y ? dy : dy + img.h - 1;
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
-    x1 = std::min(x1, c.w - 1);
+    x1 = std::min(x1, cw - 1);
     y1 = std::min(y1, c.h - 1);
-    if (x0 > x1) return;
+    if (x0 > x1 || y0 > y1) return;
     // The picture's columns that land on the canvas.
-    const int u0 = mirror_x ? dx - x1 : x0 - dx, u1 = mirror_x ? dx - x0 : x1 - dx;
-    for (int py = y0; py <= y1; ++py) {
-        const int v = mirror_y ? dy - py : py - dy;
-        const Pixel* src = img.px + static_cast<std::size_t>(v) * img.w;
-        Pixel* dst = c.px + static_cast<std::size_t>(py) * c.w;
-        if (img.runs) {
-            // Canvas column of picture column u: dx + u, or dx - u when mirrored.
-            const Run* run = img.runs->runs.data() + img.runs->row_start[v];
-            const Run* end = img.runs->runs.data() + img.runs->row_start[v + 1];
+    const int u0 = Mirror ? dx - x1 : x0 - dx, u1 = Mirror ? dx - x0 : x1 - dx;
+    const int vstep = mirror_y ? -1 : 1;
+    int v = mirror_y ? dy - y0 : y0 - dy;
+    Pixel* row = cpx + static_cast<std::size_t>(y0) * cw;
+    if (img.runs) {
+        const Run* const runs = img.runs->runs.data();
+        const std::uint32_t* const row_start = img.runs->row_start.data();
+        const bool whole = u0 == 0 && u1 == iw - 1;
+        for (int py = y0; py <= y1; ++py, v += vstep, row += cw) {
+            const Pixel* src = ipx + static_cast<std::size_t>(v) * iw;
+            const Run* run = runs + row_start[v];
+            const Run* const end = runs + row_start[v + 1];
+            if (whole) {
+                for (; run != end; ++run) {
+                    integer_stretch<Mode, Opaque, Tinted, FullAlpha, Mirror>(
+                        j, row, dx, src, run->start, run->start + run->length - 1, run->opaque);
+                }
+                continue;
+            }
             for (; run != end; ++run) {
                 const int a = std::max(run->start, u0);
                 const int b = std::min(run->start + run->length - 1, u1);
@@ -155,34 +211,17 @@ void blit_integer(const BlitJob& j, int dx, bool mirror_x, int dy, bool mirror_y
                     if (run->start > u1) break;
                     continue;
                 }
-                if (!mirror_x) {
-                    if (copies && run->opaque) {
-                        copy_pixels(dst + (dx + a), src + a, b - a + 1);
-                    } else {
-                        for (int u = a; u <= b; ++u) {
-                            put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[dx + u], src[u], j.tr,
-                                                                       j.tg, j.tb, j.alpha);
-                        }
-                    }
-                } else if (copies && run->opaque) {
-                    for (int u = a; u <= b; ++u) dst[dx - u] = src[u];
-                } else {
-                    for (int u = a; u <= b; ++u) {
-                        put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[dx - u], src[u], j.tr, j.tg,
-                                                                   j.tb, j.alpha);
-                    }
-                }
+                integer_stretch<Mode, Opaque, Tinted, FullAlpha, Mirror>(j, row, dx, src, a, b,
+                                                                         run->opaque);
             }
-        } else if (!mirror_x) {
-            const Pixel* s = src + u0;
-            for (int px = x0; px <= x1; ++px, ++s) {
-                put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[px], *s, j.tr, j.tg, j.tb, j.alpha);
-            }
-        } else {
-            const Pixel* s = src + u1;
-            for (int px = x0; px <= x1; ++px, --s) {
-                put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[px], *s, j.tr, j.tg, j.tb, j.alpha);
-            }
+        }
+        return;
+    }
+    for (int py = y0; py <= y1; ++py, v += vstep, row += cw) {
+        const Pixel* src = ipx + static_cast<std::size_t>(v) * iw;
+        for (int u = u0; u <= u1; ++u) {
+            put_texel<Mode, Opaque, Tinted, FullAlpha>(row[Mirror ? dx - u : dx + u], src[u], j.tr,
+                                                       j.tg, j.tb, j.alpha);
         }
     }
 }
@@ -377,7 +416,11 @@ void dispatch(const Canvas& c, const Paint& p, Args&&... args) {
 template <int M, bool O, bool T, bool A>
 struct IntegerBlit {
     static void run(const BlitJob& j, int dx, bool mx, int dy, bool my) {
-        blit_integer<M, O, T, A>(j, dx, mx, dy, my);
+        if (mx) {
+            blit_integer<M, O, T, A, true>(j, dx, dy, my);
+        } else {
+            blit_integer<M, O, T, A, false>(j, dx, dy, my);
+        }
     }
 };
 
