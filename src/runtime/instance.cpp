@@ -163,7 +163,11 @@ void write_builtin(Instance& s, Var var, double value) {
             return;
         case Var::depth:
             Access::raw(s.depth) = value;
-            if (Slot* slot = own_slot(s)) slot->depth = value;
+            if (Slot* slot = own_slot(s)) {
+                if (depth_key(value) != depth_key(slot->depth))
+                    note_depth_moved(world(), st(s).slot);
+                slot->depth = value;
+            }
             return;
         case Var::visible:
             Access::raw(s.visible) = value != 0;

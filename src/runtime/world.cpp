@@ -51,6 +51,9 @@ void mirror(Instance& inst) {
     slot.events = o ? o->events : std::uint16_t{every_event};
     slot.live = alive(inst);
     slot.marked = s.marked;
+    if (!slot.depth_listed || depth_key(inst.depth) != depth_key(slot.depth)) {
+        note_depth_moved(world(), s.slot);
+    }
     slot.depth = inst.depth;
     slot.visible = inst.visible;
     slot.moved = true;
@@ -124,6 +127,18 @@ const std::vector<int>& listed(const World& w, int obj) {
 
 }  // namespace
 
+// Without a branch per slot: whether an instance is alive follows no pattern.
+void collect_live(const std::vector<int>& from, std::vector<int>& out) {
+    const std::vector<Slot>& slots = world().slots;
+    out.resize(from.size());
+    size_t n = 0;
+    for (int k : from) {
+        out[n] = k;
+        n += slots[static_cast<size_t>(k)].live;
+    }
+    out.resize(n);
+}
+
 void collect_slots(int obj, std::vector<int>& out) {
     out.clear();
     World& w = world();
@@ -134,10 +149,7 @@ void collect_slots(int obj, std::vector<int>& out) {
     }
     if (obj != all && obj < 0) return;
     if (obj == all) {
-        out.reserve(w.order.size());
-        for (int k : w.order) {
-            if (slot_at(w, k).live) out.push_back(k);
-        }
+        collect_live(w.order, out);
         return;
     }
     int lists = 0;
@@ -270,6 +282,8 @@ void sweep() {
     if (w.sweep_needed) {
         auto marked = [&w](int k) { return slot_at(w, k).marked; };
         for (auto& list : w.by_object) std::erase_if(list, marked);
+        std::erase_if(w.depth_order, marked);
+        std::erase_if(w.depth_moved, marked);
         // Freed in creation order, so the newest freed slot is the next one taken.
         size_t kept = 0;
         for (int k : w.order) {

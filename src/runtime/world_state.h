@@ -1,6 +1,7 @@
 // Inside the world: its state and the operations its files share. Not for the game.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,6 +43,8 @@ struct Slot {
     // last pass left image_index as it was in a class without Animation End, and neither
     // image_speed, image_index nor sprite_index was written since.
     bool animation_idle = false;
+    bool depth_listed = false;  // in World::depth_order
+    bool depth_moved = false;   // in World::depth_moved: its place there is stale or missing
 };
 
 struct World {
@@ -57,6 +60,12 @@ struct World {
     // The same slots by object index (not its ancestors), each list in creation order; queries
     // by object read the lists of the object's family instead of the whole order.
     std::vector<std::vector<int>> by_object;
+    // The slots in the order the draw passes visit them: highest depth first, equal depths in
+    // creation order. Kept from one pass to the next; the slots created since, or whose depth
+    // changed, wait in depth_moved and are put in their places as the next pass begins.
+    std::vector<int> depth_order;
+    std::vector<int> depth_moved;
+    std::vector<int> depth_merged;  // room for the merge, kept for its capacity
     int next_id = first_instance_id;
     bool sweep_needed = false;
     // The sprite table's version when the animation stage last ran: a sprite added, replaced or
@@ -122,12 +131,26 @@ inline Slot* own_slot(const Instance& inst) {
 // Speed, direction, friction or gravity was written: the slot notes whether the instance
 // stands still, and whether gravity and friction act on it.
 void motion_written(Instance& inst);
+// The depth the draw order goes by: a depth that is not a number counts as 0.
+inline double depth_key(double depth) {
+    return std::isnan(depth) ? 0.0 : depth;
+}
+// The instance in slot k is new or its depth may have changed: its place in the depth order
+// is looked at again before the next draw pass.
+inline void note_depth_moved(World& w, int k) {
+    Slot& s = w.slots[static_cast<size_t>(k)];
+    if (s.depth_moved) return;
+    s.depth_moved = true;
+    w.depth_moved.push_back(k);
+}
 // image_speed, image_index or sprite_index was written: the animation stage must look again.
 void animation_written(Instance& inst);
 // Copies into the instance's slot what the slot mirrors (a replaced instance's slot is its
 // replacement's, and keeps it).
 void mirror(Instance& inst);
 
+// The slots of from whose instances are alive, in from's order, into out.
+void collect_live(const std::vector<int>& from, std::vector<int>& out);
 // The active, not destroyed instances of obj (all: every one), oldest first, into out.
 void collect(int obj, std::vector<Instance*>& out);
 void collect_slots(int obj, std::vector<int>& out);

@@ -255,29 +255,37 @@ void animation() {
     sweep();
 }
 
-// Depth order: highest first, equal depths in creation order. The snapshot comes in creation
-// order, so a stable sort on the depth alone gives it; the depths are read from the slots, and
-// a snapshot already in order (as when every depth is the same) is left as it is.
-double depth_key(const Slot& s) {
-    return std::isnan(s.depth) ? 0.0 : s.depth;
-}
-
-void by_depth(std::vector<int>& v) {
-    const World& w = world();
-    auto depth_at = [&w](int k) { return depth_key(w.slots[static_cast<size_t>(k)]); };
-    const auto first_out_of_order = std::adjacent_find(
-        v.begin(), v.end(), [&](int a, int b) { return depth_at(b) > depth_at(a); });
-    if (first_out_of_order == v.end()) return;
-    struct Keyed {
-        double depth;
-        int slot;
+// The draw passes go by depth, highest first, equal depths in creation order. The order is
+// kept between passes: only the instances created since, or whose depth changed, are sorted,
+// and merged into the rest.
+void repair_depth_order() {
+    World& w = world();
+    if (w.depth_moved.empty()) return;
+    std::vector<Slot>& slots = w.slots;
+    auto before = [&slots](int a, int b) {
+        const Slot& p = slots[static_cast<size_t>(a)];
+        const Slot& q = slots[static_cast<size_t>(b)];
+        const double dp = depth_key(p.depth), dq = depth_key(q.depth);
+        return dp > dq || (dp == dq && p.id < q.id);
     };
-    static std::vector<Keyed> keyed;
-    keyed.clear();
-    for (int k : v) keyed.push_back({depth_at(k), k});
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const Keyed& a, const Keyed& b) { return a.depth > b.depth; });
-    for (size_t i = 0; i < v.size(); ++i) v[i] = keyed[i].slot;
+    const bool relisted = std::any_of(w.depth_moved.begin(), w.depth_moved.end(), [&slots](int k) {
+        return slots[static_cast<size_t>(k)].depth_listed;
+    });
+    if (relisted) {
+        std::erase_if(w.depth_order,
+                      [&slots](int k) { return slots[static_cast<size_t>(k)].depth_moved; });
+    }
+    std::sort(w.depth_moved.begin(), w.depth_moved.end(), before);
+    w.depth_merged.resize(w.depth_order.size() + w.depth_moved.size());
+    std::merge(w.depth_order.begin(), w.depth_order.end(), w.depth_moved.begin(),
+               w.depth_moved.end(), w.depth_merged.begin(), before);
+    std::swap(w.depth_order, w.depth_merged);
+    for (int k : w.depth_moved) {
+        Slot& s = slots[static_cast<size_t>(k)];
+        s.depth_moved = false;
+        s.depth_listed = true;
+    }
+    w.depth_moved.clear();
 }
 
 void draw_layers(bool foreground) {
@@ -295,9 +303,9 @@ template <class F>
 void draw_pass(F&& f, std::uint16_t event = every_event) {
     {
         World& w = world();
+        repair_depth_order();
         SlotSnapshot snap;
-        collect_slots(all, snap.items);
-        by_depth(snap.items);
+        collect_live(w.depth_order, snap.items);
         for (int k : snap.items) {
             const Slot& s = w.slots[static_cast<size_t>(k)];
             if (!s.live || (event != every_event && !(s.events & event))) continue;

@@ -3,7 +3,10 @@
 // exactly as if every stage had read every instance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <utility>
 
 #include "world_fixture.h"
@@ -11,7 +14,7 @@
 namespace world_test {
 namespace {
 
-enum { obj_actor = 1, obj_ender = 2, obj_hidden = 3, obj_deep = 4 };
+enum { obj_actor = 1, obj_ender = 2, obj_hidden = 3, obj_deep = 4, obj_plain = 5, obj_overlay = 6 };
 enum When { begin_step, step_event, end_step, draw_event };
 
 // Runs the hook given for an event, and logs its draws under its name.
@@ -40,6 +43,14 @@ struct Ender : Actor {
 };
 struct Hidden : Actor {};
 struct Deep : Actor {};
+// Draws, without a Draw GUI event; Overlay has one.
+struct Plain : rt::Instance {
+    std::string name;
+    void on_draw() override { note("draw " + name); }
+};
+struct Overlay : Plain {
+    void on_draw_gui() override { note("gui " + name); }
+};
 
 class Skip : public WorldTest {
   protected:
@@ -50,6 +61,8 @@ class Skip : public WorldTest {
         rt::object_register<Hidden>({.index = obj_hidden, .name = "Hidden", .visible = false});
         rt::object_register<Deep>(
             {.index = obj_deep, .name = "Deep", .depth = 30, .sprite = spr_anim10});
+        rt::object_register<Plain>({.index = obj_plain, .name = "Plain"});
+        rt::object_register<Overlay>({.index = obj_overlay, .name = "Overlay"});
         enter_empty_room();
     }
     Actor* actor(const std::string& name, double depth = 0) {
@@ -278,6 +291,235 @@ TEST_F(Skip, DrawSeesVisibleAndDepthAsTheyAreAtEachTurn) {
         step();
         EXPECT_EQ(log(), c.log) << c.what;
         TearDown();
+    }
+}
+
+// The draw passes keep their order from one step to the next and put in place only what was
+// created or had its depth written since: every such change must come out as a sort of all
+// the instances by depth, ties in creation order, would have it at the pass's start.
+TEST_F(Skip, TheDrawOrderFollowsEveryChangeOfDepthAndEveryCreationAndDestruction) {
+    struct Case {
+        const char* what;
+        When when;  // of "top"
+        std::function<void(Actor& top, Actor& mid, Actor& low)> write;
+        std::vector<std::string> log;  // draws and Draw GUI
+    };
+    auto make = [](const std::string& name, double depth) {
+        Actor* a = rt::create<Actor>(0, 0);
+        a->name = name;
+        a->depth = depth;
+    };
+    auto make_overlay = [](double depth) {
+        Overlay* o = rt::create<Overlay>(0, 0);
+        o->name = "overlay";
+        o->depth = depth;
+    };
+    const double not_a_number = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"nothing",
+         step_event,
+         [](Actor&, Actor&, Actor&) {},
+         {"draw top", "draw mid", "draw low", "gui top", "gui mid", "gui low"}},
+        {"lowered in Begin Step",
+         begin_step,
+         [](Actor&, Actor& mid, Actor&) { mid.depth = -5; },
+         {"draw top", "draw low", "draw mid", "gui top", "gui low", "gui mid"}},
+        {"written as it was",
+         step_event,
+         [](Actor&, Actor& mid, Actor&) { mid.depth = 5; },
+         {"draw top", "draw mid", "draw low", "gui top", "gui mid", "gui low"}},
+        {"equal to an older one's in End Step: after it",
+         end_step,
+         [](Actor&, Actor&, Actor& low) { low.depth = 10; },
+         {"draw top", "draw low", "draw mid", "gui top", "gui low", "gui mid"}},
+        {"equal to a newer one's: before it",
+         step_event,
+         [](Actor& top, Actor&, Actor&) { top.depth = 0; },
+         {"draw mid", "draw top", "draw low", "gui mid", "gui top", "gui low"}},
+        {"not a number: as 0",
+         step_event,
+         [not_a_number](Actor& top, Actor&, Actor&) { top.depth = not_a_number; },
+         {"draw mid", "draw top", "draw low", "gui mid", "gui top", "gui low"}},
+        {"raised in Draw and put back",
+         draw_event,
+         [](Actor&, Actor&, Actor& low) {
+             low.depth = 50;
+             low.depth = 0;
+         },
+         {"draw top", "draw mid", "draw low", "gui top", "gui mid", "gui low"}},
+        {"created in Step",
+         step_event,
+         [make](Actor&, Actor&, Actor&) { make("new", 7); },
+         {"draw top", "draw new", "draw mid", "draw low", "gui top", "gui new", "gui mid",
+          "gui low"}},
+        {"created in Draw: from Draw GUI on",
+         draw_event,
+         [make](Actor&, Actor&, Actor&) { make("new", 7); },
+         {"draw top", "draw mid", "draw low", "gui top", "gui new", "gui mid", "gui low"}},
+        {"destroyed in Draw before its turn",
+         draw_event,
+         [](Actor&, Actor&, Actor& low) { rt::instance_destroy(low.id()); },
+         {"draw top", "draw mid", "gui top", "gui mid"}},
+        {"destroyed in Begin Step, its slot taken by one created in Step",
+         begin_step,
+         [make](Actor& top, Actor& mid, Actor&) {
+             rt::instance_destroy(mid.id());
+             top.hooks[step_event] = [make](Actor&) { make("new", 7); };
+         },
+         {"draw top", "draw new", "draw low", "gui top", "gui new", "gui low"}},
+        {"destroyed in Draw, its slot taken in the next step",
+         draw_event,
+         [make](Actor& top, Actor& mid, Actor&) {
+             rt::instance_destroy(mid.id());
+             top.hooks[begin_step] = [make](Actor&) { make("new", -7); };
+         },
+         {"draw top", "draw low", "gui top", "gui low"}},
+        {"deactivated in Step, activated in Draw before its turn",
+         step_event,
+         [](Actor& top, Actor&, Actor& low) {
+             rt::instance_deactivate_object(low.id());
+             const int id = low.id();
+             top.hooks[draw_event] = [id](Actor&) { rt::instance_activate_object(id); };
+         },
+         {"draw top", "draw mid", "gui top", "gui mid", "gui low"}},
+        {"a Draw GUI class, new to the room, created in Step",
+         step_event,
+         [make_overlay](Actor&, Actor&, Actor&) { make_overlay(7); },
+         {"draw top", "draw overlay", "draw mid", "draw low", "gui top", "gui overlay", "gui mid",
+          "gui low"}},
+        {"a Draw GUI class, new to the room, created in Draw",
+         draw_event,
+         [make_overlay](Actor&, Actor&, Actor&) { make_overlay(-7); },
+         {"draw top", "draw mid", "draw low", "gui top", "gui mid", "gui low", "gui overlay"}},
+        {"a class without Draw GUI created in Draw",
+         draw_event,
+         [](Actor&, Actor&, Actor&) {
+             Plain* p = rt::create<Plain>(0, 0);
+             p->name = "plain";
+             p->depth = 7;
+         },
+         {"draw top", "draw mid", "draw low", "gui top", "gui mid", "gui low"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Actor* top = actor("top", 10);
+        Actor* mid = actor("mid", 5);
+        Actor* low = actor("low", 0);
+        step();
+        bool done = false;
+        top->hooks[c.when] = [top, mid, low, &c, &done](Actor&) {
+            if (!std::exchange(done, true)) c.write(*top, *mid, *low);
+        };
+        log().clear();
+        step();
+        EXPECT_EQ(log(), c.log) << c.what;
+        // The step after, with nothing written, draws in the order its Draw GUI had.
+        std::vector<std::string> guis;
+        for (const std::string& e : log()) {
+            if (e.rfind("gui ", 0) == 0) guis.push_back(e);
+        }
+        for (int n = 0; n < 5; ++n) top->hooks[n % 4] = nullptr;
+        log().clear();
+        step();
+        std::vector<std::string> again;
+        for (const std::string& e : log()) {
+            if (e.rfind("gui ", 0) == 0) again.push_back(e);
+        }
+        EXPECT_EQ(again, guis) << c.what << ", the step after";
+        TearDown();
+    }
+}
+
+// Many steps of depths written, instances created, destroyed, deactivated and activated in
+// every stage, each draw pass against a plain stable sort of the instances it should visit.
+TEST_F(Skip, TheDrawOrderMatchesAFreshSortAcrossManySteps) {
+    unsigned seed = 7;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
+    };
+    const double depths[] = {-5, 0, -0.0, 5, 5, 10, std::numeric_limits<double>::quiet_NaN()};
+    auto some_depth = [&] { return depths[next(7)]; };
+    std::vector<int> ids;       // every actor but the director, active or not
+    std::vector<int> inactive;  // those of them deactivated
+    auto create = [&] {
+        Actor* a = rt::create<Actor>(0, 0);
+        a->name = std::to_string(a->id());
+        a->depth = some_depth();
+        ids.push_back(a->id());
+    };
+    auto some_active = [&]() -> Actor* {
+        if (ids.empty()) return nullptr;
+        return rt::instance_get_as<Actor>(
+            ids[static_cast<size_t>(next(static_cast<int>(ids.size())))]);
+    };
+    // One change of the kind the game makes, anywhere in the step.
+    auto change = [&] {
+        switch (next(6)) {
+            case 0:
+            case 1:
+                if (Actor* a = some_active()) a->depth = some_depth();
+                break;
+            case 2:
+                create();
+                break;
+            case 3:
+                if (Actor* a = some_active()) {
+                    std::erase(ids, a->id());
+                    rt::instance_destroy(a->id());
+                }
+                break;
+            case 4:
+                if (Actor* a = some_active()) {
+                    inactive.push_back(a->id());
+                    rt::instance_deactivate_object(a->id());
+                }
+                break;
+            default:
+                if (!inactive.empty()) {
+                    rt::instance_activate_object(inactive.back());
+                    inactive.pop_back();
+                }
+        }
+    };
+    // What a pass beginning now should visit: the active instances, by depth, then age.
+    auto sorted = [](const char* pass) {
+        std::vector<rt::Instance*> all = rt::instances_of(rt::all);
+        std::stable_sort(all.begin(), all.end(), [](rt::Instance* a, rt::Instance* b) {
+            const double da = std::isnan(a->depth) ? 0 : a->depth;
+            const double db = std::isnan(b->depth) ? 0 : b->depth;
+            return da > db;
+        });
+        std::vector<std::string> out;
+        for (rt::Instance* i : all) out.push_back(std::string(pass) + static_cast<Actor*>(i)->name);
+        return out;
+    };
+    Actor* director = actor("director", 3);
+    for (int n = 0; n < 6; ++n) create();
+    std::vector<std::string> expected;
+    director->hooks[begin_step] = [&](Actor&) { change(); };
+    director->hooks[step_event] = [&](Actor&) {
+        for (int n = next(4); n > 0; --n) change();
+    };
+    // Nothing changes after the director's End Step until the Draw pass begins.
+    director->hooks[end_step] = [&](Actor&) { expected = sorted("draw "); };
+    // What the director destroys or deactivates in its Draw is not drawn after it.
+    director->hooks[draw_event] = [&](Actor&) {
+        for (int n = next(3); n > 0; --n) change();
+        auto after = std::find(expected.begin(), expected.end(), "draw director");
+        expected.erase(std::remove_if(after, expected.end(),
+                                      [](const std::string& e) {
+                                          return e != "draw director" &&
+                                                 !rt::instance_get(std::stoi(e.substr(5)));
+                                      }),
+                       expected.end());
+    };
+    for (int s = 0; s < 300; ++s) {
+        log().clear();
+        step();
+        std::vector<std::string> gui = sorted("gui ");
+        expected.insert(expected.end(), gui.begin(), gui.end());
+        ASSERT_EQ(log(), expected) << "step " << s;
     }
 }
 
