@@ -69,14 +69,46 @@ const ObjectInfo* object_info(int obj) {
     return info(obj);
 }
 
+namespace {
+
+// Which objects each table's handlers are for, descendants of their targets included.
+void mark_handled() {
+    const size_t n = g_objects.size();
+    for (size_t i = 0; i < n; ++i) {
+        ObjectInfo* o = info(static_cast<int>(i));
+        if (!o) continue;
+        o->handled.assign(o->table.empty() ? 0 : (n + 63) / 64, 0);
+        if (o->table.empty()) continue;
+        for (size_t other = 0; other < n; ++other) {
+            const bool handled =
+                std::any_of(o->table.begin(), o->table.end(), [other](const CollisionEntry& e) {
+                    return object_is_a(static_cast<int>(other), e.target);
+                });
+            if (handled) o->handled[other / 64] |= std::uint64_t(1) << (other % 64);
+        }
+    }
+}
+
+void build_tables() {
+    if (!g_tables_stale) return;
+    for (size_t i = 0; i < g_objects.size(); ++i) build_table(static_cast<int>(i), 0);
+    mark_handled();
+    g_tables_stale = false;
+}
+
+}  // namespace
+
 const std::vector<CollisionEntry>& object_collisions(int obj) {
     static const std::vector<CollisionEntry> none;
-    if (g_tables_stale) {
-        for (size_t i = 0; i < g_objects.size(); ++i) build_table(static_cast<int>(i), 0);
-        g_tables_stale = false;
-    }
+    build_tables();
     const ObjectInfo* o = info(obj);
     return o ? o->table : none;
+}
+
+const ObjectInfo* object_with_collisions(int obj) {
+    build_tables();
+    const ObjectInfo* o = info(obj);
+    return o && !o->table.empty() ? o : nullptr;
 }
 
 }  // namespace detail

@@ -161,17 +161,16 @@ void collisions() {
         for (int k : snap.items) {
             const Slot& s = w.slots[static_cast<size_t>(k)];
             if (!s.live) continue;
-            const auto& handlers = object_collisions(s.object);
-            if (handlers.empty()) continue;
+            const ObjectInfo* handling = object_with_collisions(s.object);
+            if (!handling) continue;
             Instance* self = s.inst.get();
             const Box& start = box_of(*self);
             if (!st(*self).has_mask) continue;
             // Most instances meet nothing their handlers are for: a look that ends at the first
-            // one found settles that without collecting and sorting what they meet.
+            // one found settles that without collecting and sorting what they meet. No event
+            // has run since the entry was found, so it still holds.
             const bool meets_a_target = any_meeting_slot(start, self, [&](int m) {
-                const int obj = w.slots[static_cast<size_t>(m)].object;
-                return std::any_of(handlers.begin(), handlers.end(),
-                                   [obj](const auto& e) { return object_is_a(obj, e.target); });
+                return handles_collisions_with(*handling, w.slots[static_cast<size_t>(m)].object);
             });
             if (!meets_a_target) continue;
             candidates(start, all, self, 0, met.items);
