@@ -18,13 +18,20 @@ CellLayout CellLayout::for_room(int room_width, int room_height) {
 
 void Grid::reset(int room_width, int room_height) {
     layout_ = CellLayout::for_room(room_width, room_height);
-    first_.assign(layout_.count(), -1);
+    cells_.assign(layout_.count(), Cell{});
     blocks_.clear();
     free_ = -1;
+    boxes_.clear();
 }
 
 void Grid::add(size_t cell, int slot) {
-    int head = first_[cell];
+    Cell& c = cells_[cell];
+    if (c.count < Cell::inline_size) {
+        c.slots[c.count++] = slot;
+        return;
+    }
+    ++c.count;
+    int head = c.more;
     if (head < 0 || blocks_[head].count == Block::size) {
         int n = free_;
         if (n >= 0) {
@@ -35,32 +42,44 @@ void Grid::add(size_t cell, int slot) {
         }
         blocks_[n].count = 0;
         blocks_[n].next = head;
-        first_[cell] = head = n;
+        c.more = head = n;
     }
     Block& b = blocks_[head];
     b.slots[b.count++] = slot;
 }
 
-// The first block's last slot fills the gap.
+// The cell's last slot fills the gap: the chain's first block's last, or the last inline one.
 void Grid::take(size_t cell, int slot) {
-    const int head = first_[cell];
-    for (int n = head; n >= 0; n = blocks_[n].next) {
+    Cell& c = cells_[cell];
+    int* found = nullptr;
+    for (int i = 0; i < std::min(c.count, Cell::inline_size) && !found; ++i) {
+        if (c.slots[i] == slot) found = &c.slots[i];
+    }
+    for (int n = c.more; n >= 0 && !found; n = blocks_[n].next) {
         Block& b = blocks_[n];
-        for (int i = 0; i < b.count; ++i) {
-            if (b.slots[i] != slot) continue;
-            Block& h = blocks_[head];
-            b.slots[i] = h.slots[--h.count];
-            if (h.count == 0) {
-                first_[cell] = h.next;
-                h.next = free_;
-                free_ = head;
-            }
-            return;
+        for (int i = 0; i < b.count && !found; ++i) {
+            if (b.slots[i] == slot) found = &b.slots[i];
         }
+    }
+    if (!found) return;
+    if (c.count <= Cell::inline_size) {
+        *found = c.slots[--c.count];
+        return;
+    }
+    --c.count;
+    const int head = c.more;
+    Block& h = blocks_[head];
+    *found = h.slots[--h.count];
+    if (h.count == 0) {
+        c.more = h.next;
+        h.next = free_;
+        free_ = head;
     }
 }
 
 void Grid::insert(int slot, InstanceState& s, const Box& box) {
+    if (static_cast<size_t>(slot) >= boxes_.size()) boxes_.resize(static_cast<size_t>(slot) + 1);
+    boxes_[static_cast<size_t>(slot)] = box;
     s.cell_x0 = layout_.col(box.left);
     s.cell_x1 = layout_.col(box.right);
     s.cell_y0 = layout_.row(box.top);
@@ -76,16 +95,40 @@ void Grid::remove(int slot, InstanceState& s) {
     for (int cy = s.cell_y0; cy <= s.cell_y1; ++cy) {
         for (int cx = s.cell_x0; cx <= s.cell_x1; ++cx) take(layout_.index(cx, cy), slot);
     }
+    boxes_[static_cast<size_t>(slot)] = Box{};
     s.in_grid = false;
 }
 
+// Only the cells the box leaves and enters are touched: a mover crossing into the next column
+// keeps its place in the cells it still covers.
 void Grid::update(int slot, InstanceState& s, const Box& box) {
-    if (s.in_grid && layout_.col(box.left) == s.cell_x0 && layout_.col(box.right) == s.cell_x1 &&
-        layout_.row(box.top) == s.cell_y0 && layout_.row(box.bottom) == s.cell_y1) {
+    if (!s.in_grid) {
+        insert(slot, s, box);
         return;
     }
-    remove(slot, s);
-    insert(slot, s, box);
+    boxes_[static_cast<size_t>(slot)] = box;
+    const int x0 = layout_.col(box.left), x1 = layout_.col(box.right);
+    const int y0 = layout_.row(box.top), y1 = layout_.row(box.bottom);
+    if (x0 == s.cell_x0 && x1 == s.cell_x1 && y0 == s.cell_y0 && y1 == s.cell_y1) return;
+    auto inside = [](int cx, int cy, int l, int t, int r, int b) {
+        return cx >= l && cx <= r && cy >= t && cy <= b;
+    };
+    for (int cy = s.cell_y0; cy <= s.cell_y1; ++cy) {
+        for (int cx = s.cell_x0; cx <= s.cell_x1; ++cx) {
+            if (!inside(cx, cy, x0, y0, x1, y1)) take(layout_.index(cx, cy), slot);
+        }
+    }
+    for (int cy = y0; cy <= y1; ++cy) {
+        for (int cx = x0; cx <= x1; ++cx) {
+            if (!inside(cx, cy, s.cell_x0, s.cell_y0, s.cell_x1, s.cell_y1)) {
+                add(layout_.index(cx, cy), slot);
+            }
+        }
+    }
+    s.cell_x0 = x0;
+    s.cell_x1 = x1;
+    s.cell_y0 = y0;
+    s.cell_y1 = y1;
 }
 
 }  // namespace rt::detail

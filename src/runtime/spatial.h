@@ -2,10 +2,12 @@
 //
 // Each instance with a mask sits, as its slot number, in every cell its box covers; boxes
 // beyond the room are clamped onto the border cells, so two boxes that meet always share a
-// cell. A cell is a chain of small blocks of slots in one pool, so the whole index is a few
-// compact arrays that stay in cache, and a cell's slots are read a block at a time. A query reads the boxes from the caller (the world keeps them by slot, beside each
-// other) and reports each slot whose box meets once, in no particular order: callers that need
-// the creation order sort what they collect.
+// cell. The cells lie in one array in row order, 16 bytes each with room for two slots, so a
+// query over neighbouring cells reads a line or two; a crowded cell chains its other slots in
+// small blocks of one pool. The grid keeps the box each slot was indexed with in an array of
+// its own, 16 bytes a slot: a query reads boxes from there, never from the instances or the
+// world's larger slots. A query reports each slot whose box meets once, in no particular
+// order: callers that need the creation order sort what they collect.
 #pragma once
 
 #include <algorithm>
@@ -50,16 +52,30 @@ class Grid {
     // Moves an instance already in the grid to the cells of its new box.
     void update(int slot, InstanceState& st, const Box& box);
 
-    // Calls f(slot) once for each slot but skip whose box (box_of(slot)) meets box.
-    template <class BoxOf, class F>
-    void query(const Box& box, int skip, BoxOf&& box_of, F&& f) const;
+    // Calls f(slot) once for each slot but skip whose box meets box.
+    template <class F>
+    void query(const Box& box, int skip, F&& f) const;
     // Whether some slot but skip whose box meets box passes pass(slot): the walk stops at the
     // first, and a box spanning several cells may be looked at more than once.
-    template <class BoxOf, class Pass>
-    bool any(const Box& box, int skip, BoxOf&& box_of, Pass&& pass) const;
+    template <class Pass>
+    bool any(const Box& box, int skip, Pass&& pass) const;
+    // The box a slot is indexed with; empty when the slot is not in the grid.
+    const Box& box(int slot) const {
+        static const Box none;
+        const auto k = static_cast<size_t>(slot);
+        return k < boxes_.size() ? boxes_[k] : none;
+    }
 
   private:
-    // Half a cache line. A cell's first block is the only one with room left; the others are
+    // A quarter of a cache line. Most cells hold one or two slots (a cell is wider than most
+    // masks); the slots past the first two lie in the chain of blocks from `more`.
+    struct Cell {
+        static constexpr int inline_size = 2;
+        int count = 0;  // every slot of the cell, the chained ones included
+        int more = -1;  // the first block of the chain, or -1
+        int slots[inline_size] = {};
+    };
+    // Half a cache line. A chain's first block is the only one with room left; the others are
     // full.
     struct Block {
         static constexpr int size = 6;
@@ -71,47 +87,64 @@ class Grid {
     void take(size_t cell, int slot);
     // Calls visit(slot, its box, col, row) for each slot but skip in the cells box covers
     // whose box meets box, until visit returns true; returns whether it did.
-    template <class BoxOf, class Visit>
-    bool walk(const Box& box, int skip, BoxOf&& box_of, Visit&& visit) const;
+    template <class Visit>
+    bool walk(const Box& box, int skip, Visit&& visit) const;
+    // Calls visit(slot) for each slot of a cell until it returns true; returns whether it did.
+    template <class Visit>
+    bool each_in(const Cell& cell, Visit&& visit) const;
 
     CellLayout layout_;
-    std::vector<int> first_ = std::vector<int>(1, -1);  // by cell: its first block, or -1
+    std::vector<Cell> cells_ = std::vector<Cell>(1);  // by row, then column
     std::vector<Block> blocks_;
-    int free_ = -1;  // the first unused block, chained through next
+    int free_ = -1;            // the first unused block, chained through next
+    std::vector<Box> boxes_;  // by slot: the box it is indexed with, or empty
 };
 
-template <class BoxOf, class Visit>
-bool Grid::walk(const Box& box, int skip, BoxOf&& box_of, Visit&& visit) const {
-    if (box.empty()) return false;
-    const int x0 = layout_.col(box.left), x1 = layout_.col(box.right);
-    const int y0 = layout_.row(box.top), y1 = layout_.row(box.bottom);
-    for (int cy = y0; cy <= y1; ++cy) {
-        for (int cx = x0; cx <= x1; ++cx) {
-            for (int n = first_[layout_.index(cx, cy)]; n >= 0; n = blocks_[n].next) {
-                const Block& block = blocks_[n];
-                for (int i = 0; i < block.count; ++i) {
-                    const int k = block.slots[i];
-                    if (k == skip) continue;
-                    const Box& b = box_of(k);
-                    if (boxes_overlap(b, box) && visit(k, b, cx, cy)) return true;
-                }
-            }
+template <class Visit>
+bool Grid::each_in(const Cell& cell, Visit&& visit) const {
+    const int here = std::min(cell.count, Cell::inline_size);
+    for (int i = 0; i < here; ++i) {
+        if (visit(cell.slots[i])) return true;
+    }
+    if (cell.count <= Cell::inline_size) return false;
+    for (int n = cell.more; n >= 0; n = blocks_[n].next) {
+        const Block& block = blocks_[n];
+        for (int i = 0; i < block.count; ++i) {
+            if (visit(block.slots[i])) return true;
         }
     }
     return false;
 }
 
-template <class BoxOf, class F>
-void Grid::query(const Box& box, int skip, BoxOf&& box_of, F&& f) const {
-    walk(box, skip, box_of, [&](int k, const Box& b, int cx, int cy) {
+template <class Visit>
+bool Grid::walk(const Box& box, int skip, Visit&& visit) const {
+    if (box.empty()) return false;
+    const int x0 = layout_.col(box.left), x1 = layout_.col(box.right);
+    const int y0 = layout_.row(box.top), y1 = layout_.row(box.bottom);
+    for (int cy = y0; cy <= y1; ++cy) {
+        for (int cx = x0; cx <= x1; ++cx) {
+            const bool done = each_in(cells_[layout_.index(cx, cy)], [&](int k) {
+                if (k == skip) return false;
+                const Box& b = boxes_[static_cast<size_t>(k)];
+                return boxes_overlap(b, box) && visit(k, b, cx, cy);
+            });
+            if (done) return true;
+        }
+    }
+    return false;
+}
+
+template <class F>
+void Grid::query(const Box& box, int skip, F&& f) const {
+    walk(box, skip, [&](int k, const Box& b, int cx, int cy) {
         if (layout_.reports(b, box, cx, cy)) f(k);
         return false;
     });
 }
 
-template <class BoxOf, class Pass>
-bool Grid::any(const Box& box, int skip, BoxOf&& box_of, Pass&& pass) const {
-    return walk(box, skip, box_of, [&](int k, const Box&, int, int) { return pass(k); });
+template <class Pass>
+bool Grid::any(const Box& box, int skip, Pass&& pass) const {
+    return walk(box, skip, [&](int k, const Box&, int, int) { return pass(k); });
 }
 
 }  // namespace rt::detail

@@ -134,15 +134,13 @@ void grid_reset(int room_width, int room_height) {
 }
 
 // Calls f(slot) for each instance but exclude whose box meets box, in no particular order. The
-// boxes are read from the slots, never the instances. Only alive
+// boxes are the grid's own copies, never the instances'. Only alive
 // instances with a mask are in the indexes once flushed: destroying, deactivating and replacing
 // all mark the instance for the flush, which takes it out.
 template <class F>
 static void each_meeting(World& w, const Box& box, const Instance* exclude, F&& f) {
     flush();
-    const int skip = skipped_slot(w, exclude);
-    const std::vector<Slot>& slots = w.slots;
-    w.grid.query(box, skip, [&slots](int k) -> const Box& { return slots[k].box; }, f);
+    w.grid.query(box, skipped_slot(w, exclude), f);
 }
 
 void candidates(const Box& box, int obj, const Instance* exclude, int after_id,

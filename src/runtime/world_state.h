@@ -227,10 +227,18 @@ template <class Pass>
 bool any_meeting_slot(const Box& box, const Instance* exclude, Pass&& pass) {
     World& w = world();
     flush();
-    const std::vector<Slot>& slots = w.slots;
-    return w.grid.any(
-        box, skipped_slot(w, exclude), [&slots](int k) -> const Box& { return slots[k].box; },
-        pass);
+    return w.grid.any(box, skipped_slot(w, exclude), pass);
+}
+
+// Whether the instance in slot k meets another that passes pass(slot), at the box the index
+// holds for it: its box of the moment, as the index is brought up to date first. An instance
+// outside the index (without a mask, or with an empty box) meets nothing. Only the index is
+// read, not the instance.
+template <class Pass>
+bool slot_meets_any(int k, Pass&& pass) {
+    World& w = world();
+    flush();
+    return w.grid.any(w.grid.box(k), k, pass);
 }
 
 // Whether the box meets the room, for Outside Room.

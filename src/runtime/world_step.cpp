@@ -163,17 +163,16 @@ void collisions() {
             if (!s.live) continue;
             const ObjectInfo* handling = object_with_collisions(s.object);
             if (!handling) continue;
-            Instance* self = s.inst.get();
-            const Box& start = box_of(*self);
-            if (!st(*self).has_mask) continue;
-            // Most instances meet nothing their handlers are for: a look that ends at the first
-            // one found settles that without collecting and sorting what they meet. No event
+            // Most instances meet nothing their handlers are for: a look in the index alone,
+            // which ends at the first one found, settles that without reading the instance or
+            // collecting and sorting what it meets; without a mask it meets nothing. No event
             // has run since the entry was found, so it still holds.
-            const bool meets_a_target = any_meeting_slot(start, self, [&](int m) {
+            const bool meets_a_target = slot_meets_any(k, [&](int m) {
                 return handles_collisions_with(*handling, w.slots[static_cast<size_t>(m)].object);
             });
             if (!meets_a_target) continue;
-            candidates(start, all, self, 0, met.items);
+            Instance* self = s.inst.get();
+            candidates(box_of(*self), all, self, 0, met.items);
             auto looked = w.changes;
             if (met.items.empty()) continue;
             for (size_t h = 0; alive(*self); ++h) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "world_fixture.h"
 
@@ -145,14 +147,26 @@ TEST_F(Collisions, AnInstanceWithoutASpriteOrMaskMeetsNothing) {
 }
 
 // The grid must find exactly what a search over every instance finds.
-struct Prop : rt::Instance {};
+struct Prop : rt::Instance {
+    void meet(Prop& other);
+};
+// The pairs the collision stage ran, in the order it ran them.
+std::vector<std::pair<int, int>>& met_pairs() {
+    static std::vector<std::pair<int, int>> pairs;
+    return pairs;
+}
+void Prop::meet(Prop& other) {
+    met_pairs().emplace_back(id(), other.id());
+}
 
 // Half the props are made while the room begins, the rest later; a third of them are solid.
 // Then some move (some there and back), grow, change, die, are deactivated and come back. The
 // questions that only ask whether there is one (place_meeting, place_free, place_empty) must
-// agree too, with an object, with everything and with one instance.
+// agree too, with an object, with everything and with one instance, and each step's collision
+// stage must run exactly the pairs that meet.
 TEST_F(Collisions, TheIndexAgreesWithAPlainSearch) {
-    rt::object_register<Prop>({.index = 10, .name = "Prop", .sprite = spr_ball8});
+    rt::object_register<Prop>({.index = 10, .name = "Prop", .sprite = spr_ball8})
+        .collision(10, &Prop::meet);
     std::uint32_t seed = 12345;
     auto next = [&](int n) {
         seed = seed * 1664525u + 1013904223u;
@@ -231,7 +245,27 @@ TEST_F(Collisions, TheIndexAgreesWithAPlainSearch) {
             if (round == 3) rt::instance_activate_object(ids[k]);
         }
         agree("round " + std::to_string(round) + " before the sweep");
+        // The collision stage runs every pair that meets, self by self and each self's others
+        // in creation order (the props stand still: a solid other puts nothing back). The probe
+        // came last.
+        std::vector<int> everyone = ids;
+        everyone.push_back(probe->id());
+        std::vector<std::pair<int, int>> expected;
+        for (int a : everyone) {
+            rt::Instance* pa = rt::instance_get(a);
+            if (!pa || pa->sprite_index < 0) continue;
+            for (int b : everyone) {
+                rt::Instance* pb = rt::instance_get(b);
+                if (b == a || !pb || pb->sprite_index < 0) continue;
+                if (pb->bbox_left() <= pa->bbox_right() && pa->bbox_left() <= pb->bbox_right() &&
+                    pb->bbox_top() <= pa->bbox_bottom() && pa->bbox_top() <= pb->bbox_bottom()) {
+                    expected.emplace_back(a, b);
+                }
+            }
+        }
+        met_pairs().clear();
         step();
+        ASSERT_EQ(met_pairs(), expected) << "round " << round;
     }
     rt::room_code_register("scatter_props", [] {});
 }
