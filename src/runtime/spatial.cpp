@@ -21,7 +21,7 @@ void Grid::reset(int room_width, int room_height) {
     cells_.assign(layout_.count(), Cell{});
     blocks_.clear();
     free_ = -1;
-    boxes_.clear();
+    boxes_.assign(1, nowhere);
 }
 
 void Grid::add(size_t cell, int slot) {
@@ -64,6 +64,7 @@ void Grid::take(size_t cell, int slot) {
     if (!found) return;
     if (c.count <= Cell::inline_size) {
         *found = c.slots[--c.count];
+        c.slots[c.count] = -1;
         return;
     }
     --c.count;
@@ -78,8 +79,8 @@ void Grid::take(size_t cell, int slot) {
 }
 
 void Grid::insert(int slot, InstanceState& s, const Box& box) {
-    if (static_cast<size_t>(slot) >= boxes_.size()) boxes_.resize(static_cast<size_t>(slot) + 1);
-    boxes_[static_cast<size_t>(slot)] = box;
+    if (static_cast<size_t>(slot) + 1 >= boxes_.size()) boxes_.resize(static_cast<size_t>(slot) + 2);
+    boxes_[static_cast<size_t>(slot) + 1] = box;
     s.cell_x0 = layout_.col(box.left);
     s.cell_x1 = layout_.col(box.right);
     s.cell_y0 = layout_.row(box.top);
@@ -95,7 +96,7 @@ void Grid::remove(int slot, InstanceState& s) {
     for (int cy = s.cell_y0; cy <= s.cell_y1; ++cy) {
         for (int cx = s.cell_x0; cx <= s.cell_x1; ++cx) take(layout_.index(cx, cy), slot);
     }
-    boxes_[static_cast<size_t>(slot)] = Box{};
+    boxes_[static_cast<size_t>(slot) + 1] = Box{};
     s.in_grid = false;
 }
 
@@ -106,7 +107,7 @@ void Grid::update(int slot, InstanceState& s, const Box& box) {
         insert(slot, s, box);
         return;
     }
-    boxes_[static_cast<size_t>(slot)] = box;
+    boxes_[static_cast<size_t>(slot) + 1] = box;
     const int x0 = layout_.col(box.left), x1 = layout_.col(box.right);
     const int y0 = layout_.row(box.top), y1 = layout_.row(box.bottom);
     if (x0 == s.cell_x0 && x1 == s.cell_x1 && y0 == s.cell_y0 && y1 == s.cell_y1) return;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "runtime/instance.h"
@@ -62,8 +63,7 @@ class Grid {
     // The box a slot is indexed with; empty when the slot is not in the grid.
     const Box& box(int slot) const {
         static const Box none;
-        const auto k = static_cast<size_t>(slot);
-        return k < boxes_.size() ? boxes_[k] : none;
+        return static_cast<size_t>(slot) + 1 < boxes_.size() ? box_at(slot) : none;
     }
 
   private:
@@ -73,7 +73,7 @@ class Grid {
         static constexpr int inline_size = 2;
         int count = 0;  // every slot of the cell, the chained ones included
         int more = -1;  // the first block of the chain, or -1
-        int slots[inline_size] = {};
+        int slots[inline_size] = {-1, -1};  // -1 where unused
     };
     // Half a cache line. A chain's first block is the only one with room left; the others are
     // full.
@@ -89,32 +89,18 @@ class Grid {
     // whose box meets box, until visit returns true; returns whether it did.
     template <class Visit>
     bool walk(const Box& box, int skip, Visit&& visit) const;
-    // Calls visit(slot) for each slot of a cell until it returns true; returns whether it did.
-    template <class Visit>
-    bool each_in(const Cell& cell, Visit&& visit) const;
 
     CellLayout layout_;
     std::vector<Cell> cells_ = std::vector<Cell>(1);  // by row, then column
     std::vector<Block> blocks_;
     int free_ = -1;            // the first unused block, chained through next
-    std::vector<Box> boxes_;  // by slot: the box it is indexed with, or empty
+    // Meets nothing: it lies right of and below every box.
+    static constexpr Box nowhere{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    // By slot + 1: the box it is indexed with, or empty; first the box of slot -1, an unused
+    // place of a cell, which is nowhere.
+    std::vector<Box> boxes_ = std::vector<Box>(1, nowhere);
+    const Box& box_at(int slot) const { return boxes_[static_cast<size_t>(slot + 1)]; }
 };
-
-template <class Visit>
-bool Grid::each_in(const Cell& cell, Visit&& visit) const {
-    const int here = std::min(cell.count, Cell::inline_size);
-    for (int i = 0; i < here; ++i) {
-        if (visit(cell.slots[i])) return true;
-    }
-    if (cell.count <= Cell::inline_size) return false;
-    for (int n = cell.more; n >= 0; n = blocks_[n].next) {
-        const Block& block = blocks_[n];
-        for (int i = 0; i < block.count; ++i) {
-            if (visit(block.slots[i])) return true;
-        }
-    }
-    return false;
-}
 
 template <class Visit>
 bool Grid::walk(const Box& box, int skip, Visit&& visit) const {
@@ -123,12 +109,28 @@ bool Grid::walk(const Box& box, int skip, Visit&& visit) const {
     const int y0 = layout_.row(box.top), y1 = layout_.row(box.bottom);
     for (int cy = y0; cy <= y1; ++cy) {
         for (int cx = x0; cx <= x1; ++cx) {
-            const bool done = each_in(cells_[layout_.index(cx, cy)], [&](int k) {
-                if (k == skip) return false;
-                const Box& b = boxes_[static_cast<size_t>(k)];
-                return boxes_overlap(b, box) && visit(k, b, cx, cy);
-            });
-            if (done) return true;
+            const Cell& c = cells_[layout_.index(cx, cy)];
+            // Both inline places are tested, used or not (an unused one is nowhere): whether
+            // a cell holds none, one or two slots is hard to foretell, and most hold no more.
+            const int a = c.slots[0], b = c.slots[1];
+            const Box& box_a = box_at(a);
+            const Box& box_b = box_at(b);
+            const bool meets_a = (a != skip) & boxes_overlap(box_a, box);
+            const bool meets_b = (b != skip) & boxes_overlap(box_b, box);
+            if (meets_a | meets_b) {
+                if (meets_a && visit(a, box_a, cx, cy)) return true;
+                if (meets_b && visit(b, box_b, cx, cy)) return true;
+            }
+            if (c.count <= Cell::inline_size) continue;
+            for (int n = c.more; n >= 0; n = blocks_[n].next) {
+                const Block& block = blocks_[n];
+                for (int i = 0; i < block.count; ++i) {
+                    const int k = block.slots[i];
+                    if (k == skip) continue;
+                    const Box& box_k = box_at(k);
+                    if (boxes_overlap(box_k, box) && visit(k, box_k, cx, cy)) return true;
+                }
+            }
         }
     }
     return false;
