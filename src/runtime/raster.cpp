@@ -98,30 +98,28 @@ std::uint32_t clamp_alpha(int a) {
 // --- Sprite blits ---
 
 // Copies n pixels between buffers that do not overlap. Sprite rows are short: their runs are
-// copied in a few word moves, without a call; long runs go to the library's copy.
-inline void copy_pixels(Pixel* d, const Pixel* s, int n) {
-    auto words = [&](int from, int count) {
-        std::uint64_t w[4];
-        for (int k = 0; k < count; ++k) std::memcpy(&w[k], s + from + 2 * k, 8);
-        for (int k = 0; k < count; ++k) std::memcpy(d + from + 2 * k, &w[k], 8);
-    };
+// copied by two moves of fixed size from either end, overlapping in the middle, without a
+// call; long runs go to the library's copy.
+[[gnu::always_inline]] inline void copy_pixels(Pixel* d, const Pixel* s, int n) {
     if (n > 16) {
         std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
-    } else if (n >= 8) {  // the first eight and the last eight, overlapping
-        words(0, 4);
-        words(n - 8, 4);
+    } else if (n >= 8) {
+        std::memcpy(d, s, 32);
+        std::memcpy(d + n - 8, s + n - 8, 32);
     } else if (n >= 4) {
-        words(0, 2);
-        words(n - 4, 2);
-    } else {
-        if (n >= 2) words(n - 2, 1);
-        if (n & 1) d[0] = s[0];
+        std::memcpy(d, s, 16);
+        std::memcpy(d + n - 4, s + n - 4, 16);
+    } else if (n >= 2) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 2, s + n - 2, 8);
+    } else if (n == 1) {
+        d[0] = s[0];
     }
 }
 
 // Copies n pixels mirrored, d[n - 1 - k] = s[k], between buffers that do not overlap: four
 // at a time, the last four overlapping the ones before.
-inline void copy_pixels_mirrored(Pixel* d, const Pixel* s, int n) {
+[[gnu::always_inline]] inline void copy_pixels_mirrored(Pixel* d, const Pixel* s, int n) {
 #ifdef __SSE2__
     if (n >= 4) {
         for (int k = 0; k + 4 <= n; k += 4) {
@@ -277,19 +275,34 @@ inline std::int64_t div_up(std::int64_t a, std::int64_t b) {
     return a >= 0 ? (a + b - 1) / b : -(-a / b);
 }
 
+// The stretches of canvas columns a level row wrote by copying opaque runs, kept so that the
+// next canvas row, when it reads the same picture row (over the same columns, as every row of
+// an unturned picture does), copies them from the row above instead of stepping through the
+// picture again: an upscaled picture repeats each of its rows.
+struct RowMemo {
+    static constexpr int most = 8;
+    bool valid = false;
+    int count = 0;
+    std::int64_t row = 0;
+    std::int32_t from[most], to[most];
+};
+
 // One canvas row [lo, hi] of a scaled, unturned picture, by the runs of its picture row: canvas
 // pixel lo + k takes column clamp((u + k * du) >> 16, 0, umax), a column that only grows (or
 // only shrinks, mirrored) along the row, so each run of the picture row covers one stretch of
-// the canvas row, found by division; the gaps between them are never looked at.
+// the canvas row, found by division; the gaps between them are never looked at. The memo
+// keeps the stretches when every one was an opaque run copied.
 template <int Mode, bool Opaque, bool Tinted, bool FullAlpha>
 void level_row_runs(const BlitJob& j, const FrameRuns& runs, std::int64_t row, const Pixel* src,
-                    Pixel* dst, int lo, int hi, std::int64_t u, std::int64_t du,
-                    std::int64_t umax) {
+                    Pixel* dst, int lo, int hi, std::int64_t u, std::int64_t du, std::int64_t umax,
+                    RowMemo& memo) {
     constexpr bool copies = Mode == blend_normal && !Tinted && FullAlpha;
     constexpr std::int64_t one = 65536;
     const std::int64_t last = hi - lo;
     const Run* run = runs.runs.data() + runs.row_start[row];
     const Run* end = runs.runs.data() + runs.row_start[row + 1];
+    bool memo_ok = copies;
+    int count = 0;
     for (; run != end; ++run) {
         const std::int64_t rs = run->start, re = run->start + run->length - 1;
         // The steps k of the row whose column falls within [rs, re].
@@ -311,10 +324,26 @@ void level_row_runs(const BlitJob& j, const FrameRuns& runs, std::int64_t row, c
         std::int64_t w = u + k0 * du;
         Pixel* d = dst + lo;
         if (copies && run->opaque) {
-            for (std::int64_t k = k0; k <= k1; ++k, w += du) {
-                d[k] = src[std::clamp<std::int64_t>(w >> 16, 0, umax)];
+            // Only the ends of the row can step outside the picture by drift; the columns
+            // within form one stretch, read directly.
+            const auto outside = [umax](std::int64_t at) {
+                return static_cast<std::uint64_t>(at >> 16) > static_cast<std::uint64_t>(umax);
+            };
+            const auto edge = [umax](std::int64_t at) { return at < 0 ? 0 : umax; };
+            std::int64_t k = k0;
+            for (; k <= k1 && outside(w); ++k, w += du) d[k] = src[edge(w)];
+            std::int64_t kend = k1;
+            for (std::int64_t e = u + kend * du; kend >= k && outside(e); --kend, e -= du) {
+                d[kend] = src[edge(e)];
             }
+            for (; k <= kend; ++k, w += du) d[k] = src[w >> 16];
+            if (count < RowMemo::most) {
+                memo.from[count] = static_cast<std::int32_t>(lo + k0);
+                memo.to[count] = static_cast<std::int32_t>(lo + k1);
+            }
+            ++count;
         } else {
+            memo_ok = false;
             for (std::int64_t k = k0; k <= k1; ++k, w += du) {
                 put_texel<Mode, Opaque, Tinted, FullAlpha>(
                     d[k], src[std::clamp<std::int64_t>(w >> 16, 0, umax)], j.tr, j.tg, j.tb,
@@ -322,6 +351,8 @@ void level_row_runs(const BlitJob& j, const FrameRuns& runs, std::int64_t row, c
             }
         }
     }
+    memo.valid = memo_ok && count <= RowMemo::most;
+    memo.count = count;
 }
 
 struct Affine {
@@ -330,35 +361,101 @@ struct Affine {
     double inv_ua, inv_va;  // their reciprocals (0 where the coefficient is 0)
 };
 
+// A turned row: canvas pixels [0, last] of dst take the texels at (u >> 16, v >> 16), the
+// fixed-point position stepping by (du, dv) a pixel. The span is exact, so only a pixel or
+// two at its ends can step outside the picture by fixed-point drift, and those are clamped;
+// the pixels between them read the picture directly.
+template <int Mode, bool Opaque, bool Tinted, bool FullAlpha>
+void turned_row(const BlitJob& j, Pixel* dst, int last, std::int64_t u, std::int64_t v,
+                std::int64_t du, std::int64_t dv, const Pixel* px, std::int64_t iw,
+                std::int64_t umax, std::int64_t vmax) {
+    const std::uint32_t tr = j.tr, tg = j.tg, tb = j.tb, alpha = j.alpha;
+    const auto inside = [&](int k) {
+        const std::int64_t iu = (u + k * du) >> 16, iv = (v + k * dv) >> 16;
+        return iu >= 0 && iu <= umax && iv >= 0 && iv <= vmax;
+    };
+    const auto clamped = [&](int k) {
+        const std::int64_t iu = std::clamp<std::int64_t>((u + k * du) >> 16, 0, umax);
+        const std::int64_t iv = std::clamp<std::int64_t>((v + k * dv) >> 16, 0, vmax);
+        put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[k], px[iv * iw + iu], tr, tg, tb, alpha);
+    };
+    // Positions inside the picture form one stretch of the row (each coordinate moves one way).
+    int a = 0, b = last;
+    while (a <= b && !inside(a)) clamped(a++);
+    while (b >= a && !inside(b)) clamped(b--);
+    std::int64_t uu = u + a * du, vv = v + a * dv;
+    for (int k = a; k <= b; ++k, uu += du, vv += dv) {
+        put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[k], px[(vv >> 16) * iw + (uu >> 16)], tr,
+                                                   tg, tb, alpha);
+    }
+}
+
 // Level: the picture is scaled but not turned (or turned by a half turn), so each canvas row
 // reads one picture row and only the column steps.
 template <int Mode, bool Opaque, bool Tinted, bool FullAlpha, bool Level>
 void blit_affine_rows(const BlitJob& j, const Affine& m, int row0, int row1) {
     const Canvas& c = *j.c;
     const Image& img = *j.img;
-    constexpr double one = 65536.0, lim = 1e12;
-    const std::int64_t du = static_cast<std::int64_t>(std::llround(m.ua * one));
-    const std::int64_t dv = static_cast<std::int64_t>(std::llround(m.va * one));
-    const std::int64_t umax = img.w - 1, vmax = img.h - 1;
+    // Local copies of what the rows read: a pixel stored into the canvas could otherwise be
+    // taken to change them.
+    const Pixel* const ipx = img.px;
+    const std::int64_t iw = img.w, umax = img.w - 1, vmax = img.h - 1;
+    const double w = img.w, h = img.h;
+    Pixel* const cpx = c.px;
+    const int cw = c.w;
+    const FrameRuns* const runs = img.runs;
+    const Affine a = m;
+    static constexpr double one = 65536.0, lim = 1e12;
+    const std::int64_t du = static_cast<std::int64_t>(std::llround(a.ua * one));
+    const std::int64_t dv = static_cast<std::int64_t>(std::llround(a.va * one));
+    // Clamping before the floor gives what clamping after it gives (the bounds are whole).
+    const auto fixed = [](double at) { return whole_floor(std::clamp(at * one, -lim, lim)); };
+    // Unturned, every row has the same columns (ub is 0, so bu is xo on every row): their span
+    // and first column are found once.
+    const bool same_columns = Level && a.ub == 0.0;
+    int lo_once = 0, hi_once = cw - 1;
+    std::int64_t u_once = 0;
+    if (same_columns) {
+        narrow(a.ua, a.inv_ua, a.xo, w, a.x, lo_once, hi_once);
+        if (lo_once > hi_once) return;
+        u_once = fixed(a.ua * (lo_once + 0.5 - a.x) + a.xo);
+    }
+    RowMemo memo;
     for (int py = row0; py <= row1; ++py) {
-        const double ty = py + 0.5 - m.y;
-        const double bu = m.ub * ty + m.xo, bv = m.vb * ty + m.yo;
-        int lo = 0, hi = c.w - 1;
-        narrow(m.ua, m.inv_ua, bu, img.w, m.x, lo, hi);
-        narrow(m.va, m.inv_va, bv, img.h, m.x, lo, hi);
-        if (lo > hi) continue;
-        const double t = lo + 0.5 - m.x;
-        // Clamping before the floor gives what clamping after it gives (the bounds are whole).
-        std::int64_t u = whole_floor(std::clamp((m.ua * t + bu) * one, -lim, lim));
-        std::int64_t v = whole_floor(std::clamp((m.va * t + bv) * one, -lim, lim));
-        Pixel* dst = c.px + static_cast<std::size_t>(py) * c.w;
+        const double ty = py + 0.5 - a.y;
+        const double bv = a.vb * ty + a.yo;
+        int lo = lo_once, hi = hi_once;
+        std::int64_t u = u_once;
+        double bu = a.xo;
+        if (!same_columns) {
+            bu = a.ub * ty + a.xo;
+            narrow(a.ua, a.inv_ua, bu, w, a.x, lo, hi);
+        }
+        narrow(a.va, a.inv_va, bv, h, a.x, lo, hi);
+        if (lo > hi) {
+            memo.valid = false;
+            continue;
+        }
+        const double t = lo + 0.5 - a.x;
+        if (!same_columns) u = fixed(a.ua * t + bu);
+        const std::int64_t v = fixed(a.va * t + bv);
+        Pixel* dst = cpx + static_cast<std::size_t>(py) * cw;
         // The span is exact; the clamps only absorb fixed-point drift at its ends.
         if constexpr (Level) {
             const std::int64_t row = std::clamp<std::int64_t>(v >> 16, 0, vmax);
-            const Pixel* src = img.px + row * img.w;
-            if (img.runs) {
-                level_row_runs<Mode, Opaque, Tinted, FullAlpha>(j, *img.runs, row, src, dst, lo, hi,
-                                                                u, du, umax);
+            const Pixel* src = ipx + row * iw;
+            if (runs) {
+                if (same_columns && memo.valid && memo.row == row) {
+                    const Pixel* above = dst - cw;
+                    for (int k = 0; k < memo.count; ++k) {
+                        copy_pixels(dst + memo.from[k], above + memo.from[k],
+                                    memo.to[k] - memo.from[k] + 1);
+                    }
+                    continue;
+                }
+                level_row_runs<Mode, Opaque, Tinted, FullAlpha>(j, *runs, row, src, dst, lo, hi, u,
+                                                                du, umax, memo);
+                memo.row = row;
                 continue;
             }
             for (int px = lo; px <= hi; ++px, u += du) {
@@ -367,12 +464,8 @@ void blit_affine_rows(const BlitJob& j, const Affine& m, int row0, int row1) {
                     j.alpha);
             }
         } else {
-            for (int px = lo; px <= hi; ++px, u += du, v += dv) {
-                const std::int64_t iu = std::clamp<std::int64_t>(u >> 16, 0, umax);
-                const std::int64_t iv = std::clamp<std::int64_t>(v >> 16, 0, vmax);
-                put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[px], img.px[iv * img.w + iu], j.tr,
-                                                           j.tg, j.tb, j.alpha);
-            }
+            turned_row<Mode, Opaque, Tinted, FullAlpha>(j, dst + lo, hi - lo, u, v, du, dv, ipx,
+                                                        iw, umax, vmax);
         }
     }
 }
