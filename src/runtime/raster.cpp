@@ -1,8 +1,10 @@
 #include "runtime/raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -479,31 +481,22 @@ void blit_affine(const BlitJob& j, const Affine& m, int row0, int row1) {
     }
 }
 
+// Every instantiation of F, indexed by blend mode, kind of canvas, tint and full alpha (one
+// bit each, in that order).
+template <template <int, bool, bool, bool> class F, std::size_t... I>
+constexpr auto instantiations(std::index_sequence<I...>) {
+    return std::array{&F<static_cast<int>((I >> 3) & 1), ((I >> 2) & 1) != 0, ((I >> 1) & 1) != 0,
+                         (I & 1) != 0>::run...};
+}
+
 // Picks the instantiation for the paint and canvas, then runs F with it.
 template <template <int, bool, bool, bool> class F, typename... Args>
 void dispatch(const Canvas& c, const Paint& p, Args&&... args) {
+    static_assert(blend_normal == 0 && blend_add == 1);
+    static constexpr auto table = instantiations<F>(std::make_index_sequence<16>{});
     const bool tinted = (p.tint & 0xFFFFFF) != 0xFFFFFF, full = p.alpha >= 255;
     const bool add = p.blend == blend_add;
-#define FP_BLIT_CASE(M, O, T, A)                                              \
-    if (add == (M == blend_add) && c.opaque == O && tinted == T && full == A) \
-        return F<M, O, T, A>::run(args...);
-    FP_BLIT_CASE(blend_normal, true, false, true)
-    FP_BLIT_CASE(blend_normal, true, false, false)
-    FP_BLIT_CASE(blend_normal, true, true, true)
-    FP_BLIT_CASE(blend_normal, true, true, false)
-    FP_BLIT_CASE(blend_normal, false, false, true)
-    FP_BLIT_CASE(blend_normal, false, false, false)
-    FP_BLIT_CASE(blend_normal, false, true, true)
-    FP_BLIT_CASE(blend_normal, false, true, false)
-    FP_BLIT_CASE(blend_add, true, false, true)
-    FP_BLIT_CASE(blend_add, true, false, false)
-    FP_BLIT_CASE(blend_add, true, true, true)
-    FP_BLIT_CASE(blend_add, true, true, false)
-    FP_BLIT_CASE(blend_add, false, false, true)
-    FP_BLIT_CASE(blend_add, false, false, false)
-    FP_BLIT_CASE(blend_add, false, true, true)
-    FP_BLIT_CASE(blend_add, false, true, false)
-#undef FP_BLIT_CASE
+    table[(add ? 8u : 0u) | (c.opaque ? 4u : 0u) | (tinted ? 2u : 0u) | (full ? 1u : 0u)](args...);
 }
 
 template <int M, bool O, bool T, bool A>
@@ -571,8 +564,10 @@ void blit(Canvas& c, const Image& img, double x, double y, double xo, double yo,
     const bool unturned = angle == 0.0 || std::fmod(angle, 360.0) == 0.0;
     if (unturned && (xs == 1.0 || xs == -1.0) && (ys == 1.0 || ys == -1.0)) {
         const bool mx = xs < 0, my = ys < 0;
-        const int dx = mx ? static_cast<int>(std::floor(x + xo - 0.5)) : first_centre_at(x - xo);
-        const int dy = my ? static_cast<int>(std::floor(y + yo - 0.5)) : first_centre_at(y - yo);
+        // As pixel_of(x + xo - 0.5) and first_centre_at(x - xo), without the library calls;
+        // beyond a billion pixels either way they are off the canvas alike.
+        const int dx = static_cast<int>(mx ? span_floor(x + xo - 0.5) : span_ceil(x - xo - 0.5));
+        const int dy = static_cast<int>(my ? span_floor(y + yo - 0.5) : span_ceil(y - yo - 0.5));
         dispatch<IntegerBlit>(c, paint, job, dx, mx, dy, my);
         return;
     }
