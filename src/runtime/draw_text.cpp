@@ -30,10 +30,14 @@ void draw_glyph(const draw_internal::Target& t, const Font& f, const Glyph& g, d
     if (t.sx == 1 && t.sy == 1) {
         const int bx = raster::first_centre_at(t.tx(x)), by = raster::first_centre_at(t.ty(y));
         if (bx >= c.w || by >= c.h || bx + g.width <= 0 || by + f.height <= 0) return;
+        // Each stretch of ink along a row at once: every pixel of it blends alike.
         for (int row = 0; row < f.height; ++row) {
             const std::uint8_t* ink = g.ink.data() + static_cast<std::size_t>(row) * g.width;
             for (int col = 0; col < g.width; ++col) {
-                if (ink[col]) raster::plot(c, bx + col, by + row, colour, paint);
+                if (!ink[col]) continue;
+                const int first = col;
+                while (col + 1 < g.width && ink[col + 1]) ++col;
+                raster::fill_rect(c, bx + first, by + row, bx + col, by + row, colour, paint);
             }
         }
         return;

@@ -71,6 +71,13 @@ TEST_F(DrawTextTest, DrawsGlyphsAtThePen) {
     rt::draw_clear(rt::c_black);
     rt::draw_text(0, 0, "\\#");
     EXPECT_EQ(grab(0, 0, 2, 2), (std::vector<std::string>{"W.W", "WWW", "W.W"}));
+    // Over the top-left and right edges: the ink inside is drawn, the stretches cut there.
+    rt::draw_clear(rt::c_black);
+    const int right = rt::framebuffer_width() - 1;
+    rt::draw_text(-1, -1, "\\#b");
+    rt::draw_text(right - 1, 5, "\\##");
+    EXPECT_EQ(grab(0, 0, 5, 2), (std::vector<std::string>{"WW.WW.", ".W.WW.", "......"}));
+    EXPECT_EQ(grab(right - 2, 5, right, 7), (std::vector<std::string>{".W.", ".WW", ".W."}));
 }
 
 TEST_F(DrawTextTest, EachLineAlignedOnItsOwnAndTheBlockAsAWhole) {
