@@ -147,7 +147,7 @@ struct BlitJob {
 // mirrored): opaque runs copied whole where the paint leaves colours as they are, the rest
 // blended texel by texel.
 template <int Mode, bool Opaque, bool Tinted, bool FullAlpha, bool Mirror>
-inline void integer_stretch(const BlitJob& j, Pixel* row, int base, const Pixel* src, int a,
+[[gnu::always_inline]] inline void integer_stretch(const BlitJob& j, Pixel* row, int base, const Pixel* src, int a,
                             int b, bool opaque_run) {
     constexpr bool copies = Mode == blend_normal && !Tinted && FullAlpha;
     if (copies && opaque_run) {
@@ -520,7 +520,15 @@ struct AffineBlit {
 }  // namespace
 
 void clear(Canvas& c, Pixel value) {
-    std::fill(c.px, c.px + static_cast<std::size_t>(c.w) * c.h, value);
+    // One block filled here, then copied over the rest by the library's copy, whose moves are
+    // wider than those of a loop of ours; the block stays in the nearest cache throughout.
+    constexpr std::size_t block = 1024;
+    const std::size_t n = static_cast<std::size_t>(c.w) * c.h;
+    const std::size_t first = std::min(n, block);
+    std::fill(c.px, c.px + first, value);
+    for (std::size_t done = first; done < n; done += block) {
+        std::memcpy(c.px + done, c.px, std::min(block, n - done) * sizeof(Pixel));
+    }
 }
 
 void fill_rect(Canvas& c, int x0, int y0, int x1, int y1, std::uint32_t colour,
