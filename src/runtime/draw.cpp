@@ -32,6 +32,7 @@ double g_view_x = 0, g_view_y = 0;
 int g_gui_w = framebuffer_w, g_gui_h = framebuffer_h;
 bool g_enabled = true;
 bool g_rasterize = true;
+long long g_frames_begun = 0;
 draw_internal::Target g_target;
 
 raster::Canvas screen_canvas() {
@@ -43,6 +44,7 @@ raster::Canvas screen_canvas() {
 // --- Frame ---
 
 void draw_begin_room(double view_x, double view_y) {
+    ++g_frames_begun;
     g_pass = Pass::room;
     g_view_x = view_x;
     g_view_y = view_y;
@@ -56,6 +58,10 @@ void draw_begin_gui() {
 
 void draw_end_frame() {
     g_pass = Pass::none;
+}
+
+long long draw_frame_count() {
+    return g_frames_begun;
 }
 
 const std::uint32_t* framebuffer_pixels() {

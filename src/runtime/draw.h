@@ -32,6 +32,9 @@ void draw_begin_room(double view_x, double view_y);
 void draw_begin_gui();
 // The frame is finished; screen drawing is ignored until the next draw_begin_room.
 void draw_end_frame();
+// How many frames the room pass has begun since the program started: a step that drew
+// nothing (the drawing switch off) leaves it as it was. A restart does not reset it.
+long long draw_frame_count();
 const std::uint32_t* framebuffer_pixels();  // width * height pixels, bytes R G B A
 int framebuffer_width();
 int framebuffer_height();

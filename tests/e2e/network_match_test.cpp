@@ -62,17 +62,21 @@ class NetworkMatch : public e2e::Machines {
 TEST_F(NetworkMatch, JoinedByNameBothLobbiesShowTheirLabelsAndTheMatchRunsOnBoth) {
     const int port = free_udp_port();
     // Bob is let in in the host's step 45 and in his own step 71. The host starts in step 123
-    // (Up from the delay to Start), the match in step 128 on both, PLAY in step 323 (Down, Down,
-    // Confirm on the level select page), Back in the level in step 433 and on the level select
-    // page in step 493, which ends the match on both machines.
+    // (Up from the delay to Start), the match in step 128 on both, whose scripts count its
+    // frames from then on: PLAY in frame 80 (Down, Down, Confirm on the level select page), Back
+    // in the level in frame 150 and on the level select page in frame 180, which ends the match
+    // on both machines; the menus count steps again.
     const int start = 123;
+    const int m = e2e::match_started(start);
     const std::string a = host_script(port) + e2e::host_starts_and_plays(start) +
-                          e2e::hold_long(433, "escape") + e2e::hold_long(493, "escape");
+                          e2e::hold_in_match(m + 150, "escape") +
+                          e2e::hold_in_match(m + 180, "escape");
     const std::string b =
         e2e::join_and_wait("localhost", port) + e2e::joiner_waits_for_the_match(start);
     const int lobby_a = 113, lobby_b = 126;  // 68 and 55 steps after the joiner was let in
-    wait_all({game("a", a, 593, {lobby_a, 193, 383, 583}),
-              game("b", b, 593, {lobby_b, 193, 383, 583})},
+    const int level_select = m + 30, level = m + 130, main_page = m + 270;
+    wait_all({game("a", a, m + 280, {lobby_a, level_select, level, main_page}),
+              game("b", b, m + 280, {lobby_b, level_select, level, main_page})},
              40);
 
     Picture p = picture("a", lobby_a);
@@ -97,20 +101,20 @@ TEST_F(NetworkMatch, JoinedByNameBothLobbiesShowTheirLabelsAndTheMatchRunsOnBoth
     // Start: both on the level select page, on the first level in normal mode.
     for (const char* who : {"a", "b"}) {
         SCOPED_TRACE(who);
-        p = picture(who, 193);
+        p = picture(who, level_select);
         EXPECT_TRUE(shows_text(p, "LEVEL SELECT", caption_y));
         EXPECT_TRUE(shows_text(p, "MODE: normal", 102));
         EXPECT_TRUE(shows_text(p, "PLAY", 120));
         // PLAY: the level, the same on both; Back twice: the main page on both.
-        EXPECT_FALSE(shows_text(picture(who, 383), "LEVEL SELECT", caption_y));
-        EXPECT_TRUE(shows_text(picture(who, 583), "VARROWICK", caption_y));
+        EXPECT_FALSE(shows_text(picture(who, level), "LEVEL SELECT", caption_y));
+        EXPECT_TRUE(shows_text(picture(who, main_page), "VARROWICK", caption_y));
     }
-    // The level's walls and backdrop: the same room on both machines (players, enemies and the
-    // fire move, and the two pictures are not of the same lock-step frame).
-    const Picture la = picture("a", 383), lb = picture("b", 383);
+    // Both drew the same frame of the level: its walls, players and enemies alike; only the
+    // backdrop differs, which follows each machine's own player.
+    const Picture la = picture("a", level), lb = picture("b", level);
     int same = 0;
     for (size_t i = 0; i < la.rgb.size() && i < lb.rgb.size(); ++i) same += la.rgb[i] == lb.rgb[i];
-    EXPECT_GT(same, static_cast<int>(la.rgb.size() * 3 / 5)) << same << " of " << la.rgb.size();
+    EXPECT_GT(same, static_cast<int>(la.rgb.size() * 4 / 5)) << same << " of " << la.rgb.size();
 }
 
 TEST_F(NetworkMatch, TheHostKicksTheJoinerByAddress) {

@@ -4,8 +4,8 @@
 // output. The programs run paced (50 steps a second, on the real clock), so that their steps
 // keep to the same time. None of them knows when the others started (a busy machine may start
 // one seconds after another): the scripts wait for the moments every machine sees, a joiner
-// let in and the match's start, and count their later steps from there. Every program a test
-// starts is ended by the test, also when a check fails on the way.
+// let in and the match's start, and count their later steps from there, in the match's frames.
+// Every program a test starts is ended by the test, also when a check fails on the way.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@
 namespace e2e {
 
 // In a match a key must stay down across a lock-step frame (two room steps, or more while a
-// frame waits for another machine's input).
+// frame waits for another machine's input; one step of a script that counts frames).
 inline std::string hold_in_match(int step, const std::string& key, int steps = 6) {
     return std::to_string(step) + " down " + key + "\n" + std::to_string(step + steps) + " up " +
            key + "\n";
@@ -83,28 +83,33 @@ inline std::string join_script(const std::string& address, int port) {
 inline std::string join_and_wait(const std::string& address, int port) {
     return join_script(address, port) + wait(joiner_admitted, "UID is");
 }
-// A key held in a match long enough to span a frame that waits for a late datagram or for a
-// machine slowed down by a busy test machine.
-inline std::string hold_long(int step, const std::string& key) {
-    return hold_in_match(step, key, 40);
+// From `step` on the script counts the frames the match draws, not the program's steps: a
+// machine whose frames wait for another machine's inputs (a busy test machine, a machine gone
+// silent) still plays every key at the same frame as every other machine, and every machine
+// draws the same frame at the same step of its script. Outside a match every step draws, so
+// the menus after a match's end count steps again.
+inline std::string count_frames(int step) {
+    return std::to_string(step) + " frames\n";
 }
-// The host in its lobby, from `step` on: Up from the delay to Start, Confirm; then on the level
-// select page Down, Down to PLAY and Confirm, 200 steps after Start (the level from about 240
-// steps after it). The match starts on every machine in the same moment, within a datagram's
-// trip: from step `match_started(step)` on, every machine's script counts from it.
-inline int match_started(int step) {
+// The host in its lobby, from `step` on: Up from the delay to Start, Confirm. The match starts
+// on every machine in the same moment, within a datagram's trip: from step `match_started(step)`
+// on every machine's script counts from it, in frames. On the level select page the host goes
+// Down, Down to PLAY and Confirms, 40, 60 and 80 frames after the start; the level shows from
+// about frame 100.
+constexpr int match_started(int step) {
     return step + 5;
 }
 inline std::string host_starts_and_plays(int step) {
-    return tap(step, "up") + tap(step + 4, "enter") + wait(match_started(step), "Flow start!") +
-           hold_long(step + 80, "down") + hold_long(step + 140, "down") +
-           hold_long(step + 200, "enter");
+    const int m = match_started(step);
+    return tap(step, "up") + tap(step + 4, "enter") + wait(m, "Flow start!") + count_frames(m) +
+           hold_in_match(m + 40, "down") + hold_in_match(m + 60, "down") +
+           hold_in_match(m + 80, "enter");
 }
 // A joiner in the host's lobby waits there for the match that the host starts from `step`
 // (host_starts_and_plays): it cannot start before the host has let every joiner in, so the
 // joiner is always in the lobby by then.
 inline std::string joiner_waits_for_the_match(int step) {
-    return wait(match_started(step), "Flow start!");
+    return wait(match_started(step), "Flow start!") + count_frames(match_started(step));
 }
 
 // The lines of a file, such as a machine's debug output.
@@ -148,7 +153,9 @@ class Machines : public ::testing::Test {
     }
     // Starts this machine's program on the script for `steps` of the script's steps, with
     // screenshots at the given steps of the script and its debug output in trace.txt. The run
-    // may take `held` more steps, which its script spends waiting for the other machines.
+    // may take `held` more steps, which its script spends waiting for the other machines, and a
+    // script that counts frames four program steps a frame: two at least (the match's room
+    // runs two steps a frame), more while its frames wait for another machine.
     static constexpr int held = 500;
     pid_t game(const std::string& who, std::string script, int steps,
                const std::vector<int>& shots) {
@@ -157,7 +164,7 @@ class Machines : public ::testing::Test {
         const std::string in = homes[who] + "/in.txt";
         std::ofstream(in, std::ios::binary) << script;
         const std::vector<std::string> args = {"--headless", "--virtual-clock", "--input", in,
-                                               "--steps", std::to_string(steps + held),
+                                               "--steps", std::to_string(4 * steps + held),
                                                "--trace", trace_file(who)};
         const std::string& home = homes[who];
         const useconds_t late = late_start_us(who);
@@ -194,20 +201,29 @@ class Machines : public ::testing::Test {
     Picture picture(const std::string& who, int step) { return load_png(shot(who, step)); }
     std::string trace_file(const std::string& who) { return homes[who] + "/trace.txt"; }
     std::vector<std::string> trace(const std::string& who) { return lines_of(trace_file(who)); }
+    // Waits until the machine has saved its picture of that step, at most `seconds`.
+    bool picture_saved(const std::string& who, int step, double seconds) {
+        return within(seconds, [&] { return std::filesystem::exists(shot(who, step)); });
+    }
     // Waits until the machine's debug output holds a line with the text, at most `seconds`.
     bool trace_shows(const std::string& who, const std::string& text, double seconds) {
-        const auto until =
-            testproc::Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-        for (;;) {
-            if (!lines_with(trace(who), text).empty()) return true;
-            if (testproc::Clock::now() >= until) return false;
-            usleep(50000);
-        }
+        return within(seconds, [&] { return !lines_with(trace(who), text).empty(); });
     }
 
     std::map<std::string, std::string> homes;
 
   private:
+    // Whether `met` comes true within `seconds`, looked at every 20 ms.
+    template <class Met>
+    static bool within(double seconds, Met met) {
+        const auto until =
+            testproc::Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+        for (;;) {
+            if (met()) return true;
+            if (testproc::Clock::now() >= until) return false;
+            usleep(20000);
+        }
+    }
     // FIREPIT_LATE=WHO:MS (by hand, never in `make test`) starts that machine's program MS
     // milliseconds after the others, as a slow start on a busy machine would: the tests must
     // not depend on when each program started.

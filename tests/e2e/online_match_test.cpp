@@ -1,9 +1,10 @@
 // Whole online matches of the real program on loopback, as players meet them: one machine hosts
 // through its menus, the others join it by address, directly or through the lossy relay; the
 // host starts the match and plays the first level; every machine says something in the chat
-// and every machine shows every line; the players walk about until the level ends in its game
-// over on every machine. In some, one joiner's program is killed mid-match: the others see
-// it leave at one frame and play on to the game over. No machine ever reports a desync.
+// and every machine shows every line; the players walk off their girder and into the fire pit,
+// and every machine draws the same game over. In some, one joiner's program is killed
+// mid-match: the others see it leave at one frame and play on to the game over. No machine
+// ever reports a desync.
 //
 // The shorter cases run with `make test`; the whole table (two, three and four machines, each
 // directly and through the relay) runs with `make soak` (FIREPIT_SOAK=1).
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/menu_text.h"
@@ -55,16 +55,25 @@ const std::vector<std::string> lossy = {"--seed",    "23",  "--drop",  "0.02", "
                                         "0.01",      "--reorder", "0.01", "--corrupt",
                                         "0.005",     "--delay",   "2",    "--jitter", "3"};
 
-// The host lets every joiner in by its step 45 (each joiner is let in in its own step 71), starts
-// the match in step 175 and PLAY follows in step 375; the match starts in step 180 on every
-// machine (each holds there until it does). The chat lines go from step 455 on, one machine after
-// another; from step 675 every player walks left, then right, until the enemies or the fire have
-// them all.
+// The host lets every joiner in by its step 45 (each joiner is let in in its own step 71) and
+// starts the match in step 175; the match starts in step 180 on every machine (each holds there
+// until it does), and from then on every script counts the match's frames: whatever a busy
+// machine or a silent one made the others wait, each key comes at the same frame everywhere and
+// each machine draws the same frame at the same step of its script. PLAY puts everyone in the
+// level from about frame 100 (host_starts_and_plays); the chat lines go from frame 120 on, one
+// machine after another; the machine to be killed is killed once it has drawn frame 210, well
+// after its line went out; from frame 240 every player walks left, off the girder and up to the
+// wall, then right into the fire pit.
 constexpr int start_step = 175;
-constexpr int chat_step = 455;
-constexpr int walk_step = 675;
-constexpr int steps = 1975;
-constexpr int kill_step = 675;
+constexpr int frame_0 = e2e::match_started(start_step);
+constexpr int chat_frame = 120;
+constexpr int kill_frame = 210;
+constexpr int walk_frame = 240;
+constexpr int steps = frame_0 + 800;
+
+constexpr int at(int frame) {
+    return frame_0 + frame;
+}
 
 std::string line_of(int i) {
     return "hi from " + players[static_cast<size_t>(i)];
@@ -84,13 +93,15 @@ class OnlineMatch : public e2e::Machines, public ::testing::WithParamInterface<C
                                      e2e::host_starts_and_plays(start_step)
                                : e2e::join_and_wait("127.0.0.1", port) +
                                      e2e::joiner_waits_for_the_match(start_step);
-        s += chat(chat_step + 40 * i, line_of(i));
-        s += hold_in_match(walk_step, "left", 250) + hold_in_match(walk_step + 300, "right", 250);
+        s += chat(at(chat_frame + 15 * i), line_of(i));
+        s += hold_in_match(at(walk_frame), "left", 125) +
+             hold_in_match(at(walk_frame + 150), "right", 125);
         return s;
     }
+    // Every 50 frames once every line was said, and the last.
     static std::vector<int> shots() {
         std::vector<int> s;
-        for (int k = chat_step + 180; k < steps; k += 100) s.push_back(k);
+        for (int k = at(kill_frame); k < steps; k += 50) s.push_back(k);
         s.push_back(steps - 1);
         return s;
     }
@@ -114,15 +125,13 @@ TEST_P(OnlineMatch, FromTheMenusToTheGameOverWithChatAndNoDesync) {
     }
     const int last = c.machines - 1;
     if (c.kill) {
-        // Paced at 50 steps a second from the match's start: the killed machine has said its
-        // line and is well into the level by then.
-        ASSERT_TRUE(trace_shows(who[static_cast<size_t>(last)], "Flow start!", 60));
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds((kill_step - e2e::match_started(start_step)) * 20));
+        // Its line has gone out 50 frames before, and every survivor has played it by the time
+        // it leaves, which is before the walk unless this test was held up for seconds.
+        ASSERT_TRUE(picture_saved(who[static_cast<size_t>(last)], at(kill_frame), 90));
         kill(pids.back(), SIGKILL);
     }
     const int survivors = c.kill ? last : c.machines;
-    wait_all({pids.begin(), pids.begin() + survivors}, steps / 50.0 + 40);
+    wait_all({pids.begin(), pids.begin() + survivors}, steps / 50.0 + 60);
     if (c.kill) end({pids.back()}, 0);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -152,9 +161,25 @@ TEST_P(OnlineMatch, FromTheMenusToTheGameOverWithChatAndNoDesync) {
                 << "the line of " << players[static_cast<size_t>(k)];
         }
         EXPECT_FALSE(shown("Eve:" + line_of(0)));
-        // The level went on to its game over.
+        // The level went on to its game over, which was not yet over in the frame the killed
+        // machine drew last.
+        EXPECT_FALSE(shows_text_over(picture(who[static_cast<size_t>(i)], at(kill_frame)),
+                                     "GAME OVER", game_font, 120, rt::fa_center));
         EXPECT_TRUE(shows_text_over(picture(who[static_cast<size_t>(i)], steps - 1), "GAME OVER",
                                     game_font, 120, rt::fa_center));
+    }
+    // In lock-step every survivor drew the same frame at each step of its script: once the
+    // game is over (while players stand, the backdrop follows each machine's own), the same
+    // pictures to the byte, the chat lines and the departure included.
+    for (int s : shots()) {
+        if (!shows_text_over(picture(who[0], s), "GAME OVER", game_font, 120, rt::fa_center)) {
+            continue;
+        }
+        const std::string first = e2e::read_file(shot(who[0], s));
+        for (int i = 1; i < survivors; ++i) {
+            EXPECT_TRUE(e2e::read_file(shot(who[static_cast<size_t>(i)], s)) == first)
+                << players[static_cast<size_t>(i)] << " and " << players[0] << " in step " << s;
+        }
     }
     if (!c.kill) return;
 

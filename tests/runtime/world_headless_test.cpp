@@ -78,16 +78,17 @@ TEST(InputScript, ABadLineIsRefusedWithItsNumber) {
     } cases[] = {
         {"x down a\n", "in.txt:1: the step must be a whole number"},
         {"\n-1 down a\n", "in.txt:2: the step must be a whole number"},
-        {"1 press a\n", "in.txt:1: expected down, up, text, wait, screenshot or end"},
+        {"1 press a\n", "in.txt:1: expected down, up, text, wait, screenshot, end or frames"},
         {"1 down\n", "in.txt:1: \"down\" needs a key"},
         {"# fine\n1 up nokey\n", "in.txt:2: unknown key \"nokey\""},
         {"1 down a b\n", "in.txt:1: one key per line"},
         {"1 down 1\n2 down k1\n", "in.txt:2: unknown key \"k1\""},  // 1: the digit key; k1: any key
-        {"4\n", "in.txt:1: expected down, up, text, wait, screenshot or end"},
+        {"4\n", "in.txt:1: expected down, up, text, wait, screenshot, end or frames"},
         {"4 wait\n", "in.txt:1: \"wait\" needs the text of a line to wait for"},
         {"4 wait \n", "in.txt:1: \"wait\" needs the text of a line to wait for"},
         {"4 screenshot\n", "in.txt:1: \"screenshot\" needs a file"},
         {"4 end now\n", "in.txt:1: \"end\" takes nothing after it"},
+        {"4 frames 2\n", "in.txt:1: \"frames\" takes nothing after it"},
     };
     for (const auto& c : cases) {
         rt::InputScript s;
@@ -214,6 +215,67 @@ TEST(HeadlessBackend, AWaitHoldsTheScriptUntilItsLineAndLaterStepsComeThatMuchLa
                                   : std::vector<std::string>{});
     }
     rt::devices_reset();
+}
+
+// Counting frames, the script moves on only in steps that drew a frame (a match that stands
+// still between its frames or waits for another machine draws nothing): its keys come at the
+// same frames however the steps fell, a wait still holds it, and its last picture and its end
+// wait for a step that draws.
+TEST(HeadlessBackend, CountingFramesTheScriptMovesOnlyWithTheFramesDrawn) {
+    char dir[] = "/tmp/firepit-script-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string shot = std::string(dir) + "/s.png";
+    const struct {
+        const char* what;
+        std::string script;
+        const char* drawn;  // per program step: 'd' drew a frame, '.' drew nothing
+        int go;             // the program step whose debug output says "go" (-1: none)
+        int down, up, saved, end;  // program steps (-1: never)
+    } cases[] = {
+        {"every step draws: steps as before", "1 down z\n2 frames\n3 up z\n4 screenshot " + shot +
+         "\n4 end\n", "dddddddddddd", -1, 1, 3, 4, 5},
+        {"steps that drew nothing do not count",
+         "1 down z\n2 frames\n3 up z\n4 screenshot " + shot + "\n4 end\n", "ddd..d.d..d.d",
+         -1, 1, 3, 7, 8},
+        {"steps before the line count as ever", "1 down z\n4 frames\n5 up z\n",
+         "d...d.d.d", -1, 1, 5, -1, -1},
+        {"a wait holds the script while frames are drawn", "0 frames\n2 wait go\n2 down z\n3 up z\n",
+         "dddddddddd", 4, 5, 6, -1, -1},
+        {"the end waits for its picture", "0 frames\n1 screenshot " + shot + "\n1 end\n",
+         "d.....d.", -1, -1, -1, 6, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(shot);
+        rt::devices_reset();
+        rt::InputScript s;
+        std::string error;
+        ASSERT_TRUE(rt::script_parse(c.script, "", s, error)) << error;
+        auto backend = rt::make_headless_backend(s);
+        int down = -1, up = -1, saved = -1, end = -1;
+        for (int step = 0; step < static_cast<int>(std::strlen(c.drawn)) && end < 0; ++step) {
+            backend->pump();
+            rt::devices_latch();
+            if (down < 0 && rt::keyboard_check('Z')) down = step;
+            if (down >= 0 && up < 0 && !rt::keyboard_check('Z')) up = step;
+            if (backend->close_requested()) end = step;
+            if (step == c.go) rt::show_debug_message("go");
+            if (c.drawn[step] == 'd') {
+                rt::draw_begin_room(0, 0);
+                rt::draw_end_frame();
+            }
+            backend->present(rt::framebuffer_pixels(), rt::framebuffer_width(),
+                             rt::framebuffer_height());
+            if (saved < 0 && std::filesystem::exists(shot)) saved = step;
+        }
+        EXPECT_EQ(down, c.down);
+        EXPECT_EQ(up, c.up);
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(end, c.end);
+        EXPECT_FALSE(backend->failed());
+    }
+    rt::devices_reset();
+    std::filesystem::remove_all(dir);
 }
 
 // A picture the script asks for is saved after the drawing of its step as the script counts

@@ -43,6 +43,7 @@ class HeadlessBackend : public Backend {
 
     void pump() override {
         const auto& events = script_.events;
+        moves_on_ = false;
         while (next_ < events.size() && events[next_].step <= step_) {
             const ScriptEvent& e = events[next_];
             // Held: the script's step stands still until the line comes.
@@ -68,19 +69,36 @@ class HeadlessBackend : public Backend {
                 case ScriptEvent::end:
                     end_ = true;
                     break;
+                case ScriptEvent::frames:
+                    frames_ = true;
+                    break;
             }
         }
-        ++step_;
+        // Counting frames, the step moves on once it has drawn (see present).
+        if (frames_) {
+            moves_on_ = true;
+        } else {
+            ++step_;
+        }
     }
 
     // No window to keep answering; and a pump is one step of the script, so a wait inside a
     // step must not move the script on (its later events would all come at once).
     void pump_during_wait() override {}
 
-    bool close_requested() override { return end_; }
+    // Counting frames, the run ends only once the pictures its last step asked for are saved.
+    bool close_requested() override { return end_ && (!frames_ || screenshots_.empty()); }
 
     // Finished pictures go nowhere, but those the script asked for in this step are saved.
+    // Counting frames, a step that drew nothing keeps them for the next one that draws.
     void present(const std::uint32_t*, int, int) override {
+        const long long drawn = draw_frame_count();
+        const bool drew = drawn != drawn_;
+        drawn_ = drawn;
+        if (frames_) {
+            if (!drew) return;
+            if (moves_on_) ++step_;
+        }
         for (const std::string& file : screenshots_) {
             if (!framebuffer_save_png(file)) {
                 std::fprintf(stderr, "firepit: cannot write the screenshot %s\n", file.c_str());
@@ -99,6 +117,9 @@ class HeadlessBackend : public Backend {
     std::atomic<size_t> met_{0};      // how many waits a line has met
     size_t waits_passed_ = 0;         // how many the script has gone past
     std::vector<std::string> screenshots_;
+    bool frames_ = false;    // the script counts frames drawn, not steps
+    bool moves_on_ = false;  // counting frames: this step's pump was not held by a wait
+    long long drawn_ = draw_frame_count();
     bool end_ = false;
     bool failed_ = false;
 };

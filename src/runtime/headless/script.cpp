@@ -58,9 +58,9 @@ bool script_parse(std::string_view text, std::string_view source, InputScript& o
                 return fail(kind == "wait" ? "\"wait\" needs the text of a line to wait for"
                                            : "\"screenshot\" needs a file");
             }
-        } else if (kind == "end") {
-            e.kind = ScriptEvent::end;
-            if (!word().empty()) return fail("\"end\" takes nothing after it");
+        } else if (kind == "end" || kind == "frames") {
+            e.kind = kind == "end" ? ScriptEvent::end : ScriptEvent::frames;
+            if (!word().empty()) return fail("\"" + std::string(kind) + "\" takes nothing after it");
         } else if (kind == "down" || kind == "up") {
             e.kind = kind == "down" ? ScriptEvent::down : ScriptEvent::up;
             const std::string_view key = word();
@@ -69,7 +69,7 @@ bool script_parse(std::string_view text, std::string_view source, InputScript& o
             if (e.key < 2) return fail("unknown key \"" + std::string(key) + "\"");
             if (!word().empty()) return fail("one key per line");
         } else {
-            return fail("expected down, up, text, wait, screenshot or end, found \"" +
+            return fail("expected down, up, text, wait, screenshot, end or frames, found \"" +
                         std::string(kind) + "\"");
         }
         script.events.push_back(std::move(e));

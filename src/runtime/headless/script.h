@@ -8,7 +8,11 @@
 //         still: every later event comes as many steps later as it held;
 //         `screenshot` with a file (the rest of the line): the picture as PNG after that
 //         step's drawing, the step counted as the script counts it;
-//         `end`: the run ends cleanly after that step.
+//         `end`: the run ends cleanly after that step;
+//         `frames`: from that step on the script counts the frames the game draws, not the
+//         program's steps: a step that drew nothing (a match standing still between its
+//         frames, or waiting for another machine's inputs) does not move the script on, and
+//         a screenshot or `end` waits for the next step that draws.
 // A key is a name (letters, digit keys "0".."9", "enter", "escape", "space", "backspace",
 // "tab", "left", "right", "up", "down", "shift", "control", "alt" and their "l"/"r" forms,
 // "f1".."f12", and the other names of the key-name table) or a code of two or more digits,
@@ -25,7 +29,7 @@
 namespace rt {
 
 struct ScriptEvent {
-    enum Kind { down, up, text, wait, screenshot, end };
+    enum Kind { down, up, text, wait, screenshot, end, frames };
     long long step = 0;
     Kind kind = down;
     int key = 0;
