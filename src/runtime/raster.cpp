@@ -251,7 +251,7 @@ inline std::int64_t whole_floor(double v) {
 
 // Bounds on t for 0 <= a * t + b < size, narrowed into the pixel range [lo, hi] where a
 // pixel px stands for t = px + 0.5 - origin. inv_a is 1 / a, taken once per sprite.
-inline void narrow(double a, double inv_a, double b, double size, double origin, int& lo, int& hi) {
+[[gnu::always_inline]] inline void narrow(double a, double inv_a, double b, double size, double origin, int& lo, int& hi) {
     if (a == 0.0) {
         if (!(b >= 0.0 && b < size)) hi = lo - 1;
         return;
@@ -576,6 +576,10 @@ void blit(Canvas& c, const Image& img, double x, double y, double xo, double yo,
         // beyond a billion pixels either way they are off the canvas alike.
         const int dx = static_cast<int>(mx ? span_floor(x + xo - 0.5) : span_ceil(x - xo - 0.5));
         const int dy = static_cast<int>(my ? span_floor(y + yo - 0.5) : span_ceil(y - yo - 0.5));
+        // Wholly off the canvas (a wall beyond the view, a bullet gone past the edge): nothing
+        // more to do.
+        const int left = mx ? dx - img.w + 1 : dx, top = my ? dy - img.h + 1 : dy;
+        if (left >= c.w || top >= c.h || left + img.w <= 0 || top + img.h <= 0) return;
         dispatch<IntegerBlit>(c, paint, job, dx, mx, dy, my);
         return;
     }
