@@ -49,7 +49,13 @@ void mirror(Instance& inst) {
     slot.object = s.object;
     const ObjectInfo* o = object_info(s.object);
     slot.events = o ? o->events : std::uint16_t{every_event};
-    slot.live = alive(inst);
+    const bool live = alive(inst);
+    if (slot.live != live) {
+        World& w = world();
+        w.live_by_creation.stale = true;
+        w.live_by_depth.stale = true;
+    }
+    slot.live = live;
     slot.marked = s.marked;
     if (!slot.depth_listed || depth_key(inst.depth) != depth_key(slot.depth)) {
         note_depth_moved(world(), s.slot);
@@ -139,6 +145,14 @@ void collect_live(const std::vector<int>& from, std::vector<int>& out) {
     out.resize(n);
 }
 
+const std::vector<int>& live_of(const std::vector<int>& from, LiveList& list) {
+    if (list.stale) {
+        collect_live(from, list.slots);
+        list.stale = false;
+    }
+    return list.slots;
+}
+
 void collect_slots(int obj, std::vector<int>& out) {
     out.clear();
     World& w = world();
@@ -149,7 +163,8 @@ void collect_slots(int obj, std::vector<int>& out) {
     }
     if (obj != all && obj < 0) return;
     if (obj == all) {
-        collect_live(w.order, out);
+        const std::vector<int>& live = live_of(w.order, w.live_by_creation);
+        out.assign(live.begin(), live.end());
         return;
     }
     int lists = 0;

@@ -47,6 +47,13 @@ struct Slot {
     bool depth_moved = false;   // in World::depth_moved: its place there is stale or missing
 };
 
+// The live slots of an order, kept while no instance comes alive or leaves: most stages of a
+// step begin with the same instances as the stage before.
+struct LiveList {
+    std::vector<int> slots;
+    bool stale = true;
+};
+
 struct World {
     // Every instance's slot; freed slots are reused, lowest last freed first.
     std::vector<Slot> slots;
@@ -66,6 +73,9 @@ struct World {
     std::vector<int> depth_order;
     std::vector<int> depth_moved;
     std::vector<int> depth_merged;  // room for the merge, kept for its capacity
+    // The live slots of order and of depth_order.
+    LiveList live_by_creation;
+    LiveList live_by_depth;
     int next_id = first_instance_id;
     bool sweep_needed = false;
     // The sprite table's version when the animation stage last ran: a sprite added, replaced or
@@ -151,6 +161,8 @@ void mirror(Instance& inst);
 
 // The slots of from whose instances are alive, in from's order, into out.
 void collect_live(const std::vector<int>& from, std::vector<int>& out);
+// The same, kept in list until an instance comes alive or leaves.
+const std::vector<int>& live_of(const std::vector<int>& from, LiveList& list);
 // The active, not destroyed instances of obj (all: every one), oldest first, into out.
 void collect(int obj, std::vector<Instance*>& out);
 void collect_slots(int obj, std::vector<int>& out);

@@ -284,6 +284,7 @@ void repair_depth_order() {
         s.depth_listed = true;
     }
     w.depth_moved.clear();
+    w.live_by_depth.stale = true;
 }
 
 void draw_layers(bool foreground) {
@@ -303,7 +304,8 @@ void draw_pass(F&& f, std::uint16_t event = every_event) {
         World& w = world();
         repair_depth_order();
         SlotSnapshot snap;
-        collect_live(w.depth_order, snap.items);
+        const std::vector<int>& live = live_of(w.depth_order, w.live_by_depth);
+        snap.items.assign(live.begin(), live.end());
         for (int k : snap.items) {
             const Slot& s = w.slots[static_cast<size_t>(k)];
             if (!s.live || (event != every_event && !(s.events & event))) continue;

@@ -294,6 +294,85 @@ TEST_F(Skip, DrawSeesVisibleAndDepthAsTheyAreAtEachTurn) {
     }
 }
 
+// A query over every instance reads a list kept from one query to the next while no instance
+// is created, destroyed, deactivated or activated: each of these, anywhere in the step, must
+// show at once.
+TEST_F(Skip, QueriesOverEveryInstanceSeeEachCreationDestructionAndActivationAtOnce) {
+    struct Case {
+        const char* what;
+        When when;  // of "a"
+        std::function<void(Actor& a, Actor& b)> change;
+        std::vector<std::string> seen;   // right after the change
+        std::vector<std::string> later;  // in a's End Step
+    };
+    const Case cases[] = {
+        {"nothing", step_event, [](Actor&, Actor&) {}, {"a", "b", "c"}, {"a", "b", "c"}},
+        {"b destroyed",
+         step_event,
+         [](Actor&, Actor& b) { rt::instance_destroy(b.id()); },
+         {"a", "c"},
+         {"a", "c"}},
+        {"b deactivated",
+         begin_step,
+         [](Actor&, Actor& b) { rt::instance_deactivate_object(b.id()); },
+         {"a", "c"},
+         {"a", "c"}},
+        {"b deactivated, then activated in Step",
+         begin_step,
+         [](Actor& a, Actor& b) {
+             rt::instance_deactivate_object(b.id());
+             const int id = b.id();
+             a.hooks[step_event] = [id](Actor&) { rt::instance_activate_object(id); };
+         },
+         {"a", "c"},
+         {"a", "b", "c"}},
+        {"one created",
+         step_event,
+         [](Actor&, Actor&) { rt::create<Actor>(0, 0)->name = "d"; },
+         {"a", "b", "c", "d"},
+         {"a", "b", "c", "d"}},
+        {"b destroyed in Begin Step and one created in its slot in Step",
+         begin_step,
+         [](Actor& a, Actor& b) {
+             rt::instance_destroy(b.id());
+             a.hooks[step_event] = [](Actor&) { rt::create<Actor>(0, 0)->name = "d"; };
+         },
+         {"a", "c"},
+         {"a", "c", "d"}},
+        {"b changed into another object",
+         step_event,
+         [](Actor&, Actor& b) { b.instance_change(obj_deep, false); },
+         {"a", "b", "c"},
+         {"a", "b", "c"}},
+    };
+    auto names = [] {
+        std::vector<std::string> out;
+        for (rt::Instance* i : rt::instances_of(rt::all)) {
+            out.push_back(static_cast<Actor*>(i)->name);
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Actor* a = actor("a");
+        Actor* b = actor("b");
+        actor("c");
+        step();
+        std::vector<std::string> seen, later;
+        bool done = false;
+        a->hooks[c.when] = [&](Actor& self_) {
+            if (std::exchange(done, true)) return;
+            c.change(self_, *b);
+            seen = names();
+        };
+        a->hooks[end_step] = [&](Actor&) { later = names(); };
+        step();
+        EXPECT_EQ(seen, c.seen) << c.what;
+        EXPECT_EQ(later, c.later) << c.what;
+        TearDown();
+    }
+}
+
 // The draw passes keep their order from one step to the next and put in place only what was
 // created or had its depth written since: every such change must come out as a sort of all
 // the instances by depth, ties in creation order, would have it at the pass's start.
