@@ -191,7 +191,7 @@ bool any_meeting(const Box& box, int obj, const Instance* exclude, bool solid_on
 }
 
 bool box_in_room(const Box& b) {
-    return b.right >= 0 && b.left < room_width() && b.bottom >= 0 && b.top < room_height();
+    return box_in_room(b, room_width(), room_height());
 }
 
 }  // namespace rt::detail

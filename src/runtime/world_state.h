@@ -255,6 +255,9 @@ bool slot_meets_any(int k, Pass&& pass) {
 
 // Whether the box meets the room, for Outside Room.
 bool box_in_room(const Box& b);
+inline bool box_in_room(const Box& b, int room_width, int room_height) {
+    return b.right >= 0 && b.left < room_width && b.bottom >= 0 && b.top < room_height;
+}
 
 // Room changes, program start, restart and end (world_rooms.cpp).
 void enter_room(int r, bool game_start);

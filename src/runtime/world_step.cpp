@@ -90,7 +90,7 @@ void previous_positions() {
 void motion() {
     World& w = world();
     for (int k : w.order) {
-        const Slot& s = w.slots[static_cast<size_t>(k)];
+        Slot& s = w.slots[static_cast<size_t>(k)];
         if (!s.live || s.still) continue;
         Instance& i = *s.inst;
         if (s.braked && i.speed != 0) {
@@ -99,8 +99,13 @@ void motion() {
         }
         if (s.pulled) i.motion_add(i.gravity_direction, i.gravity);
         const double h = i.hspeed, v = i.vspeed;
-        if (h != 0) i.x += h;
-        if (v != 0) i.y += v;
+        if (h == 0 && v == 0) continue;
+        // Both coordinates at once, with what a write of either does: the slot notes the move
+        // and the box is marked for the index.
+        if (h != 0) Access::raw(i.x) = i.x + h;
+        if (v != 0) Access::raw(i.y) = i.y + v;
+        s.moved = true;
+        touched(i);
         // The index follows each move while the instance is at hand, rather than in a second
         // walk over every moved instance before the next query.
         flush();
@@ -110,6 +115,8 @@ void motion() {
 // Reads the boxes from the slots: flushed, they are the instances' boxes of the moment.
 void outside_room() {
     World& w = world();
+    // Only entering a room sets its size.
+    const int width = room_width(), height = room_height();
     {
         SlotSnapshot snap;
         collect_slots(all, snap.items);
@@ -119,7 +126,7 @@ void outside_room() {
             Slot& s = w.slots[static_cast<size_t>(k)];
             if (!s.live) continue;
             const bool was = s.inside_room;
-            s.inside_room = box_in_room(s.box);
+            s.inside_room = box_in_room(s.box, width, height);
             if (was && !s.inside_room && (s.events & has_outside_room)) s.inst->on_outside_room();
         }
     }

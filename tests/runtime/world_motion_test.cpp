@@ -239,6 +239,32 @@ TEST_F(Motion, OutsideRoomFiresOnceOnLeavingAndAgainOnlyAfterReEntering) {
     EXPECT_EQ(born_outside->outside, 0);
 }
 
+// The room's last column and row are inside it: a box leaves only when none of its pixels
+// is left in the room (240 x 160 here).
+TEST_F(Motion, ABoxLeavesTheRoomWhenItsLastPixelDoes) {
+    struct Case {
+        const char* what;
+        double x, y;  // of a 16 x 16 block, origin at its top left
+        int outside;
+    };
+    const Case cases[] = {
+        {"its right column on the room's first", -15, 50, 0}, {"wholly left of it", -16, 50, 1},
+        {"its left column on the room's last", 239, 50, 0},   {"wholly right of it", 240, 50, 1},
+        {"its bottom row on the room's first", 100, -15, 0},  {"wholly above it", 100, -16, 1},
+        {"its top row on the room's last", 100, 159, 0},      {"wholly below it", 100, 160, 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Body* b = body(100, 50, spr_block16);
+        step();
+        b->x = c.x;
+        b->y = c.y;
+        step();
+        EXPECT_EQ(b->outside, c.outside) << c.what;
+        TearDown();
+    }
+}
+
 TEST_F(Motion, VerticalWrapComesBackAtTheTopOncePerPass) {
     Body* b = body(100, 140, spr_block16);
     b->wrap = true;
