@@ -1,5 +1,6 @@
 #include "runtime/devices.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cmath>
@@ -54,6 +55,9 @@ struct State {
     // Shift, control and alt as reported on their own (a backend without sides), beside what
     // the game reads of them, which also follows the left and right keys.
     std::array<Latched, 3> both_own{};
+    // No key went down or up since the last latch, which pressed and released nothing: until
+    // one does, a latch would leave every key as it is. Most steps nobody touches a key.
+    bool keys_at_rest = false;
     int lastkey = 0;
     std::string pending;    // text and backspaces in arrival order: '\b' marks a backspace
     std::string keyboard_string;
@@ -112,6 +116,13 @@ void derive_keys() {
 bool keyboard_check(int key) { return key_in_range(key) && g.keys[key].held; }
 bool keyboard_check_pressed(int key) { return key_in_range(key) && g.keys[key].pressed; }
 bool keyboard_check_released(int key) { return key_in_range(key) && g.keys[key].released; }
+bool keyboard_some_pressed() {
+    if (g.keys_at_rest) return false;  // keyboard_clear only takes presses away
+    for (int k = vk_anykey; k < kKeys; ++k) {
+        if (g.keys[k].pressed) return true;
+    }
+    return false;
+}
 void keyboard_clear(int key) {
     if (!key_in_range(key)) return;
     g.keys[key].pressed = g.keys[key].released = false;
@@ -159,6 +170,7 @@ AppRect application_get_position() { return g.app; }
 void devices_key(int key, bool down) {
     if (!key_in_range(key) || key < 2) return;
     press(g.keys_raw[key], down);
+    g.keys_at_rest = false;
     if (down) g.lastkey = key;
 }
 void devices_text(const std::string& utf8) { g.pending += utf8; }
@@ -208,8 +220,13 @@ void latch_keys() {
 }  // namespace
 
 void devices_latch() {
-    latch_keys();
-    derive_keys();
+    if (!g.keys_at_rest) {
+        latch_keys();
+        derive_keys();
+        auto quiet = [](const Latched& k) { return !k.pressed && !k.released; };
+        g.keys_at_rest = std::all_of(g.keys.begin(), g.keys.end(), quiet) &&
+                         std::all_of(g.both_own.begin(), g.both_own.end(), quiet);
+    }
     for (int b = 0; b < kButtons; ++b) latch_one(g.mouse_raw[b], g.mouse[b]);
     g.wheel_up = g.wheel_up_raw > 0;
     g.wheel_down = g.wheel_down_raw > 0;

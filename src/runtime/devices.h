@@ -36,6 +36,8 @@ bool keyboard_check(int key);
 bool keyboard_check_pressed(int key);
 bool keyboard_check_released(int key);
 void keyboard_clear(int key);  // forgets the key's press and release of this step
+// Whether keyboard_check_pressed holds for some key (vk_anykey and up) in this step.
+bool keyboard_some_pressed();
 int keyboard_lastkey();
 // The typed text; the game may read, empty and cut it.
 std::string& keyboard_string();

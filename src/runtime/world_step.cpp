@@ -52,9 +52,7 @@ void alarms() {
 }
 
 void key_presses() {
-    bool any = false;
-    for (int k = 1; k < 256 && !any; ++k) any = keyboard_check_pressed(k);
-    if (!any) return;
+    if (!keyboard_some_pressed()) return;
     {
         SlotSnapshot snap;
         collect_slots(all, snap.items);

@@ -65,6 +65,47 @@ TEST_F(Devices, EachStepLatchesItsOwnTransitions) {
     }
 }
 
+// Steps without a key event, however many, read as the last step left the keys: a press
+// lasts one step, and what was cleared stays cleared. keyboard_some_pressed says whether any
+// key from vk_anykey up reads pressed.
+TEST_F(Devices, StepsWithoutAKeyEventKeepTheKeysAsTheyWere) {
+    struct Step {
+        std::vector<std::pair<int, bool>> events;
+        bool clear_a;  // keyboard_clear(65) after the latch
+        Seen a, none, any;
+        bool some_pressed;
+    };
+    const Step steps[] = {
+        {{}, false, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, false},
+        {{}, false, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, false},
+        {{{65, true}}, false, {1, 1, 0}, {0, 0, 1}, {1, 1, 0}, true},
+        {{}, false, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}, false},
+        {{}, false, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}, false},
+        // Cleared, its press is gone, but vk_anykey still reads the step's press.
+        {{{66, true}}, true, {1, 0, 0}, {0, 0, 0}, {1, 1, 0}, true},
+        {{{66, false}}, false, {1, 0, 0}, {0, 0, 0}, {1, 0, 1}, false},
+        {{}, false, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}, false},
+        // Let go: only vk_nokey reads pressed, and it is below vk_anykey.
+        {{{65, false}}, false, {0, 0, 1}, {1, 1, 0}, {0, 0, 1}, false},
+        {{}, false, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, false},
+        {{}, false, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, false},
+        // A shift tapped between two latches, then nothing.
+        {{{vk_lshift, true}, {vk_lshift, false}}, false, {0, 0, 0}, {1, 0, 0}, {0, 1, 1}, true},
+        {{}, false, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, false},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        for (const auto& [key, down] : s.events) devices_key(key, down);
+        devices_latch();
+        if (s.clear_a) keyboard_clear(65);
+        EXPECT_EQ(seen(65), s.a) << "step " << n;
+        EXPECT_EQ(seen(vk_nokey), s.none) << "step " << n;
+        EXPECT_EQ(seen(vk_anykey), s.any) << "step " << n;
+        EXPECT_EQ(keyboard_some_pressed(), s.some_pressed) << "step " << n;
+        ++n;
+    }
+}
+
 TEST_F(Devices, ControlAndAltFollowEitherSide) {
     const struct {
         int side, both;
