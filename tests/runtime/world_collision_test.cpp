@@ -119,6 +119,22 @@ TEST_F(Collisions, EachPairIsTestedAtItsTurnAndSelfStopsWhenDestroyed) {
     EXPECT_EQ(collision_log(), std::vector<std::string>{"hero hits e1"});
 }
 
+// A handler added by an event counts for every instance whose turn comes after it, in the
+// same stage, even for an object that had none.
+TEST_F(Collisions, AHandlerAddedByAnEventCountsFromTheNextTurnOn) {
+    Hero* hero = make<Hero>(obj_hero, "hero", 0, 0);
+    make(obj_enemy, "e1", 8, 0);
+    make(obj_coin, "coin", 4, 4);
+    hero->on_enemy = [](Hero&, rt::Instance&) {
+        rt::object_add_collision(obj_coin, obj_hero, [](rt::Instance& self, rt::Instance&) {
+            note(static_cast<Named&>(self).name + " rolls under hero");
+        });
+    };
+    EXPECT_EQ(collision_log(),
+              (std::vector<std::string>{"hero hits e1", "hero takes coin", "e1 bites hero",
+                                        "coin rolls under hero"}));
+}
+
 TEST_F(Collisions, ASolidOtherPutsSelfBackAroundTheEvent) {
     rt::instance_create(100, 0, obj_wall);
     Hero* h = make<Hero>(obj_hero, "hero", 80, 0);
