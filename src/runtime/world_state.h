@@ -102,8 +102,10 @@ struct World {
     std::vector<std::function<void()>> restart_hooks;
 };
 
-// Inline: every query and stage asks for it many times a step.
-inline World& world() {
+// Inline, always: every query and stage asks for it many times a step, and a call costs more
+// than the check that the world is made. The compiler's own choice has gone either way as the
+// world grew.
+[[gnu::always_inline]] inline World& world() {
     static World w;
     return w;
 }
@@ -127,12 +129,12 @@ class SlotSnapshot {
     std::vector<int>& items;
 };
 
-inline Slot& slot_of(const Instance& inst) {
+[[gnu::always_inline]] inline Slot& slot_of(const Instance& inst) {
     return world().slots[static_cast<size_t>(st(inst).slot)];
 }
 // The instance's slot while the instance is the one the slot holds, else null (not yet placed,
 // or replaced by instance_change).
-inline Slot* own_slot(const Instance& inst) {
+[[gnu::always_inline]] inline Slot* own_slot(const Instance& inst) {
     const int k = st(inst).slot;
     if (k < 0) return nullptr;
     Slot& s = world().slots[static_cast<size_t>(k)];
