@@ -11,6 +11,7 @@ namespace {
 
 std::vector<detail::ObjectInfo> g_objects;
 bool g_tables_stale = true;
+std::uint64_t g_tables_version = 0;
 
 // Who descends from whom, as one row of bits per object: queries ask it for every candidate
 // instance, so it is worked out once per change of the table instead of by walking parents.
@@ -56,6 +57,7 @@ void build_table(int obj, int depth) {
 }
 
 void mark_stale() {
+    ++g_tables_version;
     g_tables_stale = true;
     g_ancestry_stale = true;
     for (auto& o : g_objects) o.table_built = false;
@@ -103,6 +105,10 @@ const std::vector<CollisionEntry>& object_collisions(int obj) {
     build_tables();
     const ObjectInfo* o = info(obj);
     return o ? o->table : none;
+}
+
+std::uint64_t object_tables_version() {
+    return g_tables_version;
 }
 
 const ObjectInfo* object_with_collisions(int obj) {

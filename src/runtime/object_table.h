@@ -36,6 +36,9 @@ const ObjectInfo* object_info(int obj);
 const std::vector<CollisionEntry>& object_collisions(int obj);
 // The object's entry with its handlers in order, or null when it has none.
 const ObjectInfo* object_with_collisions(int obj);
+// Changes whenever an object is registered or forgotten or a handler is added: what
+// object_with_collisions gave holds until then.
+std::uint64_t object_tables_version();
 // The object and every object that descends from it, by ascending index; empty when obj is not
 // a registered object.
 const std::vector<int>& object_family(int obj);

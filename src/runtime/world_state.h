@@ -13,6 +13,8 @@
 
 namespace rt::detail {
 
+struct ObjectInfo;
+
 enum class Request { none, room, restart, end };
 
 // What the stages and the collision index read of one instance, in one compact array indexed
@@ -76,6 +78,10 @@ struct World {
     // The live slots of order and of depth_order.
     LiveList live_by_creation;
     LiveList live_by_depth;
+    // What object_with_collisions gave for each object asked about, as of the object tables'
+    // version handling_version.
+    std::vector<const ObjectInfo*> handling;
+    std::uint64_t handling_version = 0;
     int next_id = first_instance_id;
     bool sweep_needed = false;
     // The sprite table's version when the animation stage last ran: a sprite added, replaced or

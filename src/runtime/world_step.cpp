@@ -150,6 +150,26 @@ void collide(Instance& self, Instance& other, const CollisionFn& fn) {
     }
 }
 
+// The stage asks every instance's object for its handlers: the answers are kept until the
+// object tables change, which only an event can do.
+const ObjectInfo not_asked;  // stands in World::handling for an object not asked about yet
+
+void check_handling(World& w) {
+    const std::uint64_t version = object_tables_version();
+    if (version == w.handling_version) return;
+    w.handling.clear();
+    w.handling_version = version;
+}
+
+const ObjectInfo* handling_of(World& w, int obj) {
+    const auto k = static_cast<size_t>(obj);
+    if (k < w.handling.size() && w.handling[k] != &not_asked) return w.handling[k];
+    if (obj < 0) return object_with_collisions(obj);
+    if (k >= w.handling.size()) w.handling.resize(k + 1, &not_asked);
+    w.handling[k] = object_with_collisions(obj);
+    return w.handling[k];
+}
+
 // For each instance, its handlers by ascending target; for each, the instances of the target
 // in creation order, each tested just before its event with the positions of that moment.
 // When an event moves, creates or activates anything, the instances still to visit are found
@@ -163,10 +183,11 @@ void collisions() {
         SlotSnapshot snap;
         collect_slots(all, snap.items);
         Snapshot met;  // what self meets, oldest first, as of `looked`
+        check_handling(w);
         for (int k : snap.items) {
             const Slot& s = w.slots[static_cast<size_t>(k)];
             if (!s.live) continue;
-            const ObjectInfo* handling = object_with_collisions(s.object);
+            const ObjectInfo* handling = handling_of(w, s.object);
             if (!handling) continue;
             // Most instances meet nothing their handlers are for: a look in the index alone,
             // which ends at the first one found, settles that without reading the instance or
@@ -204,6 +225,7 @@ void collisions() {
                         if (!alive(*o) || !boxes_meet(box_of(*self), box_of(*o))) continue;
                         last = st(*o).id;
                         collide(*self, *o, fn);
+                        check_handling(w);
                         if (w.changes != looked) {
                             again = true;
                             break;

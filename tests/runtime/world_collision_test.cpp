@@ -125,6 +125,9 @@ TEST_F(Collisions, AHandlerAddedByAnEventCountsFromTheNextTurnOn) {
     Hero* hero = make<Hero>(obj_hero, "hero", 0, 0);
     make(obj_enemy, "e1", 8, 0);
     make(obj_coin, "coin", 4, 4);
+    // A step first, in which the coin's object is seen to have no handlers.
+    EXPECT_EQ(collision_log(),
+              (std::vector<std::string>{"hero hits e1", "hero takes coin", "e1 bites hero"}));
     hero->on_enemy = [](Hero&, rt::Instance&) {
         rt::object_add_collision(obj_coin, obj_hero, [](rt::Instance& self, rt::Instance&) {
             note(static_cast<Named&>(self).name + " rolls under hero");
