@@ -139,7 +139,10 @@ TEST_F(NetworkMatch, AHostOfAnotherVersionRefusesTheJoin) {
     const int port = free_udp_port();
     const pid_t peer = other(FIREPIT_NETPEER, {"--host", std::to_string(port), "--game-version",
                                                "1", "--limit-ms", "6000", "--paced"});
-    wait_all({peer, game("b", join_script("", port), 120, {110})}, 20);
+    // The picture 40 steps after the refusal closed the link, however long the answer took on
+    // a busy machine.
+    wait_all({peer, game("b", join_script("", port) + e2e::wait(71, "Closing ["), 120, {110})},
+             20);
     const Picture p = picture("b", 110);
     EXPECT_TRUE(shows_text(p, "Version missmatch.", caption_y));
     EXPECT_TRUE(shows_text(p, "Return to menu", item_y(0, 1)));

@@ -125,8 +125,9 @@ TEST_P(OnlineMatch, FromTheMenusToTheGameOverWithChatAndNoDesync) {
     }
     const int last = c.machines - 1;
     if (c.kill) {
-        // Its line has gone out 50 frames before, and every survivor has played it by the time
-        // it leaves, which is before the walk unless this test was held up for seconds.
+        // Its line went out 45 frames or more before, and every survivor plays it before the
+        // machine leaves: before the walk, unless this test was held up for half a second (the
+        // walk and the game over come at the same frames either way).
         ASSERT_TRUE(picture_saved(who[static_cast<size_t>(last)], at(kill_frame), 90));
         kill(pids.back(), SIGKILL);
     }
