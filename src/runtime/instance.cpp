@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/debug.h"
+#include "runtime/instance_pool.h"
 #include "runtime/draw.h"
 #include "runtime/real.h"
 #include "runtime/room.h"
@@ -225,6 +226,32 @@ double& Alarms::slot(int k) {
     show_error("alarm index " + std::to_string(k) + " is outside 0..11", false);
     scratch_ = -1;
     return scratch_;
+}
+
+// Under AddressSanitizer every instance is an allocation of its own, so that the sanitizer
+// still catches an instance leaked, or used after it was destroyed.
+#if defined(__SANITIZE_ADDRESS__)
+#define FIREPIT_OWN_ALLOCATIONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FIREPIT_OWN_ALLOCATIONS 1
+#endif
+#endif
+
+void* Instance::operator new(std::size_t size, std::align_val_t alignment) {
+#ifdef FIREPIT_OWN_ALLOCATIONS
+    return ::operator new(size, alignment);
+#else
+    return detail::pool_allocate(size, static_cast<std::size_t>(alignment));
+#endif
+}
+
+void Instance::operator delete(void* p, std::size_t size, std::align_val_t alignment) {
+#ifdef FIREPIT_OWN_ALLOCATIONS
+    ::operator delete(p, size, alignment);
+#else
+    detail::pool_free(p, size, static_cast<std::size_t>(alignment));
+#endif
 }
 
 Instance::Instance() = default;

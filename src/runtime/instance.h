@@ -28,6 +28,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -236,6 +237,9 @@ class alignas(64) Instance : private detail::Bookkeeping, public Variables {
   public:
     Instance();
     virtual ~Instance();
+    // Instances are made in the world's pool of instance memory (instance_pool.h).
+    static void* operator new(std::size_t size, std::align_val_t alignment);
+    static void operator delete(void* p, std::size_t size, std::align_val_t alignment);
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
 
