@@ -1,6 +1,7 @@
 #include "runtime/draw.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -32,7 +33,7 @@ double g_view_x = 0, g_view_y = 0;
 int g_gui_w = framebuffer_w, g_gui_h = framebuffer_h;
 bool g_enabled = true;
 bool g_rasterize = true;
-long long g_frames_begun = 0;
+std::atomic<long long> g_frames_begun{0};  // read by the debug output's watcher too
 draw_internal::Target g_target;
 
 raster::Canvas screen_canvas() {
@@ -44,7 +45,7 @@ raster::Canvas screen_canvas() {
 // --- Frame ---
 
 void draw_begin_room(double view_x, double view_y) {
-    ++g_frames_begun;
+    g_frames_begun.fetch_add(1, std::memory_order_relaxed);
     g_pass = Pass::room;
     g_view_x = view_x;
     g_view_y = view_y;
@@ -61,7 +62,7 @@ void draw_end_frame() {
 }
 
 long long draw_frame_count() {
-    return g_frames_begun;
+    return g_frames_begun.load(std::memory_order_relaxed);
 }
 
 const std::uint32_t* framebuffer_pixels() {

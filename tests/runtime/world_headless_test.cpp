@@ -220,7 +220,8 @@ TEST(HeadlessBackend, AWaitHoldsTheScriptUntilItsLineAndLaterStepsComeThatMuchLa
 // Counting frames, the script moves on only in steps that drew a frame (a match that stands
 // still between its frames or waits for another machine draws nothing): its keys come at the
 // same frames however the steps fell, a wait still holds it, and its last picture and its end
-// wait for a step that draws.
+// wait for a step that draws. Begun in the step of a wait, the count starts at that wait's
+// line, also when the line came before the script got there.
 TEST(HeadlessBackend, CountingFramesTheScriptMovesOnlyWithTheFramesDrawn) {
     char dir[] = "/tmp/firepit-script-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -243,6 +244,11 @@ TEST(HeadlessBackend, CountingFramesTheScriptMovesOnlyWithTheFramesDrawn) {
          "dddddddddd", 4, 5, 6, -1, -1},
         {"the end waits for its picture", "0 frames\n1 screenshot " + shot + "\n1 end\n",
          "d.....d.", -1, -1, -1, 6, 7},
+        // In the step of a wait, counted from the frame its line came in.
+        {"held at the wait", "3 wait go\n3 frames\n5 down z\n6 up z\n", "dddddd.d.d.d", 5, 8,
+         10, -1, -1},
+        {"the line came before the script reached the wait",
+         "3 wait go\n3 frames\n5 down z\n6 up z\n", "d.d.d.d.d", 1, 5, 7, -1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

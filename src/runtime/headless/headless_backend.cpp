@@ -20,12 +20,16 @@ class HeadlessBackend : public Backend {
         for (const ScriptEvent& e : script_.events) {
             if (e.kind == ScriptEvent::wait) waits_.push_back(e.chars);
         }
+        met_at_.assign(waits_.size(), 0);
         // The waits are met in their order, each by a line after the one that met the one
         // before; a line may come before its wait's step (the script then goes on at once).
         if (!waits_.empty()) {
             debug_set_watcher([this](std::string_view line) {
                 const size_t i = met_.load();
-                if (i < waits_.size() && line.find(waits_[i]) != std::string_view::npos) met_ = i + 1;
+                if (i < waits_.size() && line.find(waits_[i]) != std::string_view::npos) {
+                    met_at_[i] = draw_frame_count();
+                    met_ = i + 1;
+                }
             });
         }
     }
@@ -71,6 +75,12 @@ class HeadlessBackend : public Backend {
                     break;
                 case ScriptEvent::frames:
                     frames_ = true;
+                    // In the step of a wait: counted from its line, however long before the
+                    // script came to it.
+                    if (next_ >= 2 && events[next_ - 2].kind == ScriptEvent::wait &&
+                        events[next_ - 2].step == e.step) {
+                        step_ += draw_frame_count() - met_at_[waits_passed_ - 1];
+                    }
                     break;
             }
         }
@@ -115,6 +125,7 @@ class HeadlessBackend : public Backend {
     long long step_ = 0;
     std::vector<std::string> waits_;  // the texts, in the script's order
     std::atomic<size_t> met_{0};      // how many waits a line has met
+    std::vector<long long> met_at_;   // the frames drawn when each wait's line came
     size_t waits_passed_ = 0;         // how many the script has gone past
     std::vector<std::string> screenshots_;
     bool frames_ = false;    // the script counts frames drawn, not steps

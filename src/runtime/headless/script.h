@@ -12,7 +12,8 @@
 //         `frames`: from that step on the script counts the frames the game draws, not the
 //         program's steps: a step that drew nothing (a match standing still between its
 //         frames, or waiting for another machine's inputs) does not move the script on, and
-//         a screenshot or `end` waits for the next step that draws.
+//         a screenshot or `end` waits for the next step that draws; in the step of a `wait`
+//         the count starts at the frame that wait's line came in, even if it came early.
 // A key is a name (letters, digit keys "0".."9", "enter", "escape", "space", "backspace",
 // "tab", "left", "right", "up", "down", "shift", "control", "alt" and their "l"/"r" forms,
 // "f1".."f12", and the other names of the key-name table) or a code of two or more digits,
