@@ -4,8 +4,8 @@
 #include <string>
 
 #include "runtime/debug.h"
-#include "runtime/instance_pool.h"
 #include "runtime/draw.h"
+#include "runtime/instance_pool.h"
 #include "runtime/real.h"
 #include "runtime/room.h"
 #include "runtime/sprite.h"
@@ -228,30 +228,12 @@ double& Alarms::slot(int k) {
     return scratch_;
 }
 
-// Under AddressSanitizer every instance is an allocation of its own, so that the sanitizer
-// still catches an instance leaked, or used after it was destroyed.
-#if defined(__SANITIZE_ADDRESS__)
-#define FIREPIT_OWN_ALLOCATIONS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FIREPIT_OWN_ALLOCATIONS 1
-#endif
-#endif
-
 void* Instance::operator new(std::size_t size, std::align_val_t alignment) {
-#ifdef FIREPIT_OWN_ALLOCATIONS
-    return ::operator new(size, alignment);
-#else
     return detail::pool_allocate(size, static_cast<std::size_t>(alignment));
-#endif
 }
 
 void Instance::operator delete(void* p, std::size_t size, std::align_val_t alignment) {
-#ifdef FIREPIT_OWN_ALLOCATIONS
-    ::operator delete(p, size, alignment);
-#else
     detail::pool_free(p, size, static_cast<std::size_t>(alignment));
-#endif
 }
 
 Instance::Instance() = default;

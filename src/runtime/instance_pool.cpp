@@ -4,6 +4,19 @@
 #include <new>
 #include <vector>
 
+// Under the address sanitizer the pool marks what no instance owns (a freed block, the uncut
+// rest of a chunk) as out of bounds, so an instance used after it was destroyed is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define FIREPIT_POISON_POOL 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FIREPIT_POISON_POOL 1
+#endif
+#endif
+#ifdef FIREPIT_POISON_POOL
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace rt::detail {
 
 namespace {
@@ -28,6 +41,22 @@ bool from_heap(std::size_t size, std::size_t alignment) {
     return size > pool_largest || alignment > pool_alignment;
 }
 
+void poison(void* p, std::size_t bytes) {
+#ifdef FIREPIT_POISON_POOL
+    ASAN_POISON_MEMORY_REGION(p, bytes);
+#else
+    (void)p, (void)bytes;
+#endif
+}
+
+void unpoison(void* p, std::size_t bytes) {
+#ifdef FIREPIT_POISON_POOL
+    ASAN_UNPOISON_MEMORY_REGION(p, bytes);
+#else
+    (void)p, (void)bytes;
+#endif
+}
+
 // Whole cache lines, at least one.
 std::size_t lines_of(std::size_t size) {
     return size == 0 ? 1 : (size + pool_alignment - 1) / pool_alignment;
@@ -45,15 +74,18 @@ void* pool_allocate(std::size_t size, std::size_t alignment) {
     if (!freed.empty()) {
         void* block = freed.back();
         freed.pop_back();
+        unpoison(block, size);
         return block;
     }
     if (static_cast<std::size_t>(p.end - p.next) < bytes) {
         // The rest of the chunk, smaller than this block, is left unused.
         p.next = static_cast<char*>(::operator new(chunk_size, std::align_val_t{pool_alignment}));
         p.end = p.next + chunk_size;
+        poison(p.next, chunk_size);
     }
     void* block = p.next;
     p.next += bytes;
+    unpoison(block, size);
     return block;
 }
 
@@ -66,6 +98,7 @@ void pool_free(void* block, std::size_t size, std::size_t alignment) {
     Pool& p = pool();
     const std::lock_guard<std::mutex> hold(p.lock);
     p.freed[lines_of(size)].push_back(block);
+    poison(block, lines_of(size) * pool_alignment);
 }
 
 }  // namespace rt::detail
