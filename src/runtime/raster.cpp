@@ -189,6 +189,14 @@ void blit_integer(const BlitJob& j, int dx, int dy, bool mirror_y) {
     const int vstep = mirror_y ? -1 : 1;
     int v = mirror_y ? dy - y0 : y0 - dy;
     Pixel* row = cpx + static_cast<std::size_t>(y0) * cw;
+    constexpr bool copies = Mode == blend_normal && !Tinted && FullAlpha;
+    if (copies && img.runs && img.runs->solid) {
+        for (int py = y0; py <= y1; ++py, v += vstep, row += cw) {
+            integer_stretch<Mode, Opaque, Tinted, FullAlpha, Mirror>(
+                j, row, dx, ipx + static_cast<std::size_t>(v) * iw, u0, u1, true);
+        }
+        return;
+    }
     if (img.runs) {
         const Run* const runs = img.runs->runs.data();
         const std::uint32_t* const row_start = img.runs->row_start.data();

@@ -103,6 +103,9 @@ FrameRuns frame_runs(const std::vector<Pixel>& frame, int width, int height) {
         }
         f.row_start.push_back(static_cast<std::uint32_t>(f.runs.size()));
     }
+    f.solid = whole && f.runs.size() == static_cast<size_t>(height) &&
+              std::all_of(f.runs.begin(), f.runs.end(),
+                          [width](const Run& r) { return r.opaque && r.length == width; });
     return f;
 }
 

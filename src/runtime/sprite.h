@@ -23,6 +23,9 @@ struct Run {
 struct FrameRuns {
     std::vector<std::uint32_t> row_start;
     std::vector<Run> runs;
+    // Every pixel opaque (each row one opaque run across the whole width): a blit that leaves
+    // colours as they are copies its rows whole.
+    bool solid = false;
 };
 FrameRuns frame_runs(const std::vector<Pixel>& frame, int width, int height);
 

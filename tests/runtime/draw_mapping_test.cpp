@@ -103,11 +103,11 @@ std::uint32_t next(std::uint32_t& s) {
     return s >> 8;
 }
 
-enum Gaps { none, holes, stripes };
+enum Gaps { none, holes, stripes, solid };
 
 // A picture of w x h: a round shape of distinct opaque colours with transparent corners, a
 // ring of translucent pixels and, inside, transparent pixels scattered (holes) or every
-// third column transparent (stripes: many runs a row).
+// third column transparent (stripes: many runs a row); or opaque throughout (solid).
 std::vector<Pixel> picture(int w, int h, Gaps gaps, std::uint32_t& seed) {
     std::vector<Pixel> px(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y) {
@@ -117,7 +117,7 @@ std::vector<Pixel> picture(int w, int h, Gaps gaps, std::uint32_t& seed) {
             std::uint32_t a = r < 0.16 ? 255 : r < 0.25 ? 1 + next(seed) % 254 : 0;
             if (gaps == holes && a == 255 && next(seed) % 7 == 0) a = 0;
             if (gaps == stripes && a == 255 && x % 3 == 2) a = 0;
-            if (w * h <= 4) a = 255;  // the smallest pictures whole
+            if (gaps == solid || w * h <= 4) a = 255;  // the smallest pictures whole
             px[y * w + x] = (next(seed) & 0xFFFFFF) | (a << 24);
         }
     }
@@ -132,7 +132,7 @@ TEST(BlitMapping, EveryBlitLandsTheTexelsOfThePlainMapping) {
     };
     const Size sizes[] = {{1, 1, none},   {2, 2, none},   {16, 16, none},
                           {13, 9, holes}, {40, 3, none},  {5, 23, holes},
-                          {40, 6, stripes}};
+                          {40, 6, stripes}, {17, 11, solid}};
     const double scales[][2] = {{1, 1},     {-1, 1},   {1, -1},     {-1, -1},   {2, 2},
                                 {-2, 2},    {3, -3},   {0.5, 0.5},  {1.5, 1.5}, {-1.5, 2},
                                 {0.25, 1},  {1.37, 0.7}, {-0.7, -1.3}, {4, 1},  {0.01, 1},

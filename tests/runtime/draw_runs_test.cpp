@@ -32,6 +32,26 @@ TEST(FrameRuns, CutsRowsAtTransparentGapsAndOpacityChanges) {
         EXPECT_EQ(f.runs[i].length, want[i].length) << i;
         EXPECT_EQ(f.runs[i].opaque, want[i].opaque) << i;
     }
+    EXPECT_FALSE(f.solid);
+}
+
+TEST(FrameRuns, SolidOnlyWhenEveryPixelIsOpaque) {
+    const Pixel o = 0xFF102030u, h = 0xFE102030u, t = 0x00102030u;
+    const struct {
+        std::vector<Pixel> px;
+        int w, h;
+        bool solid;
+    } cases[] = {
+        {{o, o, o, o, o, o}, 3, 2, true},
+        {{o}, 1, 1, true},
+        {{o, o, o, o, o, h}, 3, 2, false},  // one pixel short of opaque
+        {{o, o, o, t, o, o}, 3, 2, false},  // a gap
+        {{o, o, o}, 3, 2, false},           // fewer pixels than the size says
+        {{}, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rt::frame_runs(c.px, c.w, c.h).solid, c.solid) << c.w << "x" << c.h;
+    }
 }
 
 std::uint32_t next(std::uint32_t& s) {
