@@ -130,7 +130,8 @@ std::uint32_t clamp_alpha(int a) {
                              _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)));
         }
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                         _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)));
         return;
     }
 #endif
@@ -147,8 +148,9 @@ struct BlitJob {
 // mirrored): opaque runs copied whole where the paint leaves colours as they are, the rest
 // blended texel by texel.
 template <int Mode, bool Opaque, bool Tinted, bool FullAlpha, bool Mirror>
-[[gnu::always_inline]] inline void integer_stretch(const BlitJob& j, Pixel* row, int base, const Pixel* src, int a,
-                            int b, bool opaque_run) {
+[[gnu::always_inline]] inline void integer_stretch(const BlitJob& j, Pixel* row, int base,
+                                                   const Pixel* src, int a, int b,
+                                                   bool opaque_run) {
     constexpr bool copies = Mode == blend_normal && !Tinted && FullAlpha;
     if (copies && opaque_run) {
         if constexpr (Mirror) {
@@ -159,8 +161,8 @@ template <int Mode, bool Opaque, bool Tinted, bool FullAlpha, bool Mirror>
         return;
     }
     for (int u = a; u <= b; ++u) {
-        put_texel<Mode, Opaque, Tinted, FullAlpha>(row[Mirror ? base - u : base + u], src[u],
-                                                   j.tr, j.tg, j.tb, j.alpha);
+        put_texel<Mode, Opaque, Tinted, FullAlpha>(row[Mirror ? base - u : base + u], src[u], j.tr,
+                                                   j.tg, j.tb, j.alpha);
     }
 }
 
@@ -259,7 +261,8 @@ inline std::int64_t whole_floor(double v) {
 
 // Bounds on t for 0 <= a * t + b < size, narrowed into the pixel range [lo, hi] where a
 // pixel px stands for t = px + 0.5 - origin. inv_a is 1 / a, taken once per sprite.
-[[gnu::always_inline]] inline void narrow(double a, double inv_a, double b, double size, double origin, int& lo, int& hi) {
+[[gnu::always_inline]] inline void narrow(double a, double inv_a, double b, double size,
+                                          double origin, int& lo, int& hi) {
     if (a == 0.0) {
         if (!(b >= 0.0 && b < size)) hi = lo - 1;
         return;
@@ -395,8 +398,8 @@ void turned_row(const BlitJob& j, Pixel* dst, int last, std::int64_t u, std::int
     while (b >= a && !inside(b)) clamped(b--);
     std::int64_t uu = u + a * du, vv = v + a * dv;
     for (int k = a; k <= b; ++k, uu += du, vv += dv) {
-        put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[k], px[(vv >> 16) * iw + (uu >> 16)], tr,
-                                                   tg, tb, alpha);
+        put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[k], px[(vv >> 16) * iw + (uu >> 16)], tr, tg,
+                                                   tb, alpha);
     }
 }
 
@@ -474,8 +477,8 @@ void blit_affine_rows(const BlitJob& j, const Affine& m, int row0, int row1) {
                     j.alpha);
             }
         } else {
-            turned_row<Mode, Opaque, Tinted, FullAlpha>(j, dst + lo, hi - lo, u, v, du, dv, ipx,
-                                                        iw, umax, vmax);
+            turned_row<Mode, Opaque, Tinted, FullAlpha>(j, dst + lo, hi - lo, u, v, du, dv, ipx, iw,
+                                                        umax, vmax);
         }
     }
 }

@@ -130,16 +130,15 @@ TEST(BlitMapping, EveryBlitLandsTheTexelsOfThePlainMapping) {
         int w, h;
         Gaps gaps;
     };
-    const Size sizes[] = {{1, 1, none},   {2, 2, none},   {16, 16, none},
-                          {13, 9, holes}, {40, 3, none},  {5, 23, holes},
-                          {40, 6, stripes}, {17, 11, solid}};
-    const double scales[][2] = {{1, 1},     {-1, 1},   {1, -1},     {-1, -1},   {2, 2},
-                                {-2, 2},    {3, -3},   {0.5, 0.5},  {1.5, 1.5}, {-1.5, 2},
-                                {0.25, 1},  {1.37, 0.7}, {-0.7, -1.3}, {4, 1},  {0.01, 1},
-                                {7.5, 0.3}};
+    const Size sizes[] = {{1, 1, none},  {2, 2, none},   {16, 16, none},   {13, 9, holes},
+                          {40, 3, none}, {5, 23, holes}, {40, 6, stripes}, {17, 11, solid}};
+    const double scales[][2] = {{1, 1},       {-1, 1},   {1, -1},   {-1, -1},
+                                {2, 2},       {-2, 2},   {3, -3},   {0.5, 0.5},
+                                {1.5, 1.5},   {-1.5, 2}, {0.25, 1}, {1.37, 0.7},
+                                {-0.7, -1.3}, {4, 1},    {0.01, 1}, {7.5, 0.3}};
     const double angles[] = {0, 90, 180, 270, -90, 360, 45, 30, 300, 1e-9, 179.5};
     // Inside, fractional, and over each edge of the canvas.
-    const double spots[][2] = {{20, 18}, {20.5, 18.5}, {21.3, 17.8}, {-3, 18}, {45, 20},
+    const double spots[][2] = {{20, 18}, {20.5, 18.5}, {21.3, 17.8}, {-3, 18},    {45, 20},
                                {22, -4}, {24, 38},     {-7.4, -6.6}, {46.2, 39.9}};
     // The paint, the kind of canvas and whether the picture's runs are known pick the path.
     const struct {
@@ -166,8 +165,8 @@ TEST(BlitMapping, EveryBlitLandsTheTexelsOfThePlainMapping) {
                     for (const auto& way : ways) {
                         std::vector<Pixel> got(cw * ch), want(cw * ch);
                         for (std::size_t i = 0; i < got.size(); ++i) {
-                            got[i] = want[i] = way.opaque ? next(seed) | 0xFF000000u
-                                                          : next(seed) << 4;
+                            got[i] = want[i] =
+                                way.opaque ? next(seed) | 0xFF000000u : next(seed) << 4;
                         }
                         rt::raster::Canvas cg{got.data(), cw, ch, way.opaque};
                         rt::raster::Canvas cwant{want.data(), cw, ch, way.opaque};
