@@ -132,19 +132,19 @@ void write_builtin(Instance& s, Var var, double value) {
     switch (var) {
         case Var::x:
             Access::raw(s.x) = value;
-            if (Slot* slot = own_slot(s)) slot->moved = true;
+            position_written(s);
             break;
         case Var::y:
             Access::raw(s.y) = value;
-            if (Slot* slot = own_slot(s)) slot->moved = true;
+            position_written(s);
             break;
         case Var::xprevious:
             Access::raw(s.xprevious) = value;
-            if (Slot* slot = own_slot(s)) slot->moved = true;
+            position_written(s);
             return;
         case Var::yprevious:
             Access::raw(s.yprevious) = value;
-            if (Slot* slot = own_slot(s)) slot->moved = true;
+            position_written(s);
             return;
         case Var::friction:
             Access::raw(s.friction) = value;

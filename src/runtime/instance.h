@@ -15,10 +15,9 @@
 //     collision box, so the world's collision index follows them.
 //   - alarm[k] stores round(v).
 //   - xprevious, yprevious, friction, gravity, image_speed, image_index, depth and visible
-//     only store,
-//     but the world keeps what its stages read of them beside its own bookkeeping, so that a
-//     stage can pass over an instance that stands still, does not animate or is hidden
-//     without reading it.
+//     only store, but the world keeps what its stages read of them beside its own
+//     bookkeeping, so that a stage can pass over an instance that stands still, does not
+//     animate or is hidden without reading it.
 // A wrapper cannot be copied (`auto v = hspeed;` does not compile): write `double v = hspeed;`.
 // Template functions that deduce their type (std::max) need the value: `std::max(+x, 0.0)`
 // or rt::max. Read-only built-ins are functions: id(), object_index(), image_number(),

@@ -140,7 +140,7 @@ void grid_reset(int room_width, int room_height) {
 template <class F>
 static void each_meeting(World& w, const Box& box, const Instance* exclude, F&& f) {
     flush();
-    w.grid.query(box, skipped_slot(w, exclude), f);
+    w.grid.query(box, skipped_slot(exclude), f);
 }
 
 void candidates(const Box& box, int obj, const Instance* exclude, int after_id,

@@ -146,6 +146,10 @@ class SlotSnapshot {
     Slot& s = world().slots[static_cast<size_t>(k)];
     return s.inst.get() == &inst ? &s : nullptr;
 }
+// x, y, xprevious or yprevious was written: the step sets the previous position again.
+inline void position_written(Instance& inst) {
+    if (Slot* slot = own_slot(inst)) slot->moved = true;
+}
 // Speed, direction, friction or gravity was written: the slot notes whether the instance
 // stands still, and whether gravity and friction act on it.
 void motion_written(Instance& inst);
@@ -237,17 +241,15 @@ Instance* first_meeting(const Box& box, int obj, const Instance* exclude, bool s
 bool any_meeting(const Box& box, int obj, const Instance* exclude, bool solid_only);
 // The slot a query leaves out: exclude's own, unless instance_change has replaced it (the
 // replacement is another instance and is met).
-inline int skipped_slot(const World& w, const Instance* exclude) {
-    if (!exclude || st(*exclude).slot < 0) return -1;
-    const Slot& s = w.slots[static_cast<size_t>(st(*exclude).slot)];
-    return s.inst.get() == exclude ? st(*exclude).slot : -1;
+inline int skipped_slot(const Instance* exclude) {
+    return exclude && own_slot(*exclude) ? st(*exclude).slot : -1;
 }
 // Whether some instance but exclude whose box meets box passes pass(slot).
 template <class Pass>
 bool any_meeting_slot(const Box& box, const Instance* exclude, Pass&& pass) {
     World& w = world();
     flush();
-    return w.grid.any(box, skipped_slot(w, exclude), pass);
+    return w.grid.any(box, skipped_slot(exclude), pass);
 }
 
 // Whether the instance in slot k meets another that passes pass(slot), at the box the index
