@@ -291,10 +291,13 @@ void dp_net_reset() {
     // A joiner's own socket (its server link's, shared by its peer links over datagrams) goes
     // once every link has said goodbye through it: a player who joins and leaves again and
     // again must not use up the runtime's sockets.
-    std::optional<int> join_socket;
-    if (g_dp_net_server_link && !g_dp_net_is_server) join_socket = g_dp_net_server_link->socket;
+    // A handle, or -1 for none to close (handles are never below 0).
+    int join_socket = -1;
+    if (g_dp_net_server_link && !g_dp_net_is_server) {
+        join_socket = g_dp_net_server_link->socket.value_or(-1);
+    }
     // A game joined through the hub shares the hub's socket, which the hub client closes.
-    if (g_dp_hub_link && join_socket == g_dp_hub_link->socket) join_socket.reset();
+    if (g_dp_hub_link && g_dp_hub_link->socket == join_socket) join_socket = -1;
     g_dp_net_password = "";
     g_dp_net_server_link = nullptr;
     if (g_dp_net_server_socket) {
@@ -312,7 +315,7 @@ void dp_net_reset() {
         if (!l->destroyed) dp_link_destroy(l, false);
     }
     g_dp_net_queue_list.clear();
-    if (join_socket) dp_net_platformadapter_destroySocket(adapter(), *join_socket);
+    if (join_socket >= 0) dp_net_platformadapter_destroySocket(adapter(), join_socket);
 }
 
 int dp_net_current_send(int buffer, std::optional<int> size) {
