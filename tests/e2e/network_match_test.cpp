@@ -7,6 +7,8 @@
 // The programs run paced (50 steps a second) so that their steps keep to the same time, and
 // their scripts count from the moments both see (the joiner let in, the match's start), so it
 // does not matter which started first; each check is bounded, and every process is ended.
+#include <signal.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -137,12 +139,14 @@ TEST_F(NetworkMatch, TheHostKicksTheJoinerByAddress) {
 
 TEST_F(NetworkMatch, AHostOfAnotherVersionRefusesTheJoin) {
     const int port = free_udp_port();
+    // The host stays until the joiner has shown the refusal, however late that comes on a busy
+    // machine (its own limit only bounds a run gone wrong, beyond the joiner's).
     const pid_t peer = other(FIREPIT_NETPEER, {"--host", std::to_string(port), "--game-version",
-                                               "1", "--limit-ms", "6000", "--paced"});
+                                               "1", "--limit-ms", "120000", "--paced"});
     // The picture 40 steps after the refusal closed the link, however long the answer took on
     // a busy machine.
-    wait_all({peer, game("b", join_script("", port) + e2e::wait(71, "Closing ["), 120, {110})},
-             20);
+    wait_all({game("b", join_script("", port) + e2e::wait(71, "Closing ["), 120, {110})}, 20);
+    EXPECT_EQ(end({peer}, 0), std::vector<int>{128 + SIGKILL}) << "the host ended before the test";
     const Picture p = picture("b", 110);
     EXPECT_TRUE(shows_text(p, "Version missmatch.", caption_y));
     EXPECT_TRUE(shows_text(p, "Return to menu", item_y(0, 1)));
