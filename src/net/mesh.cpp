@@ -72,12 +72,17 @@ void dp_net_peer_announce_handle(dp_msg_reader& in) {
 // A hello is one datagram: lost, it would leave the pair without its trip-time exchange (the
 // end with the start flag waits for a hello that never comes) and the peer with no reason to
 // ask for the frames it missed. So each end says it again until the other has been heard.
+// A frame of the peer's (its name, say) shows the way is open but starts no exchange, so the
+// end with the start flag says hello until it hears one: the peer's own hello may have come
+// before the server introduced the peer here, been answered by a link made for it alone, and
+// not come again (the answer was heard), while our hello was lost.
 void dp_net_mesh_update() {
     if (g_dp_use_tcp || g_dp_net_is_server || !g_dp_net_is_online) return;
     const double now = dp_getTimer();
     for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
         if (l == g_dp_net_server_link || l->destroyed || !l->socket || l->greeted) continue;
-        if (l->receive_sequence > 0 || now - l->hello_time < kHelloRetryMs) continue;
+        if (l->receive_sequence > 0 && !l->start_flag) continue;
+        if (now - l->hello_time < kHelloRetryMs) continue;
         l->hello_time = now;
         dp_net_packet__code(g_dp_out, msg_udp_hi);
         dp_link_sendRaw(*l, g_dp_out);

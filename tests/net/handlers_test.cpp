@@ -324,6 +324,49 @@ TEST_F(Handlers, PeerHelloIsSaidAgainUntilThePeerIsHeard) {
     peer->socket.reset();
 }
 
+// A frame of the peer's (its name) can come before any hello of the peer's: the peer said its
+// hello before the server had introduced it here, and that hello was answered and forgotten.
+// The end that starts the trip-time exchange says hello again until it hears one, and the
+// answer starts the exchange; the other end has heard the peer and says no more.
+TEST_F(Handlers, APeersFrameBeforeItsHelloLeavesTheStartingEndSayingHello) {
+    rt::clock_use_virtual(true);
+    for (const bool starts : {true, false}) {
+        SCOPED_TRACE(starts ? "this end starts the exchange" : "the peer starts it");
+        rt::clock_reset();
+        links.clear();
+        client_of(2);
+        const int socket = rt::network_create_socket(rt::network_socket_udp);
+        ASSERT_GE(socket, 0);
+        g_dp_net_server_link->socket = socket;
+        g_dp_net_server_link->last_receive_time = 1e12;
+        dp_net_packet__peer_announce(g_dp_out, 3, "127.0.0.1", free_port(), "", starts);
+        deliver(g_dp_net_server_link);
+        const dp_link_ref peer = dp_link_list_findUID(g_dp_net_current_list, 3);
+        ASSERT_TRUE(peer);
+        peer->receive_sequence = 1;  // the peer's first frame came; our hello was lost
+        for (int i = 0; i < 3; ++i) {
+            rt::wait_ms(600);
+            const long long before = rt::network_bytes_sent();
+            dp_net_mesh_update();
+            EXPECT_EQ(rt::network_bytes_sent() - before, starts ? 1 : 0) << "hello " << i;
+        }
+        ASSERT_EQ(peer->send_sequence, 0);
+        const int answer = rt::buffer_create(1);
+        rt::buffer_write(answer, rt::buffer_u8, 212);
+        rt::buffer_seek(answer, rt::buffer_seek_start, 0);
+        EXPECT_TRUE(dp_link_handle(peer, answer, 1));
+        rt::buffer_delete(answer);
+        EXPECT_EQ(peer->send_sequence, starts ? 1 : 0) << "the first probe of the exchange";
+        rt::wait_ms(600);
+        const long long before = rt::network_bytes_sent();
+        dp_net_mesh_update();
+        EXPECT_EQ(rt::network_bytes_sent() - before, 0) << "heard: no hello any more";
+        rt::network_destroy(socket);
+        g_dp_net_server_link->socket.reset();
+        peer->socket.reset();
+    }
+}
+
 // A machine may be silent to the server and not to this client: asked by the server, the
 // client says how far its inputs of that machine reach and takes no more of them, so it
 // cannot play past a frame the server may pick.
