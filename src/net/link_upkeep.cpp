@@ -10,14 +10,20 @@
 #include "lockstep/queries.h"
 #include "net/link_io.h"
 #include "net/messages.h"
+#include "net/silence.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
 
 namespace {
 
-// A link is silent when nothing arrived for more than twice its round trip plus this margin.
+// A link is silent when nothing arrived for more than twice its round trip plus this margin,
 constexpr double kSilenceMarginMs = 50;
+// and at the latest after this long. The round trip is the last one measured, and a probe
+// lost and sent again, or a machine held up, stretches one to seconds: a wait that long would
+// leave a frame lost meanwhile unasked for until the match lets the other end go as silent.
+// This way it is asked for at least twice before then.
+constexpr double kSilenceMaxMs = dp_net_silence_limit / 3;
 // A resend-from request goes out at most this often while the silence lasts.
 constexpr double kResendFromIntervalMs = 500;
 // A gap request that brought nothing is repeated after twice the round trip plus the margin,
@@ -31,7 +37,7 @@ constexpr std::int64_t kAckFrames = 64;
 constexpr std::int64_t kResendBurstMax = 256;
 
 double silence_limit(const dp_link& link) {
-    return 2 * link.rtt + kSilenceMarginMs;
+    return std::min(2 * link.rtt + kSilenceMarginMs, kSilenceMaxMs);
 }
 
 void send_control(const dp_link& link, int code, std::int64_t a) {

@@ -38,9 +38,13 @@ TEST_F(LinkPair, ResendFromFollowsTheSilenceRule) {
         double silent_ms;
         bool asks;
     };
-    // Silent for more than the larger of 2 x rtt + 50 and 500 ms: strictly more.
-    const Case cases[] = {{-1, 501, true}, {-1, 500, false}, {300, 600, false},
-                          {300, 651, true}, {300, 650, false}, {10, 499, false}};
+    // Silent for more than the larger of 2 x rtt + 50 and 500 ms: strictly more. A round trip
+    // stretched by a lost probe or a held-up machine waits one second at most, so a frame
+    // lost meanwhile is asked for long before a match would let the other end go as silent.
+    const Case cases[] = {{-1, 501, true},     {-1, 500, false},    {300, 600, false},
+                          {300, 651, true},    {300, 650, false},   {10, 499, false},
+                          {2000, 1001, true},  {2000, 1000, false}, {474, 998, false},
+                          {476, 1001, true}};
     for (const Case& c : cases) {
         b->rtt = c.rtt;
         b->receive_sequence = 5;
@@ -89,6 +93,14 @@ TEST_F(LinkPair, GapRequestsCoverTheGapOncePerSequenceAndAgainWhenOverdue) {
     // A request whose answer was lost is repeated once it is overdue.
     b->last_gap_request_time = dp_getTimer() - 101;
     b->last_receive_time = b->last_resend_from_time = dp_getTimer();
+    dp_link_update(b);
+    EXPECT_EQ(receive(sa), std::vector<Bytes>{resend(5, 1)});
+    // However long the last round trip measured, the request is repeated within a second.
+    b->rtt = 2000;
+    b->last_gap_request_time = dp_getTimer() - 999;
+    dp_link_update(b);
+    EXPECT_TRUE(receive(sa, 0).empty());
+    b->last_gap_request_time = dp_getTimer() - 1001;
     dp_link_update(b);
     EXPECT_EQ(receive(sa), std::vector<Bytes>{resend(5, 1)});
     b->parked[9] = {dp_makeBuffer(1), 1};
