@@ -1,5 +1,6 @@
 // Input scripts as a person might write them, or as junk: the reader never crashes, and a
-// script it takes has its events in step order, each with a key it knows or its text.
+// script it takes has its events in step order, each key event with a key it knows, each wait
+// with a text to wait for and each screenshot with a file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const rt::ScriptEvent& e : script.events) {
         if (e.step < last) std::abort();
         last = e.step;
-        if (e.kind != rt::ScriptEvent::text && e.key < 2) std::abort();
+        const bool key = e.kind == rt::ScriptEvent::down || e.kind == rt::ScriptEvent::up;
+        if (key && e.key < 2) std::abort();
+        if ((e.kind == rt::ScriptEvent::wait || e.kind == rt::ScriptEvent::screenshot) &&
+            e.chars.empty()) {
+            std::abort();
+        }
     }
     return 0;
 }

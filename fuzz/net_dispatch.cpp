@@ -12,27 +12,12 @@
 #include "net/dispatch.h"
 #include "net/match.h"
 #include "net/net.h"
+#include "peer_messages.h"
 #include "runtime/buffer.h"
 #include "runtime/clock.h"
 #include "runtime/debug.h"
 
 namespace {
-
-void noop() {}
-void noop_slot(int) {}
-
-bool start() {
-    rt::debug_set_trace_file("/dev/null");
-    rt::clock_use_virtual(true);  // the start's wait jumps instead of sleeping
-    dp_net_install();
-    dp_game_handlers h;
-    h.start = noop;
-    h.step = noop;
-    h.departure = noop_slot;
-    dp_setup(h);
-    g_dp_flow_on_end = noop;
-    return true;
-}
 
 dp_link_ref add_link(double uid) {
     const dp_link_ref l = dp_link_create(0, "127.0.0.1", 7000 + uid);
@@ -65,7 +50,7 @@ void set_up(std::uint8_t role) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = start();
+    static const bool ready = fuzzpeer::start_online();
     (void)ready;
     if (size < 1) return 0;
     set_up(data[0]);

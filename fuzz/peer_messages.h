@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lockstep/globals.h"
 #include "lockstep/setup.h"
+#include "net/net.h"
 #include "runtime/buffer.h"
+#include "runtime/clock.h"
 #include "runtime/debug.h"
 
 namespace fuzzpeer {
@@ -14,6 +17,25 @@ namespace fuzzpeer {
 inline bool start() {
     rt::debug_set_trace_file("/dev/null");  // refused messages say so
     dp_setup();
+    return true;
+}
+
+inline void noop() {}
+inline void noop_slot(int) {}
+
+// For the targets of the network layer: the layer installed and the library started with a
+// game that does nothing at its start, steps and departures, on the virtual clock (the start's
+// wait jumps instead of sleeping).
+inline bool start_online() {
+    rt::debug_set_trace_file("/dev/null");
+    rt::clock_use_virtual(true);
+    dp_net_install();
+    dp_game_handlers h;
+    h.start = noop;
+    h.step = noop;
+    h.departure = noop_slot;
+    dp_setup(h);
+    g_dp_flow_on_end = noop;
     return true;
 }
 
