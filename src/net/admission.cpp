@@ -22,7 +22,7 @@ bool dp_net_packet__auth_read(dp_msg_reader& in, dp_auth_request& out) {
     out.version = in.u32();
     out.password = in.string();
     out.uid = in.s32();
-    out.alias = in.string();
+    out.alias = in.alias();
     return in.ok();
 }
 

@@ -35,7 +35,7 @@ void slot_release(dp_msg_reader& in) {
 void slot_update(dp_msg_reader& in) {
     const double slot = in.u8();
     const double uid = in.s32();
-    const std::string alias = in.string();
+    const std::string alias = in.alias();
     // The server sends the slot count first; an index beyond it is not a slot.
     if (!in.ok() || !dp_net_slot_valid(slot)) return;
     const size_t i = static_cast<size_t>(slot);

@@ -41,7 +41,7 @@ void dp_net_game_handle(const dp_link_ref& link, dp_msg_reader& in) {
 
 void dp_net_slot_alias_handle(const dp_link_ref& link, dp_msg_reader& in) {
     const double slot = in.u8();
-    const std::string alias = in.string();
+    const std::string alias = in.alias();
     if (!in.ok()) return;
     const dp_player_ref p = dp_player_at(slot);
     if (!p) return;

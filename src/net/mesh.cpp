@@ -48,7 +48,7 @@ void dp_net_peer_announce_handle(dp_msg_reader& in) {
     const double uid = in.s32();
     const std::string url = in.string();
     const double port = in.u32();
-    const std::string alias = in.string();
+    const std::string alias = in.alias();
     const bool starts = in.boolean();
     if (!in.ok() || !g_dp_net_server_link) return;
     // One link per machine: a second announcement of the same uid is not a second peer.

@@ -64,6 +64,14 @@ std::string dp_msg_reader::string() {
     return "";
 }
 
+std::string dp_msg_reader::alias() {
+    std::string s = string();
+    if (static_cast<int>(s.size()) > dp_alias_max && rt::string_length(s) > dp_alias_max) {
+        s = rt::string_copy(s, 1, dp_alias_max);
+    }
+    return s;
+}
+
 bool dp_msg_reader::skip(double n) {
     if (!ok_ || !(n >= 0) || n > left()) {
         ok_ = false;

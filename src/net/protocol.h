@@ -17,6 +17,11 @@
 inline constexpr int msg_peer_silent = 247;
 inline constexpr int msg_peer_gone = 248;
 
+// The longest player name taken from another machine, in characters. Names are short (the
+// name entry takes twelve letters and digits); a peer's name of a megabyte, laid out in the
+// lobby every frame and in the chat at each line of its player, would hold up every frame.
+inline constexpr int dp_alias_max = 32;
+
 // Reads one received message field by field, never past `end`: a field that does not fit
 // reads as 0 (or "") and marks the reader failed, and a failed reader reads nothing more, so
 // a handler checks ok() once before it acts on what it read.
@@ -32,6 +37,8 @@ class dp_msg_reader {
     bool boolean();
     // Up to the 0 byte; a string without its 0 byte before the end fails.
     std::string string();
+    // A player's name: a string, of which only the first dp_alias_max characters are kept.
+    std::string alias();
     // Skips n bytes, failing when fewer are left.
     bool skip(double n);
 

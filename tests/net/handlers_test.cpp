@@ -158,6 +158,60 @@ TEST_F(Handlers, APlayersNameReachesEveryMachineThroughTheServer) {
     EXPECT_EQ(links[2]->send_sequence, to_4);
 }
 
+// A name from another machine keeps its first 32 characters, whichever message brings it: a
+// name of a megabyte would be laid out at every frame of the lobby and every chat line.
+TEST_F(Handlers, NamesFromOtherMachinesAreCutToThirtyTwoCharacters) {
+    const std::string a31(31, 'a');
+    const struct {
+        std::string sent, kept;
+    } names[] = {
+        {"Bob", "Bob"},
+        {std::string(32, 'n'), std::string(32, 'n')},
+        {std::string(100000, 'n'), std::string(32, 'n')},
+        {a31 + "\xC3\xA9" + "bc", a31 + "\xC3\xA9"},  // a character of two bytes is the 32nd
+    };
+    const auto with_name = [](Bytes head, const std::string& name) {
+        head.insert(head.end(), name.begin(), name.end());
+        head.push_back(0);
+        return head;
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.sent.substr(0, 40));
+        // The name the player's own machine sends, and the one the server passes on.
+        links.clear();
+        dp_reset();
+        host_with({2, 3});
+        occupy(1, 2);
+        deliver(links[0], with_name({204, 1}, n.sent));
+        EXPECT_EQ(dp_player_at(1)->alias, n.kept);
+        ASSERT_FALSE(unsent(*links[1]).empty());
+        EXPECT_EQ(unsent(*links[1]).back(), with_name({204, 1}, n.kept));
+        // A slot the server fills on a client.
+        links.clear();
+        client_of(3);
+        dp_net_packet__slot_count(g_dp_out, 2);
+        deliver(g_dp_net_server_link);
+        deliver(g_dp_net_server_link, with_name({202, 1, 4, 0, 0, 0}, n.sent));
+        ASSERT_TRUE(dp_player_at(1));
+        EXPECT_EQ(dp_player_at(1)->alias, n.kept);
+        // A peer the server introduces.
+        dp_net_packet__peer_announce(g_dp_out, 9, "127.0.0.1", free_port(), n.sent, false);
+        deliver(g_dp_net_server_link);
+        const dp_link_ref peer = dp_link_list_findUID(g_dp_net_current_list, 9);
+        ASSERT_TRUE(peer);
+        EXPECT_EQ(peer->alias, n.kept);
+        // A machine's request to join.
+        g_dp_player_local_alias = n.sent;
+        dp_net_packet__auth(g_dp_out, dp_auth_uid_join);
+        const int end = rt::buffer_tell(g_dp_out);
+        rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 1);  // past the code
+        dp_msg_reader in(g_dp_out, end);
+        dp_auth_request r;
+        ASSERT_TRUE(dp_net_packet__auth_read(in, r));
+        EXPECT_EQ(r.alias, n.kept);
+    }
+}
+
 TEST_F(Handlers, ServerGrantsOnlySlotsOfItsTable) {
     host_with({2, 3});
     const size_t count = g_dp_player_list.size();
