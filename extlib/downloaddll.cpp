@@ -9,7 +9,9 @@
 // reads the file, and a failed fetch leaves it as it was.
 //
 // Only http and https are fetched, redirects are not followed, and a fetch gives up after a
-// bounded time. When the program ends, a fetch still in flight is abandoned at once.
+// bounded time, or once the reply passes reply_max bytes (a site's reply is a word or two: one
+// that sends without end would fill the disk the profile is saved on). When the program ends,
+// a fetch still in flight is abandoned at once.
 #include <curl/curl.h>
 
 #include <atomic>
@@ -25,6 +27,13 @@ namespace {
 constexpr std::size_t queue_max = 32;  // fetches waiting; further calls are refused
 constexpr long connect_timeout_s = 10;
 constexpr long fetch_timeout_s = 30;
+constexpr std::size_t reply_max = 64 * 1024;
+
+// The file a reply goes to and how much of it has come.
+struct Reply {
+    std::FILE* file = nullptr;
+    std::size_t size = 0;
+};
 
 struct Job {
     std::string url;
@@ -73,8 +82,13 @@ class Fetcher {
         }
     }
 
-    static std::size_t write(char* data, std::size_t size, std::size_t n, void* out) {
-        return std::fwrite(data, size, n, static_cast<std::FILE*>(out)) * size;
+    // Fewer bytes taken than given abandons the fetch.
+    static std::size_t write(char* data, std::size_t size, std::size_t n, void* to) {
+        Reply& reply = *static_cast<Reply*>(to);
+        const std::size_t bytes = size * n;
+        if (bytes > reply_max - reply.size) return 0;
+        reply.size += bytes;
+        return std::fwrite(data, 1, bytes, reply.file);
     }
 
     // Called by curl at least once a second, also while nothing arrives: a non-zero answer
@@ -88,7 +102,8 @@ class Fetcher {
         if (!curl) return;
         // The reply goes to a temporary file that replaces the old one only when complete.
         const std::string part = job.file + ".part";
-        std::FILE* out = std::fopen(part.c_str(), "wb");
+        Reply reply;
+        std::FILE* out = reply.file = std::fopen(part.c_str(), "wb");
         if (!out) {
             curl_easy_cleanup(curl);
             return;
@@ -100,7 +115,7 @@ class Fetcher {
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connect_timeout_s);
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, fetch_timeout_s);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);

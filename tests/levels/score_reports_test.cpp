@@ -225,5 +225,28 @@ TEST_F(ScoreSite, ASilentSiteHoldsUpNoStep) {
     EXPECT_EQ(reply(), testtools::HttpRecorder::body);
 }
 
+// A site whose reply never ends: the library stops taking it past 64 KiB and abandons the
+// fetch, so the save folder keeps neither the reply nor a part of it.
+TEST_F(ScoreSite, AReplyWithoutEndIsCutOff) {
+    testtools::HttpRecorder site;
+    ASSERT_GT(site.port(), 0);
+    site.flood();
+    g_score_site = site.site();
+    Run r;
+    r.crates = 7;
+    play(r);
+    ASSERT_EQ(site.wait_for(2).size(), 2u);
+    const auto kept = [this](const char* name) {
+        return std::filesystem::exists(folder + "/" + name);
+    };
+    for (int i = 0; i < 500 && (site.floods_ended() < 2 || kept("result.txt.part")); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(site.floods_ended(), 2) << "the library hung up on both replies";
+    EXPECT_LT(site.flooded(), 32u << 20) << "what the sockets held, not the whole flood";
+    EXPECT_FALSE(kept("result.txt"));
+    EXPECT_FALSE(kept("result.txt.part"));
+}
+
 }  // namespace
 }  // namespace levelstest

@@ -1,8 +1,9 @@
 // A small HTTP server on loopback for the score-report tests: it listens on 127.0.0.1 on a port
 // of the system's choosing, records the target of every GET it is sent ("/submitscore.php?..."),
 // and answers "200 OK" with a short body, or, while held, answers nothing until released (a
-// site that never answers). It runs on a thread of its own, started by the constructor and
-// ended by the destructor, which closes every connection it still holds.
+// site that never answers), or, flooding, with a body that does not end. It runs on a thread of
+// its own, started by the constructor and ended by the destructor, which closes every connection
+// it still holds.
 #pragma once
 
 #include <arpa/inet.h>
@@ -65,6 +66,12 @@ class HttpRecorder {
     }
     // A held server answers the requests it holds, and every later one at once.
     void release() { hold_ = false; }
+    // Every later request is answered with a body without end: it goes on until the client
+    // hangs up (or 64 MiB have gone out).
+    void flood() { flood_ = true; }
+    // The body bytes sent so far, and how many flooded answers have ended.
+    std::size_t flooded() const { return flooded_; }
+    int floods_ended() const { return floods_ended_; }
 
   private:
     void run() {
@@ -101,9 +108,24 @@ class HttpRecorder {
         arrived_.notify_all();
         if (hold_) {
             held_.push_back(c);
+        } else if (flood_) {
+            answer_without_end(c);
         } else {
             answer(c);
         }
+    }
+
+    void answer_without_end(int c) {
+        const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+        (void)!send(c, head.data(), head.size(), MSG_NOSIGNAL);
+        const std::string chunk(64 * 1024, 'x');
+        while (!stop_ && flooded_ < (64u << 20)) {
+            const ssize_t n = send(c, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            if (n <= 0) break;
+            flooded_ += static_cast<std::size_t>(n);
+        }
+        close(c);
+        ++floods_ended_;
     }
 
     static void answer(int c) {
@@ -117,6 +139,9 @@ class HttpRecorder {
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> hold_;
+    std::atomic<bool> flood_{false};
+    std::atomic<std::size_t> flooded_{0};
+    std::atomic<int> floods_ended_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
     std::vector<int> held_;  // used by the server's thread only
