@@ -22,10 +22,37 @@ void Grid::reset(int room_width, int room_height) {
     blocks_.clear();
     free_ = -1;
     boxes_.assign(1, nowhere);
+    objects_.assign(1, -1);
+    crowded_.assign((layout_.count() + 63) / 64, 0);
+    crowded_places_ = 0;
+    if (watching_) all_changed_ = true;
+}
+
+void Grid::watch_changes() {
+    noted_.assign(boxes_.size(), 0);
+    watching_ = true;
+    all_changed_ = false;
+}
+
+void Grid::note_slots_in(int x0, int y0, int x1, int y1) {
+    auto note = [this](int slot) {
+        if (static_cast<size_t>(slot) < noted_.size()) noted_[static_cast<size_t>(slot)] = 1;
+    };
+    for (int cy = y0; cy <= y1; ++cy) {
+        for (int cx = x0; cx <= x1; ++cx) {
+            const Cell& c = cells_[layout_.index(cx, cy)];
+            for (int i = 0; i < std::min(c.count, Cell::inline_size); ++i) note(c.slots[i]);
+            for (int n = c.more; n >= 0; n = blocks_[n].next) {
+                for (int i = 0; i < blocks_[n].count; ++i) note(blocks_[n].slots[i]);
+            }
+        }
+    }
 }
 
 void Grid::add(size_t cell, int slot) {
     Cell& c = cells_[cell];
+    if (c.count == 1) set_bit(crowded_, cell);
+    crowded_places_ += c.count == 1 ? 2 : c.count > 1 ? 1 : 0;
     if (c.count < Cell::inline_size) {
         c.slots[c.count++] = slot;
         return;
@@ -62,6 +89,8 @@ void Grid::take(size_t cell, int slot) {
         }
     }
     if (!found) return;
+    if (c.count == 2) clear_bit(crowded_, cell);
+    crowded_places_ -= c.count == 2 ? 2 : c.count > 2 ? 1 : 0;
     if (c.count <= Cell::inline_size) {
         *found = c.slots[--c.count];
         c.slots[c.count] = -1;
@@ -78,9 +107,13 @@ void Grid::take(size_t cell, int slot) {
     }
 }
 
-void Grid::insert(int slot, InstanceState& s, const Box& box) {
-    if (static_cast<size_t>(slot) + 1 >= boxes_.size()) boxes_.resize(static_cast<size_t>(slot) + 2);
+void Grid::insert(int slot, InstanceState& s, const Box& box, int object) {
+    if (static_cast<size_t>(slot) + 1 >= boxes_.size()) {
+        boxes_.resize(static_cast<size_t>(slot) + 2);
+        objects_.resize(static_cast<size_t>(slot) + 2, -1);
+    }
     boxes_[static_cast<size_t>(slot) + 1] = box;
+    objects_[static_cast<size_t>(slot) + 1] = object;
     s.cell_x0 = layout_.col(box.left);
     s.cell_x1 = layout_.col(box.right);
     s.cell_y0 = layout_.row(box.top);
@@ -88,6 +121,7 @@ void Grid::insert(int slot, InstanceState& s, const Box& box) {
     for (int cy = s.cell_y0; cy <= s.cell_y1; ++cy) {
         for (int cx = s.cell_x0; cx <= s.cell_x1; ++cx) add(layout_.index(cx, cy), slot);
     }
+    note_cells(s.cell_x0, s.cell_y0, s.cell_x1, s.cell_y1);
     s.in_grid = true;
 }
 
@@ -96,20 +130,31 @@ void Grid::remove(int slot, InstanceState& s) {
     for (int cy = s.cell_y0; cy <= s.cell_y1; ++cy) {
         for (int cx = s.cell_x0; cx <= s.cell_x1; ++cx) take(layout_.index(cx, cy), slot);
     }
+    note_cells(s.cell_x0, s.cell_y0, s.cell_x1, s.cell_y1);
     boxes_[static_cast<size_t>(slot) + 1] = Box{};
     s.in_grid = false;
 }
 
 // Only the cells the box leaves and enters are touched: a mover crossing into the next column
 // keeps its place in the cells it still covers.
-void Grid::update(int slot, InstanceState& s, const Box& box) {
+void Grid::update(int slot, InstanceState& s, const Box& box, int object) {
     if (!s.in_grid) {
-        insert(slot, s, box);
+        insert(slot, s, box, object);
         return;
     }
-    boxes_[static_cast<size_t>(slot) + 1] = box;
+    objects_[static_cast<size_t>(slot) + 1] = object;
+    // The same box changes nothing. (An instance changes object only out of the grid:
+    // instance_change takes it out first.)
+    Box& kept = boxes_[static_cast<size_t>(slot) + 1];
+    if (kept.left == box.left && kept.top == box.top && kept.right == box.right &&
+        kept.bottom == box.bottom) {
+        return;
+    }
+    kept = box;
     const int x0 = layout_.col(box.left), x1 = layout_.col(box.right);
     const int y0 = layout_.row(box.top), y1 = layout_.row(box.bottom);
+    // The box changed, whether or not its cells did: what the slots around it meet may too.
+    note_cells(s.cell_x0, s.cell_y0, s.cell_x1, s.cell_y1);
     if (x0 == s.cell_x0 && x1 == s.cell_x1 && y0 == s.cell_y0 && y1 == s.cell_y1) return;
     auto inside = [](int cx, int cy, int l, int t, int r, int b) {
         return cx >= l && cx <= r && cy >= t && cy <= b;
@@ -130,6 +175,7 @@ void Grid::update(int slot, InstanceState& s, const Box& box) {
     s.cell_x1 = x1;
     s.cell_y0 = y0;
     s.cell_y1 = y1;
+    note_cells(x0, y0, x1, y1);
 }
 
 }  // namespace rt::detail

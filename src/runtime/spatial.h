@@ -8,10 +8,16 @@
 // its own, 16 bytes a slot: a query reads boxes from there, never from the instances or the
 // world's larger slots. A query reports each slot whose box meets once, in no particular
 // order: callers that need the creation order sort what they collect.
+//
+// The grid can also find every two slots whose boxes meet in one walk over the cells that hold
+// two slots or more, in the order they lie in memory, and note from then on each slot whose
+// box, or a box in one of its cells, changes: for a slot not noted, what the walk found holds.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "runtime/instance.h"
@@ -48,10 +54,11 @@ class Grid {
   public:
     // Empties the grid and sizes it for a room.
     void reset(int room_width, int room_height);
-    void insert(int slot, InstanceState& st, const Box& box);
+    // The grid keeps each slot's object beside its box, for the walk over meeting pairs.
+    void insert(int slot, InstanceState& st, const Box& box, int object);
     void remove(int slot, InstanceState& st);
     // Moves an instance already in the grid to the cells of its new box.
-    void update(int slot, InstanceState& st, const Box& box);
+    void update(int slot, InstanceState& st, const Box& box, int object);
 
     // Calls f(slot) once for each slot but skip whose box meets box.
     template <class F>
@@ -66,13 +73,33 @@ class Grid {
         return static_cast<size_t>(slot) + 1 < boxes_.size() ? box_at(slot) : none;
     }
 
+    // How many places the cells that hold two slots or more have in all: what a walk over
+    // meeting pairs reads.
+    size_t crowded_places() const { return crowded_places_; }
+    // The object of a slot in the grid.
+    int object(int slot) const { return objects_[static_cast<size_t>(slot) + 1]; }
+
+    // Calls f(a, b) once for each slot a that passes is_self(a) and each other slot b whose
+    // box meets a's, walking the cells in their order.
+    template <class IsSelf, class F>
+    void each_meeting_pair(IsSelf&& is_self, F&& f) const;
+    // From now on notes every slot whose box changes, enters or leaves the grid, or shares a
+    // cell with one that does, until ignore_changes; the notes of a previous watch are
+    // forgotten. What the grid answers for the box of a slot not noted is as it was then.
+    void watch_changes();
+    void ignore_changes() { watching_ = false; }
+    bool changed_near(int slot) const {
+        return all_changed_ || static_cast<size_t>(slot) >= noted_.size() ||
+               noted_[static_cast<size_t>(slot)];
+    }
+
   private:
     // A quarter of a cache line. Most cells hold one or two slots (a cell is wider than most
     // masks); the slots past the first two lie in the chain of blocks from `more`.
     struct Cell {
         static constexpr int inline_size = 2;
-        int count = 0;  // every slot of the cell, the chained ones included
-        int more = -1;  // the first block of the chain, or -1
+        int count = 0;                      // every slot of the cell, the chained ones included
+        int more = -1;                      // the first block of the chain, or -1
         int slots[inline_size] = {-1, -1};  // -1 where unused
     };
     // Half a cache line. A chain's first block is the only one with room left; the others are
@@ -85,6 +112,17 @@ class Grid {
     };
     void add(size_t cell, int slot);
     void take(size_t cell, int slot);
+    // While watching, notes every slot in the cells from (x0, y0) to (x1, y1).
+    void note_cells(int x0, int y0, int x1, int y1) {
+        if (watching_) note_slots_in(x0, y0, x1, y1);
+    }
+    void note_slots_in(int x0, int y0, int x1, int y1);
+    static void set_bit(std::vector<std::uint64_t>& bits, size_t k) {
+        bits[k / 64] |= std::uint64_t{1} << (k % 64);
+    }
+    static void clear_bit(std::vector<std::uint64_t>& bits, size_t k) {
+        bits[k / 64] &= ~(std::uint64_t{1} << (k % 64));
+    }
     // Calls visit(slot, its box, col, row) for each slot but skip in the cells box covers
     // whose box meets box, until visit returns true; returns whether it did.
     template <class Visit>
@@ -93,13 +131,23 @@ class Grid {
     CellLayout layout_;
     std::vector<Cell> cells_ = std::vector<Cell>(1);  // by row, then column
     std::vector<Block> blocks_;
-    int free_ = -1;            // the first unused block, chained through next
+    int free_ = -1;  // the first unused block, chained through next
+    // A bit for each cell, in the cells' order: it holds two slots or more. A walk for meeting
+    // pairs reads only those cells.
+    std::vector<std::uint64_t> crowded_ = std::vector<std::uint64_t>(1);
+    size_t crowded_places_ = 0;
+    // By slot: noted since watch_changes.
+    std::vector<std::uint8_t> noted_;
+    bool watching_ = false;
+    bool all_changed_ = false;          // the grid was emptied while watching
+    mutable std::vector<int> members_;  // a crowded cell's slots, kept for its capacity
     // Meets nothing: it lies right of and below every box.
     static constexpr Box nowhere{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     // By slot + 1: the box it is indexed with, or empty; first the box of slot -1, an unused
     // place of a cell, which is nowhere.
     std::vector<Box> boxes_ = std::vector<Box>(1, nowhere);
     const Box& box_at(int slot) const { return boxes_[static_cast<size_t>(slot + 1)]; }
+    std::vector<int> objects_ = std::vector<int>(1, -1);  // by slot + 1, as boxes_
 };
 
 template <class Visit>
@@ -134,6 +182,36 @@ bool Grid::walk(const Box& box, int skip, Visit&& visit) const {
         }
     }
     return false;
+}
+
+template <class IsSelf, class F>
+void Grid::each_meeting_pair(IsSelf&& is_self, F&& f) const {
+    std::vector<int>& members = members_;
+    for (size_t word = 0; word < crowded_.size(); ++word) {
+        for (std::uint64_t bits = crowded_[word]; bits != 0; bits &= bits - 1) {
+            const size_t cell = word * 64 + static_cast<size_t>(std::countr_zero(bits));
+            const Cell& c = cells_[cell];
+            members.assign(c.slots, c.slots + Cell::inline_size);
+            for (int n = c.more; n >= 0; n = blocks_[n].next) {
+                members.insert(members.end(), blocks_[n].slots,
+                               blocks_[n].slots + blocks_[n].count);
+            }
+            const int cy = static_cast<int>(cell / static_cast<size_t>(layout_.cols));
+            const int cx = static_cast<int>(cell) - cy * layout_.cols;
+            for (size_t i = 0; i < members.size(); ++i) {
+                if (!is_self(members[i])) continue;
+                const Box& box_i = box_at(members[i]);
+                for (size_t j = 0; j < members.size(); ++j) {
+                    const Box& box_j = box_at(members[j]);
+                    // A pair in several cells is reported from one of them.
+                    if (j != i && boxes_overlap(box_i, box_j) &&
+                        layout_.reports(box_j, box_i, cx, cy)) {
+                        f(members[i], members[j]);
+                    }
+                }
+            }
+        }
+    }
 }
 
 template <class F>

@@ -113,7 +113,7 @@ void flush_dirty() {
         if (!belongs) {
             w.grid.remove(s.slot, s);
         } else {
-            w.grid.update(s.slot, s, b);
+            w.grid.update(s.slot, s, b, slot.object);
         }
     }
     w.dirty.clear();

@@ -82,6 +82,8 @@ struct World {
     // version handling_version.
     std::vector<const ObjectInfo*> handling;
     std::uint64_t handling_version = 0;
+    // By slot, as the collision stage began: 1 where the instance met one its handlers are for.
+    std::vector<std::uint8_t> targets_met;
     int next_id = first_instance_id;
     bool sweep_needed = false;
     // The sprite table's version when the animation stage last ran: a sprite added, replaced or

@@ -161,77 +161,142 @@ void check_handling(World& w) {
     w.handling_version = version;
 }
 
-const ObjectInfo* handling_of(World& w, int obj) {
+[[gnu::noinline]] const ObjectInfo* ask_handling(World& w, int obj) {
     const auto k = static_cast<size_t>(obj);
-    if (k < w.handling.size() && w.handling[k] != &not_asked) return w.handling[k];
     if (obj < 0) return object_with_collisions(obj);
     if (k >= w.handling.size()) w.handling.resize(k + 1, &not_asked);
     w.handling[k] = object_with_collisions(obj);
     return w.handling[k];
 }
 
-// For each instance, its handlers by ascending target; for each, the instances of the target
-// in creation order, each tested just before its event with the positions of that moment.
-// When an event moves, creates or activates anything, the instances still to visit are found
-// again from the index, so the index never hides an instance that came to overlap.
-//
-// What an instance meets is looked up once for all its handlers and again only after
-// something changed.
+// Asked for every instance met: the answer kept is read inline.
+inline const ObjectInfo* handling_of(World& w, int obj) {
+    const auto k = static_cast<size_t>(obj);
+    if (k < w.handling.size() && w.handling[k] != &not_asked) return w.handling[k];
+    return ask_handling(w, obj);
+}
+
+// Which instances meet one their handlers are for, all found in one walk over the index's
+// cells, into w.targets_met by slot; from then on the grid notes the slots whose answer may
+// change. The index's own copies of the objects are read, not the slots.
+void find_targets_met(World& w) {
+    w.targets_met.assign(w.slots.size(), 0);
+    w.grid.each_meeting_pair(
+        [&w](int a) { return handling_of(w, w.grid.object(a)) != nullptr; },
+        [&w](int a, int b) {
+            if (handles_collisions_with(*handling_of(w, w.grid.object(a)), w.grid.object(b)))
+                w.targets_met[static_cast<size_t>(a)] = 1;
+        });
+    w.grid.watch_changes();
+}
+
+// Whether the instance in slot k meets one its handlers are for: a look in the index alone,
+// which ends at the first one found, without reading the instance. Without a mask an
+// instance meets nothing.
+bool looks_at_a_target(World& w, int k) {
+    const Slot& s = w.slots[static_cast<size_t>(k)];
+    if (!s.live) return false;
+    const ObjectInfo* handling = handling_of(w, s.object);
+    if (!handling) return false;
+    return slot_meets_any(k, [&](int m) {
+        return handles_collisions_with(*handling, w.slots[static_cast<size_t>(m)].object);
+    });
+}
+
+// The same, from what find_targets_met found: the answer found holds for an instance while
+// neither its box nor a box in its cells changed and the handler tables are as they were;
+// then neither the slot nor the instance is read.
+bool found_a_target(World& w, int k, std::uint64_t handling_version) {
+    flush();
+    // Out of the index, an instance meets nothing: it has no mask or is not alive.
+    if (w.grid.box(k).empty()) return false;
+    if (w.handling_version == handling_version && !w.grid.changed_near(k))
+        return w.targets_met[static_cast<size_t>(k)];
+    return looks_at_a_target(w, k);
+}
+
+// The events of the instance in slot k with the instances it meets: for each handler by
+// ascending target, the instances of the target in creation order, each tested just before
+// its event with the positions of that moment. When an event moves, creates or activates
+// anything, the instances still to visit are found again from the index, so the index never
+// hides an instance that came to overlap. What the instance meets is collected once for all
+// its handlers and again only after something changed.
+[[gnu::noinline]] void run_collisions(World& w, int k, std::vector<Instance*>& met) {
+    const Slot& s = w.slots[static_cast<size_t>(k)];
+    if (!s.live || !handling_of(w, s.object)) return;
+    Instance* self = s.inst.get();
+    candidates(box_of(*self), all, self, 0, met);
+    auto looked = w.changes;
+    if (met.empty()) return;
+    for (size_t h = 0; alive(*self); ++h) {
+        const auto& table = object_collisions(st(*self).object);
+        if (h >= table.size()) break;
+        const int target = table[h].target;
+        // A copy: the event may change the object's table, and with it this entry.
+        const CollisionFn fn = table[h].fn;
+        int last = 0;
+        bool again = true;
+        while (again && alive(*self)) {
+            again = false;
+            // Without a sprite or mask an instance meets nothing, as place_meeting says.
+            const Box& own = box_of(*self);
+            if (!st(*self).has_mask) break;
+            if (w.changes != looked) {
+                candidates(own, all, self, 0, met);
+                looked = w.changes;
+            }
+            // Nothing has changed since the look, so each entry is as the index has it.
+            for (Instance* o : met) {
+                if (!alive(*self)) break;
+                if (st(*o).id <= last || !object_is_a(st(*o).object, target)) continue;
+                if (!alive(*o) || !boxes_meet(box_of(*self), box_of(*o))) continue;
+                last = st(*o).id;
+                collide(*self, *o, fn);
+                check_handling(w);
+                if (w.changes != looked) {
+                    again = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// Each instance of the snapshot in creation order, with its events. Most meet nothing their
+// handlers are for, which is settled without collecting and sorting what they meet: by a look
+// in the index at each turn, or by one walk over the cells that hold two instances or more,
+// in the order they lie in memory, as the stage begins. In a large room the walk spares a
+// read of a cell at a random place for every instance.
 void collisions() {
     World& w = world();
     {
         SlotSnapshot snap;
         collect_slots(all, snap.items);
-        Snapshot met;  // what self meets, oldest first, as of `looked`
+        Snapshot met;  // what self meets, oldest first
         check_handling(w);
-        for (int k : snap.items) {
-            const Slot& s = w.slots[static_cast<size_t>(k)];
-            if (!s.live) continue;
-            const ObjectInfo* handling = handling_of(w, s.object);
-            if (!handling) continue;
-            // Most instances meet nothing their handlers are for: a look in the index alone,
-            // which ends at the first one found, settles that without reading the instance or
-            // collecting and sorting what it meets; without a mask it meets nothing. No event
-            // has run since the entry was found, so it still holds.
-            const bool meets_a_target = slot_meets_any(k, [&](int m) {
-                return handles_collisions_with(*handling, w.slots[static_cast<size_t>(m)].object);
-            });
-            if (!meets_a_target) continue;
-            Instance* self = s.inst.get();
-            candidates(box_of(*self), all, self, 0, met.items);
-            auto looked = w.changes;
-            if (met.items.empty()) continue;
-            for (size_t h = 0; alive(*self); ++h) {
-                const auto& table = object_collisions(st(*self).object);
-                if (h >= table.size()) break;
-                const int target = table[h].target;
-                // A copy: the event may change the object's table, and with it this entry.
-                const CollisionFn fn = table[h].fn;
-                int last = 0;
-                bool again = true;
-                while (again && alive(*self)) {
-                    again = false;
-                    // Without a sprite or mask an instance meets nothing, as place_meeting says.
-                    const Box& own = box_of(*self);
-                    if (!st(*self).has_mask) break;
-                    if (w.changes != looked) {
-                        candidates(own, all, self, 0, met.items);
-                        looked = w.changes;
-                    }
-                    // Nothing has changed since the look, so each entry is as the index has it.
-                    for (Instance* o : met.items) {
-                        if (!alive(*self)) break;
-                        if (st(*o).id <= last || !object_is_a(st(*o).object, target)) continue;
-                        if (!alive(*o) || !boxes_meet(box_of(*self), box_of(*o))) continue;
-                        last = st(*o).id;
-                        collide(*self, *o, fn);
-                        check_handling(w);
-                        if (w.changes != looked) {
-                            again = true;
-                            break;
-                        }
-                    }
-                }
+        flush();
+        // A look reads two places of a cell or more for an instance, the walk every place of
+        // the crowded cells: the walk is taken where it reads less.
+        if (w.grid.crowded_places() < 2 * snap.items.size()) {
+            const std::uint64_t handling_version = w.handling_version;
+            find_targets_met(w);
+            for (int k : snap.items) {
+                if (found_a_target(w, k, handling_version)) run_collisions(w, k, met.items);
+            }
+            w.grid.ignore_changes();
+        } else {
+            for (int k : snap.items) {
+                // looks_at_a_target, written out: a call for every instance costs more than
+                // the look itself when nothing is near.
+                const Slot& s = w.slots[static_cast<size_t>(k)];
+                if (!s.live) continue;
+                const ObjectInfo* handling = handling_of(w, s.object);
+                if (!handling) continue;
+                const bool meets = slot_meets_any(k, [&](int m) {
+                    return handles_collisions_with(*handling,
+                                                   w.slots[static_cast<size_t>(m)].object);
+                });
+                if (meets) run_collisions(w, k, met.items);
             }
         }
     }
