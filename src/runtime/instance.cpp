@@ -128,23 +128,28 @@ void animation_written(Instance& s) {
     if (Slot* slot = own_slot(s)) slot->animation_idle = s.image_speed == 0;
 }
 
+double previous_of(const Instance& s, Var var) {
+    if (previous_pending(s, world().previous_pass)) return var == Var::xprevious ? s.x : s.y;
+    return var == Var::xprevious ? Access::raw(s.xprevious) : Access::raw(s.yprevious);
+}
+
 void write_builtin(Instance& s, Var var, double value) {
     switch (var) {
         case Var::x:
+            save_previous(s);
             Access::raw(s.x) = value;
-            position_written(s);
             break;
         case Var::y:
+            save_previous(s);
             Access::raw(s.y) = value;
-            position_written(s);
             break;
         case Var::xprevious:
+            save_previous(s);
             Access::raw(s.xprevious) = value;
-            position_written(s);
             return;
         case Var::yprevious:
+            save_previous(s);
             Access::raw(s.yprevious) = value;
-            position_written(s);
             return;
         case Var::friction:
             Access::raw(s.friction) = value;

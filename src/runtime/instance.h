@@ -114,20 +114,26 @@ struct Box {
 struct InstanceState {
     int id = 0;
     int object = -1;
-    int slot = -1;                    // its entry in the world's compact array
-    Instance* replaced_by = nullptr;  // instance_change made a new object for this instance
-    bool marked = false;              // destroyed, removed at the end of the stage
+    int slot = -1;        // its entry in the world's compact array
+    bool marked = false;  // destroyed, removed at the end of the stage
     bool active = true;
     bool box_dirty = true;
     bool has_mask = false;
     bool grid_dirty = false;
     bool in_grid = false;
+    Instance* replaced_by = nullptr;  // instance_change made a new object for this instance
+    // The world's count of previous-position passes when xprevious and yprevious were last
+    // stored: a pass since then that the instance took part in left them at x and y, which
+    // have not been written since (world_state.h, save_previous).
+    std::uint64_t previous_pass = 0;
     Box box;
     int cell_x0 = 0, cell_y0 = 0, cell_x1 = -1, cell_y1 = -1;
 };
 
 // Stores a built-in variable with its effects (motion coupling, the collision index).
 void write_builtin(Instance& self, Var var, double value);
+// xprevious or yprevious as the step's passes left it.
+double previous_of(const Instance& self, Var var);
 // An alarm of the instance was written: the world notes whether any is set.
 void alarms_written(Instance& self);
 
@@ -140,14 +146,14 @@ class Builtin {
   public:
     using value_type = T;
     Builtin(const Builtin&) = delete;
-    operator T() const { return v_; }
-    T get() const { return v_; }
+    operator T() const { return get(); }
+    T get() const;
     Builtin& operator=(T v);
-    Builtin& operator=(const Builtin& o) { return *this = o.v_; }
-    Builtin& operator+=(T d) { return *this = static_cast<T>(v_ + d); }
-    Builtin& operator-=(T d) { return *this = static_cast<T>(v_ - d); }
-    Builtin& operator*=(T d) { return *this = static_cast<T>(v_ * d); }
-    Builtin& operator/=(T d) { return *this = static_cast<T>(v_ / d); }
+    Builtin& operator=(const Builtin& o) { return *this = o.get(); }
+    Builtin& operator+=(T d) { return *this = static_cast<T>(get() + d); }
+    Builtin& operator-=(T d) { return *this = static_cast<T>(get() - d); }
+    Builtin& operator*=(T d) { return *this = static_cast<T>(get() * d); }
+    Builtin& operator/=(T d) { return *this = static_cast<T>(get() / d); }
 
   private:
     friend struct Variables;
@@ -190,7 +196,9 @@ class Alarms {
 
 // The built-in variables of an instance (see the top of this file). What a step reads of a
 // moving instance comes first: with the world's bookkeeping before it, it fills the first
-// three cache lines of the instance.
+// three cache lines of the instance. The second holds the position and the speeds the motion
+// stage reads and writes; the third what the box is worked out from and what friction and
+// gravity read (a friction or gravity write recomputes the motion from direction).
 struct Variables {
     Builtin<detail::Var::x> x;
     Builtin<detail::Var::y> y;
@@ -199,19 +207,20 @@ struct Variables {
     Builtin<detail::Var::yprevious> yprevious;
     Builtin<detail::Var::hspeed> hspeed;
     Builtin<detail::Var::vspeed> vspeed;
+
     Builtin<detail::Var::speed> speed;
-    Builtin<detail::Var::friction> friction;
-    Builtin<detail::Var::gravity> gravity;
-    Builtin<detail::Var::image_speed> image_speed{1};
-    Builtin<detail::Var::image_index> image_index;
     Builtin<detail::Var::sprite_index, int> sprite_index{-1};
     Builtin<detail::Var::mask_index, int> mask_index{-1};  // -1: the sprite's mask
     Builtin<detail::Var::image_xscale> image_xscale{1};
     Builtin<detail::Var::image_yscale> image_yscale{1};
     Builtin<detail::Var::image_angle> image_angle;
-
-    Builtin<detail::Var::depth> depth;
+    Builtin<detail::Var::friction> friction;
+    Builtin<detail::Var::gravity> gravity;
     Builtin<detail::Var::direction> direction;  // degrees, 0 right, 90 up, [0, 360)
+
+    Builtin<detail::Var::image_speed> image_speed{1};
+    Builtin<detail::Var::image_index> image_index;
+    Builtin<detail::Var::depth> depth;
     double gravity_direction = 270;
     double xstart = 0, ystart = 0;
     double image_alpha = 1;
@@ -368,8 +377,23 @@ Instance& owner_of(Builtin<V, T>& b) {
     char* vars = reinterpret_cast<char*>(&b) - offset_of(V);
     return static_cast<Instance&>(*reinterpret_cast<Variables*>(vars));
 }
+template <Var V, class T>
+const Instance& owner_of(const Builtin<V, T>& b) {
+    return owner_of(const_cast<Builtin<V, T>&>(b));
+}
 
 }  // namespace detail
+
+// The previous position is kept by the world, which stores it only when it is about to change
+// (world_state.h): its reads ask the world.
+template <detail::Var V, class T>
+T Builtin<V, T>::get() const {
+    if constexpr (V == detail::Var::xprevious || V == detail::Var::yprevious) {
+        return detail::previous_of(detail::owner_of(*this), V);
+    } else {
+        return v_;
+    }
+}
 
 template <detail::Var V, class T>
 Builtin<V, T>& Builtin<V, T>::operator=(T v) {

@@ -13,6 +13,10 @@ struct Access {
     static T& raw(Builtin<V, T>& b) {
         return b.v_;
     }
+    template <Var V, class T>
+    static const T& raw(const Builtin<V, T>& b) {
+        return b.v_;
+    }
     static std::array<double, alarm_count>& alarms(Alarms& a) { return a.values_; }
 };
 

@@ -62,7 +62,6 @@ void mirror(Instance& inst) {
     }
     slot.depth = inst.depth;
     slot.visible = inst.visible;
-    slot.moved = true;
     motion_written(inst);
     animation_written(inst);
     alarms_written(inst);
@@ -250,6 +249,7 @@ Instance* spawn(double x, double y, int obj) {
     Instance& inst = *made;
     InstanceState& s = st(inst);
     s.id = w.next_id++;
+    s.previous_pass = w.previous_pass;  // stored below, before any pass counts it
     take_object(inst, obj);
     Access::raw(inst.x) = x;
     Access::raw(inst.y) = y;
@@ -276,7 +276,8 @@ Instance* spawn(double x, double y, int obj) {
 void destroy(Instance& inst) {
     InstanceState& s = st(inst);
     if (s.marked || s.id == 0) return;
-    s.marked = true;  // first, so that a destroy from inside Destroy does nothing
+    save_previous(inst);  // it takes part in no pass from now on
+    s.marked = true;      // first, so that a destroy from inside Destroy does nothing
     mirror(inst);
     world().sweep_needed = true;
     touched(inst);
@@ -286,6 +287,7 @@ void destroy(Instance& inst) {
 void set_active(Instance& inst, bool active) {
     InstanceState& s = st(inst);
     if (s.active == active) return;
+    save_previous(inst);  // as it was until now: in the passes or out of them
     s.active = active;
     mirror(inst);
     touched(inst);
@@ -492,6 +494,9 @@ void Instance::instance_change(int obj, bool perf) {
         on_destroy();
         if (rt_.marked || rt_.replaced_by) return;  // its Destroy destroyed or changed it
     }
+    // Stored, and so copied below with the count: this object leaves the passes as the new
+    // one joins them.
+    save_previous(*this);
 
     std::unique_ptr<Instance> made = o->make();
     Instance& n = *made;

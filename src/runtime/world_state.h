@@ -39,8 +39,6 @@ struct Slot {
     bool still = false;
     bool pulled = false;  // inst->gravity != 0
     bool braked = false;  // inst->friction != 0
-    // x, y, xprevious or yprevious was written since the step last set the previous position.
-    bool moved = true;
     // The animation stage would change nothing and run nothing: its image_speed is 0, or the
     // last pass left image_index as it was in a class without Animation End, and neither
     // image_speed, image_index nor sprite_index was written since.
@@ -85,6 +83,10 @@ struct World {
     // By slot, as the collision stage began: 1 where the instance met one its handlers are for.
     std::vector<std::uint8_t> targets_met;
     int next_id = first_instance_id;
+    // How many times the step has set every instance's previous position to its position (see
+    // save_previous). Never goes back, so an older count in an instance always means a pass
+    // since.
+    std::uint64_t previous_pass = 1;
     bool sweep_needed = false;
     // The sprite table's version when the animation stage last ran: a sprite added, replaced or
     // deleted since can change an idle instance's frame count.
@@ -148,10 +150,6 @@ class SlotSnapshot {
     Slot& s = world().slots[static_cast<size_t>(k)];
     return s.inst.get() == &inst ? &s : nullptr;
 }
-// x, y, xprevious or yprevious was written: the step sets the previous position again.
-inline void position_written(Instance& inst) {
-    if (Slot* slot = own_slot(inst)) slot->moved = true;
-}
 // Speed, direction, friction or gravity was written: the slot notes whether the instance
 // stands still, and whether gravity and friction act on it.
 void motion_written(Instance& inst);
@@ -190,6 +188,28 @@ inline Instance* resolve(Instance* p) {
 inline bool alive(const Instance& p) {
     const InstanceState& s = st(p);
     return s.active && !s.marked && !s.replaced_by;
+}
+// The previous position without a walk over every instance. Each step sets xprevious and
+// yprevious of every instance that takes part in it (alive) to its x and y, before the Step
+// events; the step only counts that pass. An instance in the world that took part in a pass
+// since it last stored its previous position (its count is older) holds x and y there: the
+// passes would all have copied the same x and y, unwritten since. So the previous position
+// reads as x and y then, and is stored as such just before anything changes x, y, xprevious,
+// yprevious or whether the instance takes part (a destroy, a deactivation or activation, an
+// instance_change): whatever changes then, the stored values are those of the passes.
+inline bool previous_pending(const Instance& inst, std::uint64_t pass) {
+    const InstanceState& s = st(inst);
+    return s.previous_pass != pass && s.slot >= 0 && alive(inst);
+}
+inline void save_previous(Instance& inst) {
+    InstanceState& s = st(inst);
+    const std::uint64_t pass = world().previous_pass;
+    if (s.previous_pass == pass) return;
+    if (previous_pending(inst, pass)) {
+        Access::raw(inst.xprevious) = inst.x;
+        Access::raw(inst.yprevious) = inst.y;
+    }
+    s.previous_pass = pass;
 }
 Instance* find_by_id(int id);  // destroyed or not, active or not; null when gone
 

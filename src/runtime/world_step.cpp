@@ -68,20 +68,6 @@ void key_presses() {
     sweep();
 }
 
-// The previous position of every instance: those whose position and previous position were
-// not written since the last time already hold it.
-void previous_positions() {
-    World& w = world();
-    for (int k : w.order) {
-        Slot& s = w.slots[static_cast<size_t>(k)];
-        if (!s.live || !s.moved) continue;
-        Instance& i = *s.inst;
-        Access::raw(i.xprevious) = i.x;
-        Access::raw(i.yprevious) = i.y;
-        s.moved = false;
-    }
-}
-
 // An instance whose speeds and gravity are all 0 would not change: it is passed over. Whether
 // friction and gravity act is read from the slot, so a plain mover reads only its position
 // and speeds.
@@ -98,11 +84,11 @@ void motion() {
         if (s.pulled) i.motion_add(i.gravity_direction, i.gravity);
         const double h = i.hspeed, v = i.vspeed;
         if (h == 0 && v == 0) continue;
-        // Both coordinates at once, with what a write of either does: the slot notes the move
-        // and the box is marked for the index.
+        // Both coordinates at once, with what a write of either does: the previous position is
+        // kept and the box is marked for the index.
+        save_previous(i);
         if (h != 0) Access::raw(i.x) = i.x + h;
         if (v != 0) Access::raw(i.y) = i.y + v;
-        s.moved = true;
         touched(i);
         // The index follows each move while the instance is at hand, rather than in a second
         // walk over every moved instance before the next query.
@@ -437,7 +423,9 @@ void world_step() {
     sweep();
     alarms();
     key_presses();
-    previous_positions();
+    // Every instance's previous position becomes its position, as the instance is next read
+    // or written (save_previous).
+    ++w.previous_pass;
     stage([](Instance& i) { i.on_step(); }, has_step);
     motion();
     outside_room();
