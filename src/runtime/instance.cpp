@@ -169,10 +169,11 @@ void write_builtin(Instance& s, Var var, double value) {
             return;
         case Var::depth:
             Access::raw(s.depth) = value;
-            if (Slot* slot = own_slot(s)) {
-                if (depth_key(value) != depth_key(slot->depth))
-                    note_depth_moved(world(), st(s).slot);
-                slot->depth = value;
+            if (own_slot(s)) {
+                World& w = world();
+                double& depth = w.depths[static_cast<size_t>(st(s).slot)];
+                if (depth_key(value) != depth_key(depth)) note_depth_moved(w, st(s).slot);
+                depth = value;
             }
             return;
         case Var::visible:

@@ -2,6 +2,7 @@
 #include "runtime/world.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "runtime/object_table.h"
 #include "runtime/real.h"
@@ -40,6 +41,13 @@ SlotSnapshot::~SlotSnapshot() {
     --world().slot_pool_used;
 }
 
+// Counts a live slot's events into World::takers (by 1) or out of them (by -1).
+static void count_takers(World& w, const Slot& slot, int by) {
+    if (!slot.live) return;
+    for (unsigned bits = slot.events; bits != 0; bits &= bits - 1)
+        w.takers[static_cast<size_t>(std::countr_zero(bits))] += by;
+}
+
 void mirror(Instance& inst) {
     const InstanceState& s = st(inst);
     if (s.slot < 0) return;
@@ -48,19 +56,23 @@ void mirror(Instance& inst) {
     slot.id = s.id;
     slot.object = s.object;
     const ObjectInfo* o = object_info(s.object);
-    slot.events = o ? o->events : std::uint16_t{every_event};
+    const std::uint16_t events = o ? o->events : std::uint16_t{every_event};
     const bool live = alive(inst);
-    if (slot.live != live) {
+    if (slot.live != live || slot.events != events) {
         World& w = world();
+        count_takers(w, slot, -1);
+        slot.events = events;
+        slot.live = live;
+        count_takers(w, slot, 1);
         w.live_by_creation.stale = true;
         w.live_by_depth.stale = true;
     }
-    slot.live = live;
     slot.marked = s.marked;
-    if (!slot.depth_listed || depth_key(inst.depth) != depth_key(slot.depth)) {
+    double& depth = world().depths[static_cast<size_t>(s.slot)];
+    if (!slot.depth_listed || depth_key(inst.depth) != depth_key(depth)) {
         note_depth_moved(world(), s.slot);
     }
-    slot.depth = inst.depth;
+    depth = inst.depth;
     slot.visible = inst.visible;
     motion_written(inst);
     animation_written(inst);
@@ -258,6 +270,7 @@ Instance* spawn(double x, double y, int obj) {
     if (w.free_slots.empty()) {
         s.slot = static_cast<int>(w.slots.size());
         w.slots.emplace_back();
+        w.depths.emplace_back();
     } else {
         s.slot = w.free_slots.back();
         w.free_slots.pop_back();

@@ -1,6 +1,8 @@
 // Inside the world: its state and the operations its files share. Not for the game.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -28,24 +30,25 @@ struct Slot {
     int id = 0;
     int object = -1;
     Box box;                             // box_of(*inst) as of the last flush
-    double depth = 0;                    // inst->depth
     std::uint16_t events = every_event;  // the EventFlags of its class
-    bool live = false;                   // alive(*inst)
-    bool marked = false;                 // destroyed: the slot is freed at the sweep
-    bool inside_room = false;            // for Outside Room
-    bool alarm_set = false;              // one of its alarms is at 0 or above
-    bool visible = true;                 // inst->visible
+    // One bit each, so that a slot takes 40 bytes: the stages' walks read fewer lines.
+    bool live : 1 = false;         // alive(*inst)
+    bool marked : 1 = false;       // destroyed: the slot is freed at the sweep
+    bool inside_room : 1 = false;  // for Outside Room
+    bool alarm_set : 1 = false;    // one of its alarms is at 0 or above
+    bool visible : 1 = true;       // inst->visible
     // Speed and gravity are all 0: the motion stage would change nothing.
-    bool still = false;
-    bool pulled = false;  // inst->gravity != 0
-    bool braked = false;  // inst->friction != 0
+    bool still : 1 = false;
+    bool pulled : 1 = false;  // inst->gravity != 0
+    bool braked : 1 = false;  // inst->friction != 0
     // The animation stage would change nothing and run nothing: its image_speed is 0, or the
     // last pass left image_index as it was in a class without Animation End, and neither
     // image_speed, image_index nor sprite_index was written since.
-    bool animation_idle = false;
-    bool depth_listed = false;  // in World::depth_order
-    bool depth_moved = false;   // in World::depth_moved: its place there is stale or missing
+    bool animation_idle : 1 = false;
+    bool depth_listed : 1 = false;  // in World::depth_order
+    bool depth_moved : 1 = false;   // in World::depth_moved: its place there is stale or missing
 };
+static_assert(sizeof(Slot) <= 40);
 
 // The live slots of an order, kept while no instance comes alive or leaves: most stages of a
 // step begin with the same instances as the stage before.
@@ -57,6 +60,8 @@ struct LiveList {
 struct World {
     // Every instance's slot; freed slots are reused, lowest last freed first.
     std::vector<Slot> slots;
+    // By slot, each instance's depth (inst->depth), for the draw order alone.
+    std::vector<double> depths;
     std::vector<int> free_slots;
     // The slots in creation order, which is ascending id order. Destroyed instances stay until
     // the sweep at the end of the stage so that their variables can still be read.
@@ -82,6 +87,9 @@ struct World {
     std::uint64_t handling_version = 0;
     // By slot, as the collision stage began: 1 where the instance met one its handlers are for.
     std::vector<std::uint8_t> targets_met;
+    // For each EventFlag bit, how many live slots have it: a stage of an event no live
+    // instance has runs nothing.
+    std::array<int, 16> takers{};
     int next_id = first_instance_id;
     // How many times the step has set every instance's previous position to its position (see
     // save_previous). Never goes back, so an older count in an instance always means a pass
@@ -215,13 +223,15 @@ Instance* find_by_id(int id);  // destroyed or not, active or not; null when gon
 
 // Runs f for every instance of a snapshot of all taken now, in creation order, skipping those
 // destroyed or deactivated before their turn. Given an EventFlag, only the instances whose
-// class has that event: the others would do nothing. A slot holds the newest object
+// class has that event: the others would do nothing; when no live instance has it, nothing
+// runs that could make one have it, and the walk is passed over. A slot holds the newest object
 // instance_change made of its instance, so the check sees the class of that moment.
 template <class F>
 void each_alive(F&& f, std::uint16_t event = every_event) {
+    World& w = world();
+    if (event != every_event && w.takers[static_cast<size_t>(std::countr_zero(event))] == 0) return;
     SlotSnapshot snap;
     collect_slots(all, snap.items);
-    World& w = world();
     for (int k : snap.items) {
         const Slot& s = w.slots[static_cast<size_t>(k)];
         if (s.live && (event == every_event || (s.events & event))) f(*s.inst);

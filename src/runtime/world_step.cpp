@@ -338,11 +338,12 @@ void repair_depth_order() {
     World& w = world();
     if (w.depth_moved.empty()) return;
     std::vector<Slot>& slots = w.slots;
-    auto before = [&slots](int a, int b) {
-        const Slot& p = slots[static_cast<size_t>(a)];
-        const Slot& q = slots[static_cast<size_t>(b)];
-        const double dp = depth_key(p.depth), dq = depth_key(q.depth);
-        return dp > dq || (dp == dq && p.id < q.id);
+    const std::vector<double>& depths = w.depths;
+    auto before = [&slots, &depths](int a, int b) {
+        const double dp = depth_key(depths[static_cast<size_t>(a)]);
+        const double dq = depth_key(depths[static_cast<size_t>(b)]);
+        return dp > dq ||
+               (dp == dq && slots[static_cast<size_t>(a)].id < slots[static_cast<size_t>(b)].id);
     };
     const bool relisted = std::any_of(w.depth_moved.begin(), w.depth_moved.end(), [&slots](int k) {
         return slots[static_cast<size_t>(k)].depth_listed;

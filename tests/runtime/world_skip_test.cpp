@@ -610,5 +610,92 @@ TEST_F(Skip, TheDrawOrderMatchesAFreshSortAcrossManySteps) {
     }
 }
 
+// A stage whose event no live instance's class has is passed over whole: what counts them
+// follows every way an instance can come to have the event, or stop having it, before the
+// stage.
+struct Named : rt::Instance {
+    std::string name;
+    void on_changed_from(const rt::Instance& previous) override {
+        name = static_cast<const Named&>(previous).name;
+    }
+};
+// Has a Step event and no End Step.
+struct Stepper : Named {
+    std::function<void(Stepper&)> hook;
+    void on_step() override {
+        if (hook) hook(*this);
+    }
+};
+struct EndLogger : Named {
+    void on_end_step() override { note("end " + name); }
+};
+
+TEST_F(Skip, AStageRunsForEveryInstanceThatCameToHaveItsEvent) {
+    enum { obj_stepper = 7, obj_end_logger = 8 };
+    enum Start { no_logger, logger, inactive_logger };
+    struct Case {
+        const char* what;
+        Start start;                                           // of an EndLogger "e"
+        std::function<void(Stepper& s, EndLogger* e)> change;  // in the Stepper's Step
+        std::vector<std::string> ended;                        // End Step events of that step
+    };
+    const Case cases[] = {
+        {"nothing", no_logger, [](Stepper&, EndLogger*) {}, {}},
+        {"one created",
+         no_logger,
+         [](Stepper&, EndLogger*) { rt::create<EndLogger>(0, 0)->name = "new"; },
+         {"end new"}},
+        {"the stepper changed into one",
+         no_logger,
+         [](Stepper& s, EndLogger*) { s.instance_change(obj_end_logger, false); },
+         {"end s"}},
+        {"the only one deactivated",
+         logger,
+         [](Stepper&, EndLogger* e) { rt::instance_deactivate_object(e->id()); },
+         {}},
+        {"the only one activated",
+         inactive_logger,
+         [](Stepper&, EndLogger* e) { rt::instance_activate_object(e->id()); },
+         {"end e"}},
+        {"the only one destroyed and another created",
+         logger,
+         [](Stepper&, EndLogger* e) {
+             rt::instance_destroy(e->id());
+             rt::create<EndLogger>(0, 0)->name = "new";
+         },
+         {"end new"}},
+        {"the only one changed into a stepper",
+         logger,
+         [](Stepper&, EndLogger* e) { e->instance_change(obj_stepper, false); },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        rt::object_register<Stepper>({.index = obj_stepper, .name = "Stepper"});
+        rt::object_register<EndLogger>({.index = obj_end_logger, .name = "EndLogger"});
+        Stepper* s = rt::create<Stepper>(0, 0);
+        s->name = "s";
+        EndLogger* e = nullptr;
+        if (c.start != no_logger) {
+            e = rt::create<EndLogger>(0, 0);
+            e->name = "e";
+            if (c.start == inactive_logger) rt::instance_deactivate_object(e->id());
+        }
+        step();
+        log().clear();
+        bool done = false;
+        s->hook = [&c, e, &done](Stepper& self) {
+            if (!std::exchange(done, true)) c.change(self, e);
+        };
+        step();
+        std::vector<std::string> ended;
+        for (const std::string& entry : log()) {
+            if (entry.rfind("end ", 0) == 0) ended.push_back(entry);
+        }
+        EXPECT_EQ(ended, c.ended) << c.what;
+        TearDown();
+    }
+}
+
 }  // namespace
 }  // namespace world_test
