@@ -127,10 +127,10 @@ void Grid::insert(int slot, InstanceState& s, const Box& box, int object) {
 
 void Grid::remove(int slot, InstanceState& s) {
     if (!s.in_grid) return;
+    note_cells(s.cell_x0, s.cell_y0, s.cell_x1, s.cell_y1);  // the slot itself among them
     for (int cy = s.cell_y0; cy <= s.cell_y1; ++cy) {
         for (int cx = s.cell_x0; cx <= s.cell_x1; ++cx) take(layout_.index(cx, cy), slot);
     }
-    note_cells(s.cell_x0, s.cell_y0, s.cell_x1, s.cell_y1);
     boxes_[static_cast<size_t>(slot) + 1] = Box{};
     s.in_grid = false;
 }

@@ -83,9 +83,10 @@ class Grid {
     // box meets a's, walking the cells in their order.
     template <class IsSelf, class F>
     void each_meeting_pair(IsSelf&& is_self, F&& f) const;
-    // From now on notes every slot whose box changes, enters or leaves the grid, or shares a
-    // cell with one that does, until ignore_changes; the notes of a previous watch are
-    // forgotten. What the grid answers for the box of a slot not noted is as it was then.
+    // From now on notes every slot whose box changes, that enters or leaves the grid, or that
+    // shares a cell with one that does, until ignore_changes; the notes of a previous watch are
+    // forgotten. A slot not noted is in the grid or out of it as it was then, and what the grid
+    // answers for its box is as it was.
     void watch_changes();
     void ignore_changes() { watching_ = false; }
     bool changed_near(int slot) const {
@@ -184,31 +185,36 @@ bool Grid::walk(const Box& box, int skip, Visit&& visit) const {
     return false;
 }
 
+// The boxes are read first and the objects only for boxes that meet, which few do; a cell of
+// two, the most common crowded cell, is taken as it lies.
 template <class IsSelf, class F>
 void Grid::each_meeting_pair(IsSelf&& is_self, F&& f) const {
+    auto pair = [&](int a, int b, int cx, int cy) {
+        const Box& box_a = box_at(a);
+        const Box& box_b = box_at(b);
+        // A pair in several cells is reported from one of them.
+        if (!boxes_overlap(box_a, box_b) || !layout_.reports(box_a, box_b, cx, cy)) return;
+        if (is_self(a)) f(a, b);
+        if (is_self(b)) f(b, a);
+    };
     std::vector<int>& members = members_;
     for (size_t word = 0; word < crowded_.size(); ++word) {
         for (std::uint64_t bits = crowded_[word]; bits != 0; bits &= bits - 1) {
             const size_t cell = word * 64 + static_cast<size_t>(std::countr_zero(bits));
             const Cell& c = cells_[cell];
+            const int cy = static_cast<int>(cell / static_cast<size_t>(layout_.cols));
+            const int cx = static_cast<int>(cell) - cy * layout_.cols;
+            if (c.count == Cell::inline_size) {
+                pair(c.slots[0], c.slots[1], cx, cy);
+                continue;
+            }
             members.assign(c.slots, c.slots + Cell::inline_size);
             for (int n = c.more; n >= 0; n = blocks_[n].next) {
                 members.insert(members.end(), blocks_[n].slots,
                                blocks_[n].slots + blocks_[n].count);
             }
-            const int cy = static_cast<int>(cell / static_cast<size_t>(layout_.cols));
-            const int cx = static_cast<int>(cell) - cy * layout_.cols;
-            for (size_t i = 0; i < members.size(); ++i) {
-                if (!is_self(members[i])) continue;
-                const Box& box_i = box_at(members[i]);
-                for (size_t j = 0; j < members.size(); ++j) {
-                    const Box& box_j = box_at(members[j]);
-                    // A pair in several cells is reported from one of them.
-                    if (j != i && boxes_overlap(box_i, box_j) &&
-                        layout_.reports(box_j, box_i, cx, cy)) {
-                        f(members[i], members[j]);
-                    }
-                }
+            for (size_t i = 1; i < members.size(); ++i) {
+                for (size_t j = 0; j < i; ++j) pair(members[i], members[j], cx, cy);
             }
         }
     }

@@ -190,12 +190,12 @@ bool looks_at_a_target(World& w, int k) {
 }
 
 // The same, from what find_targets_met found: the answer found holds for an instance while
-// neither its box nor a box in its cells changed and the handler tables are as they were;
-// then neither the slot nor the instance is read.
+// neither its box nor a box in its cells changed, it neither entered nor left the index and
+// the handler tables are as they were; then neither the slot, the instance nor its box is
+// read. (One out of the index as the walk began, without a mask or not alive, was found to
+// meet nothing.)
 bool found_a_target(World& w, int k, std::uint64_t handling_version) {
     flush();
-    // Out of the index, an instance meets nothing: it has no mask or is not alive.
-    if (w.grid.box(k).empty()) return false;
     if (w.handling_version == handling_version && !w.grid.changed_near(k))
         return w.targets_met[static_cast<size_t>(k)];
     return looks_at_a_target(w, k);
