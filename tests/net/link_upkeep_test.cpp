@@ -41,9 +41,9 @@ TEST_F(LinkPair, ResendFromFollowsTheSilenceRule) {
     // Silent for more than the larger of 2 x rtt + 50 and 500 ms: strictly more. A round trip
     // stretched by a lost probe or a held-up machine waits one second at most, so a frame
     // lost meanwhile is asked for long before a match would let the other end go as silent.
-    const Case cases[] = {{-1, 501, true},     {-1, 500, false},    {300, 600, false},
-                          {300, 651, true},    {300, 650, false},   {10, 499, false},
-                          {2000, 1001, true},  {2000, 1000, false}, {474, 998, false},
+    const Case cases[] = {{-1, 501, true},    {-1, 500, false},    {300, 600, false},
+                          {300, 651, true},   {300, 650, false},   {10, 499, false},
+                          {2000, 1001, true}, {2000, 1000, false}, {474, 998, false},
                           {476, 1001, true}};
     for (const Case& c : cases) {
         b->rtt = c.rtt;

@@ -29,6 +29,8 @@ inline void show(const Peers& peers) {
     for (size_t i = 0; i < peers.size(); ++i) {
         if (!peers[i]) continue;
         for (const std::string& l : peers[i]->lines) std::printf("machine %zu: %s\n", i, l.c_str());
+        if (!peers[i]->trace.empty())
+            std::printf("machine %zu traced in %s\n", i, peers[i]->trace.c_str());
     }
 }
 

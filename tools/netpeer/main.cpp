@@ -16,18 +16,25 @@
 //                                 since the match started
 //   error <key>                   the lobby closed with an error key
 //
+// With --trace the library's debug output goes to standard error, each line led by the wall
+// clock's time and the frame (`05:24:45.777 f30 u2 is gone; ...`), so the traces of the
+// machines of one match can be laid side by side; a step that came more than 100 ms after the
+// one before (a machine held up) says so: `held up 697 ms`.
+//
 // Usage: netpeer (--host PORT | --join IP:PORT) [--machines N] [--frames N] [--seed S]
 //                [--chat FRAME:TEXT]... [--leave-at FRAME] [--limit-ms MS] [--delay N]
 //                [--password P] [--game-name N] [--game-version V] [--slots N] [--paced]
 //                [--tcp] [--trace]
+#include <time.h>
+
 #include <chrono>
 #include <cinttypes>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lockstep/flow_globals.h"
@@ -297,6 +304,20 @@ class Host : public rt::Instance {
     double g_measured_since = -1;
 };
 
+// A line of debug output with the time and the frame (--trace).
+void trace_line(std::string_view text) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    std::fprintf(stderr, "%02d:%02d:%02d.%03ld f%.0f %.*s\n", local.tm_hour, local.tm_min,
+                 local.tm_sec, now.tv_nsec / 1000000, g_dp_current_frame,
+                 static_cast<int>(text.size()), text.data());
+}
+
+// Says when a step comes long after the one before (--trace).
+constexpr auto kHeldUp = std::chrono::milliseconds(100);
+
 bool parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -358,7 +379,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     g_keys.seed(g_opt.seed);
-    if (g_opt.quiet_trace) rt::debug_set_sink([](std::string_view) {});
+    if (g_opt.quiet_trace) {
+        rt::debug_set_sink([](std::string_view) {});
+    } else {
+        rt::debug_set_trace_file("/dev/null");
+        rt::debug_set_sink(trace_line);
+    }
     dp_net_install();
     rt::renderer_set_rasterize(false);
     rt::object_register<Host>({.index = 0, .name = "obj_dp", .persistent = true});
@@ -377,7 +403,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto due = std::chrono::steady_clock::now();
+    auto stepped = due;
     while (!rt::world_ended()) {
+        const auto step_at = std::chrono::steady_clock::now();
+        if (!g_opt.quiet_trace && step_at - stepped > kHeldUp) {
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(step_at - stepped);
+            rt::show_debug_message("held up " + std::to_string(ms.count()) + " ms");
+        }
+        stepped = step_at;
         // Random keys, held for a few steps each so the lock-step polls see them.
         if (g_started) {
             const int key = kKeys[g_keys() % std::size(kKeys)];
