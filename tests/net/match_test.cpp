@@ -169,9 +169,12 @@ TEST(Match, LostJoinRequestAndLostAnswerAreSentAgain) {
 }
 
 TEST(Match, JoinerToASilentPortTimesOutOnce) {
-    const int port = free_udp_port();
-    Peer joiner(FIREPIT_NETPEER, {"--join", "127.0.0.1:" + std::to_string(port)});
+    // Held by the test, so no other program on the machine can take the port and answer.
+    const testproc::SilentPort silent;
+    // Before the joiner starts: its own clock starts later, however the machine schedules the
+    // two processes.
     const auto t0 = std::chrono::steady_clock::now();
+    Peer joiner(FIREPIT_NETPEER, {"--join", "127.0.0.1:" + std::to_string(silent.port())});
     EXPECT_EQ(joiner.wait_for("error", 15000), "error connection_timeout");
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - t0)
