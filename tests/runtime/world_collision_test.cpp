@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -117,6 +118,37 @@ TEST_F(Collisions, EachPairIsTestedAtItsTurnAndSelfStopsWhenDestroyed) {
     hero->on_enemy = [](Hero& self, rt::Instance&) { self.instance_destroy(); };
     e2->x = 0;
     EXPECT_EQ(collision_log(), std::vector<std::string>{"hero hits e1"});
+}
+
+// A box that changes by a pixel or two stays in the cells it covered: what an instance whose
+// turn comes later meets then must count all the same, whichever of the two changed.
+TEST_F(Collisions, AChangeWithinACellCountsForTheTurnsAfterIt) {
+    const struct {
+        const char* what;
+        std::function<void(Hero& late, rt::Instance& coin)> change;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"nothing", [](Hero&, rt::Instance&) {}, {"first hits enemy", "enemy bites first"}},
+        {"the coin moved onto the late hero",
+         [](Hero&, rt::Instance& coin) { coin.x = 102; },
+         {"first hits enemy", "enemy bites first", "late takes coin"}},
+        {"the late hero grown onto the coin",
+         [](Hero& late, rt::Instance&) { late.image_xscale = 0.75; },
+         {"first hits enemy", "enemy bites first", "late takes coin"}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Hero* first = make<Hero>(obj_hero, "first", 200, 200);
+        make(obj_enemy, "enemy", 208, 200);
+        // In the cell from (96, 96) to (111, 111), apart: the hero 4 pixels wide, the coin at
+        // 104 to 111.
+        Hero* late = make<Hero>(obj_hero, "late", 96, 96);
+        late->image_xscale = 0.25;
+        Named* coin = make(obj_coin, "coin", 108, 100);
+        first->on_enemy = [&c, late, coin](Hero&, rt::Instance&) { c.change(*late, *coin); };
+        EXPECT_EQ(collision_log(), c.log) << c.what;
+        TearDown();
+    }
 }
 
 // A handler added by an event counts for every instance whose turn comes after it, in the
