@@ -142,6 +142,7 @@ struct BlitJob {
     const Canvas* c;
     const Image* img;
     std::uint32_t tr, tg, tb, alpha;
+    bool keyed;  // the picture has no translucent texel
 };
 
 // Picture columns [a, b] of one row onto the canvas row at column base + u (or base - u,
@@ -259,8 +260,23 @@ inline std::int64_t whole_floor(double v) {
     return static_cast<double>(i) > v ? i - 1 : i;
 }
 
+// floor and ceil of v clamped into [lo, hi], for whole lo <= hi within int, a NaN giving lo:
+// clamping first gives the same (the bounds are whole), and then a truncating conversion and
+// one compare make the floor or ceil, without the library call.
+inline int floor_within(double v, int lo, int hi) {
+    const double c = std::min(static_cast<double>(hi), std::max(static_cast<double>(lo), v));
+    const int i = static_cast<int>(c);
+    return i - (c < i ? 1 : 0);
+}
+inline int ceil_within(double v, int lo, int hi) {
+    const double c = std::min(static_cast<double>(hi), std::max(static_cast<double>(lo), v));
+    const int i = static_cast<int>(c);
+    return i + (c > i ? 1 : 0);
+}
+
 // Bounds on t for 0 <= a * t + b < size, narrowed into the pixel range [lo, hi] where a
-// pixel px stands for t = px + 0.5 - origin. inv_a is 1 / a, taken once per sprite.
+// pixel px stands for t = px + 0.5 - origin. inv_a is 1 / a, taken once per sprite. A bound
+// that is not a number leaves no pixel on the side it bounds.
 [[gnu::always_inline]] inline void narrow(double a, double inv_a, double b, double size,
                                           double origin, int& lo, int& hi) {
     if (a == 0.0) {
@@ -268,16 +284,13 @@ inline std::int64_t whole_floor(double v) {
         return;
     }
     const double t0 = -b * inv_a, t1 = (size - b) * inv_a;
-    double l, h;
     if (a > 0) {  // t >= t0 (inclusive), t < t1 (exclusive)
-        l = span_ceil(t0 + origin - 0.5);
-        h = span_ceil(t1 + origin - 0.5) - 1;
+        lo = ceil_within(t0 + origin - 0.5, lo, hi + 1);
+        hi = ceil_within(t1 + origin - 0.5, lo, hi + 1) - 1;
     } else {  // t <= t0 (inclusive), t > t1 (exclusive)
-        h = span_floor(t0 + origin - 0.5);
-        l = span_floor(t1 + origin - 0.5) + 1;
+        lo = floor_within(t1 + origin - 0.5, lo - 1, hi) + 1;
+        hi = floor_within(t0 + origin - 0.5, lo - 1, hi);
     }
-    if (l > lo) lo = l > hi ? hi + 1 : static_cast<int>(l);
-    if (h < hi) hi = h < lo ? lo - 1 : static_cast<int>(h);
 }
 
 // Division rounding down and up, for a positive divisor.
@@ -374,6 +387,74 @@ struct Affine {
     double inv_ua, inv_va;  // their reciprocals (0 where the coefficient is 0)
 };
 
+// A picture coordinate in 16.16 fixed point, rounded down; clamping before the floor gives
+// what clamping after it gives (the bounds are whole).
+inline std::int64_t fixed_point(double at) {
+    return whole_floor(std::clamp(at * 65536.0, -1e12, 1e12));
+}
+// A step of a picture coordinate per canvas pixel in 16.16 fixed point, rounded to nearest
+// with halves away from zero, as llround does, without the library call: a step is at most a
+// million (scales are at least a millionth), so the product and its fraction are exact.
+inline std::int64_t fixed_step(double per_pixel) {
+    const double at = per_pixel * 65536.0;
+    const auto whole = static_cast<std::int64_t>(at);
+    const double rest = at - static_cast<double>(whole);
+    return rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole;
+}
+
+// n canvas pixels from dst take the texels at (u >> 16, v >> 16) of a picture of width iw and
+// height ih with no translucent texel, stepping by (du, dv), every position inside the
+// picture: an opaque texel lands as itself, a transparent one leaves the canvas pixel. Each is
+// chosen by a mask, not a branch: the picture's outline crosses a turned row at places no
+// predictor foresees.
+[[gnu::noinline]] void keyed_stretch(Pixel* dst, int n, std::int64_t u, std::int64_t v,
+                                     std::int64_t du, std::int64_t dv, const Pixel* px,
+                                     std::int64_t iw, std::int64_t ih) {
+    int k = 0;
+#ifdef __SSE2__
+    // Four at a time where a texel's column and row fit in 16 bits: positions inside the
+    // picture are then below 2^31, so stepping them in 32 bits (wrapping steps included) gives
+    // the same positions, and one multiply-add of (column, row) by (1, iw) gives the index.
+    if (n >= 4 && iw < 32768 && ih < 32768) {
+        const auto lanes = [](std::int64_t at, std::int64_t step) {
+            const std::uint32_t a = static_cast<std::uint32_t>(at),
+                                s = static_cast<std::uint32_t>(step);
+            return _mm_setr_epi32(static_cast<int>(a), static_cast<int>(a + s),
+                                  static_cast<int>(a + 2 * s), static_cast<int>(a + 3 * s));
+        };
+        __m128i uu = lanes(u, du), vv = lanes(v, dv);
+        const __m128i du4 = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(du) * 4));
+        const __m128i dv4 = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(dv) * 4));
+        const __m128i row_part = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+        const __m128i by = _mm_set1_epi32(static_cast<int>((iw << 16) | 1));
+        for (; k + 4 <= n; k += 4) {
+            const __m128i at = _mm_madd_epi16(
+                _mm_or_si128(_mm_srli_epi32(uu, 16), _mm_and_si128(vv, row_part)), by);
+            const long long i01 = _mm_cvtsi128_si64(at);
+            const long long i23 = _mm_cvtsi128_si64(_mm_unpackhi_epi64(at, at));
+            const __m128i s =
+                _mm_setr_epi32(static_cast<int>(px[static_cast<std::uint32_t>(i01)]),
+                               static_cast<int>(px[static_cast<std::uint64_t>(i01) >> 32]),
+                               static_cast<int>(px[static_cast<std::uint32_t>(i23)]),
+                               static_cast<int>(px[static_cast<std::uint64_t>(i23) >> 32]));
+            const __m128i take = _mm_srai_epi32(s, 31);  // alpha 255 or 0: its top bit tells
+            __m128i* const d = reinterpret_cast<__m128i*>(dst + k);
+            _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(take, s),
+                                             _mm_andnot_si128(take, _mm_loadu_si128(d))));
+            uu = _mm_add_epi32(uu, du4);
+            vv = _mm_add_epi32(vv, dv4);
+        }
+        u += k * du;
+        v += k * dv;
+    }
+#endif
+    for (; k < n; ++k, u += du, v += dv) {
+        const Pixel s = px[(v >> 16) * iw + (u >> 16)];
+        const Pixel take = 0u - (s >> 31);
+        dst[k] = (s & take) | (dst[k] & ~take);
+    }
+}
+
 // A turned row: canvas pixels [0, last] of dst take the texels at (u >> 16, v >> 16), the
 // fixed-point position stepping by (du, dv) a pixel. The span is exact, so only a pixel or
 // two at its ends can step outside the picture by fixed-point drift, and those are clamped;
@@ -397,6 +478,11 @@ void turned_row(const BlitJob& j, Pixel* dst, int last, std::int64_t u, std::int
     while (a <= b && !inside(a)) clamped(a++);
     while (b >= a && !inside(b)) clamped(b--);
     std::int64_t uu = u + a * du, vv = v + a * dv;
+    constexpr bool copies = Mode == blend_normal && !Tinted && FullAlpha;
+    if (copies && j.keyed) {
+        keyed_stretch(dst + a, b - a + 1, uu, vv, du, dv, px, iw, vmax + 1);
+        return;
+    }
     for (int k = a; k <= b; ++k, uu += du, vv += dv) {
         put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[k], px[(vv >> 16) * iw + (uu >> 16)], tr, tg,
                                                    tb, alpha);
@@ -405,8 +491,8 @@ void turned_row(const BlitJob& j, Pixel* dst, int last, std::int64_t u, std::int
 
 // Level: the picture is scaled but not turned (or turned by a half turn), so each canvas row
 // reads one picture row and only the column steps.
-template <int Mode, bool Opaque, bool Tinted, bool FullAlpha, bool Level>
-void blit_affine_rows(const BlitJob& j, const Affine& m, int row0, int row1) {
+template <int Mode, bool Opaque, bool Tinted, bool FullAlpha>
+void blit_level_rows(const BlitJob& j, const Affine& m, int row0, int row1) {
     const Canvas& c = *j.c;
     const Image& img = *j.img;
     // Local copies of what the rows read: a pixel stored into the canvas could otherwise be
@@ -418,20 +504,16 @@ void blit_affine_rows(const BlitJob& j, const Affine& m, int row0, int row1) {
     const int cw = c.w;
     const FrameRuns* const runs = img.runs;
     const Affine a = m;
-    static constexpr double one = 65536.0, lim = 1e12;
-    const std::int64_t du = static_cast<std::int64_t>(std::llround(a.ua * one));
-    const std::int64_t dv = static_cast<std::int64_t>(std::llround(a.va * one));
-    // Clamping before the floor gives what clamping after it gives (the bounds are whole).
-    const auto fixed = [](double at) { return whole_floor(std::clamp(at * one, -lim, lim)); };
+    const std::int64_t du = fixed_step(a.ua);
     // Unturned, every row has the same columns (ub is 0, so bu is xo on every row): their span
     // and first column are found once.
-    const bool same_columns = Level && a.ub == 0.0;
+    const bool same_columns = a.ub == 0.0;
     int lo_once = 0, hi_once = cw - 1;
     std::int64_t u_once = 0;
     if (same_columns) {
         narrow(a.ua, a.inv_ua, a.xo, w, a.x, lo_once, hi_once);
         if (lo_once > hi_once) return;
-        u_once = fixed(a.ua * (lo_once + 0.5 - a.x) + a.xo);
+        u_once = fixed_point(a.ua * (lo_once + 0.5 - a.x) + a.xo);
     }
     RowMemo memo;
     for (int py = row0; py <= row1; ++py) {
@@ -450,11 +532,11 @@ void blit_affine_rows(const BlitJob& j, const Affine& m, int row0, int row1) {
             continue;
         }
         const double t = lo + 0.5 - a.x;
-        if (!same_columns) u = fixed(a.ua * t + bu);
-        const std::int64_t v = fixed(a.va * t + bv);
+        if (!same_columns) u = fixed_point(a.ua * t + bu);
+        const std::int64_t v = fixed_point(a.va * t + bv);
         Pixel* dst = cpx + static_cast<std::size_t>(py) * cw;
         // The span is exact; the clamps only absorb fixed-point drift at its ends.
-        if constexpr (Level) {
+        {
             const std::int64_t row = std::clamp<std::int64_t>(v >> 16, 0, vmax);
             const Pixel* src = ipx + row * iw;
             if (runs) {
@@ -476,9 +558,57 @@ void blit_affine_rows(const BlitJob& j, const Affine& m, int row0, int row1) {
                     dst[px], src[std::clamp<std::int64_t>(u >> 16, 0, umax)], j.tr, j.tg, j.tb,
                     j.alpha);
             }
-        } else {
-            turned_row<Mode, Opaque, Tinted, FullAlpha>(j, dst + lo, hi - lo, u, v, du, dv, ipx, iw,
-                                                        umax, vmax);
+        }
+    }
+}
+
+// Where one turned row lands: n canvas pixels from dst, the first taking the texel at the
+// fixed-point position (u, v).
+struct TurnedSpan {
+    Pixel* dst;
+    std::int64_t u, v;
+    int n;
+};
+
+// The exact spans of canvas rows py.. up to row1, at most `most` of them (rows that cover
+// nothing leave none): the rows' arithmetic alone, apart from their pixels, so that it keeps
+// its values in registers. Returns how many spans, and moves py past the rows looked at.
+[[gnu::noinline]] int turned_spans(const Affine& m, const Canvas& c, const Image& img, int& py,
+                                   int row1, TurnedSpan* out, int most) {
+    const Affine a = m;
+    const double w = img.w, h = img.h;
+    Pixel* const cpx = c.px;
+    const int cw = c.w;
+    int count = 0;
+    for (; py <= row1 && count < most; ++py) {
+        const double ty = py + 0.5 - a.y;
+        const double bu = a.ub * ty + a.xo, bv = a.vb * ty + a.yo;
+        int lo = 0, hi = cw - 1;
+        narrow(a.ua, a.inv_ua, bu, w, a.x, lo, hi);
+        narrow(a.va, a.inv_va, bv, h, a.x, lo, hi);
+        if (lo > hi) continue;
+        const double t = lo + 0.5 - a.x;
+        out[count++] = {cpx + static_cast<std::size_t>(py) * cw + lo, fixed_point(a.ua * t + bu),
+                        fixed_point(a.va * t + bv), hi - lo + 1};
+    }
+    return count;
+}
+
+// Turned: each canvas row crosses the picture's rows and columns, its span found by
+// turned_spans a batch of rows at a time.
+template <int Mode, bool Opaque, bool Tinted, bool FullAlpha>
+void blit_turned_rows(const BlitJob& j, const Affine& m, int row0, int row1) {
+    const Pixel* const ipx = j.img->px;
+    const std::int64_t iw = j.img->w, umax = j.img->w - 1, vmax = j.img->h - 1;
+    const std::int64_t du = fixed_step(m.ua), dv = fixed_step(m.va);
+    constexpr int batch = 32;
+    TurnedSpan spans[batch];
+    for (int py = row0; py <= row1;) {
+        const int n = turned_spans(m, *j.c, *j.img, py, row1, spans, batch);
+        for (int k = 0; k < n; ++k) {
+            const TurnedSpan& s = spans[k];
+            turned_row<Mode, Opaque, Tinted, FullAlpha>(j, s.dst, s.n - 1, s.u, s.v, du, dv, ipx,
+                                                        iw, umax, vmax);
         }
     }
 }
@@ -486,9 +616,9 @@ void blit_affine_rows(const BlitJob& j, const Affine& m, int row0, int row1) {
 template <int Mode, bool Opaque, bool Tinted, bool FullAlpha>
 void blit_affine(const BlitJob& j, const Affine& m, int row0, int row1) {
     if (m.va == 0.0) {
-        blit_affine_rows<Mode, Opaque, Tinted, FullAlpha, true>(j, m, row0, row1);
+        blit_level_rows<Mode, Opaque, Tinted, FullAlpha>(j, m, row0, row1);
     } else {
-        blit_affine_rows<Mode, Opaque, Tinted, FullAlpha, false>(j, m, row0, row1);
+        blit_turned_rows<Mode, Opaque, Tinted, FullAlpha>(j, m, row0, row1);
     }
 }
 
@@ -527,6 +657,18 @@ struct AffineBlit {
         blit_affine<M, O, T, A>(j, m, r0, r1);
     }
 };
+
+// A whole number of turns, as fmod(angle, 360) == 0 tells for a finite angle, without the
+// library call where the angle is below 2^52: a multiple of 360 is then a whole number, and
+// whole numbers that size divide exactly as integers.
+bool whole_turns(double angle) {
+    if (angle == 0.0) return true;
+    if (std::fabs(angle) < 4503599627370496.0) {
+        const auto whole = static_cast<std::int64_t>(angle);
+        return static_cast<double>(whole) == angle && whole % 360 == 0;
+    }
+    return std::fmod(angle, 360.0) == 0.0;
+}
 
 }  // namespace
 
@@ -579,8 +721,9 @@ void blit(Canvas& c, const Image& img, double x, double y, double xo, double yo,
                 paint.tint & 255,
                 (paint.tint >> 8) & 255,
                 (paint.tint >> 16) & 255,
-                clamp_alpha(paint.alpha)};
-    const bool unturned = angle == 0.0 || std::fmod(angle, 360.0) == 0.0;
+                clamp_alpha(paint.alpha),
+                img.runs && img.runs->keyed};
+    const bool unturned = whole_turns(angle);
     if (unturned && (xs == 1.0 || xs == -1.0) && (ys == 1.0 || ys == -1.0)) {
         const bool mx = xs < 0, my = ys < 0;
         // As pixel_of(x + xo - 0.5) and first_centre_at(x - xo), without the library calls;
@@ -594,7 +737,8 @@ void blit(Canvas& c, const Image& img, double x, double y, double xo, double yo,
         dispatch<IntegerBlit>(c, paint, job, dx, mx, dy, my);
         return;
     }
-    const double cs = dcos(angle), sn = dsin(angle);
+    double sn, cs;
+    dsincos(angle, sn, cs);
     Affine m{x, y, xo, yo, cs / xs, -sn / xs, sn / ys, cs / ys, 0, 0};
     m.inv_ua = m.ua != 0.0 ? 1.0 / m.ua : 0.0;
     m.inv_va = m.va != 0.0 ? 1.0 / m.va : 0.0;

@@ -53,30 +53,6 @@ void sincos_quadrant(double a, double& s, double& c) {
     }
 }
 
-// sin and cos of any angle in degrees. The reduction to a quadrant is exact, so multiples of
-// 90 give exact 0 and +-1.
-void dsincos(double deg, double& s, double& c) {
-    if (!std::isfinite(deg)) {
-        s = c = std::nan("");
-        return;
-    }
-    double r = std::fmod(deg, 360.0);  // fmod is exact
-    if (r < 0) r += 360.0;
-    if (r >= 360.0) r = 0.0;
-    int q = 0;
-    if (r >= 270.0) { q = 3; r -= 270.0; }
-    else if (r >= 180.0) { q = 2; r -= 180.0; }
-    else if (r >= 90.0) { q = 1; r -= 90.0; }
-    double qs, qc;
-    sincos_quadrant(r, qs, qc);
-    switch (q) {
-        case 0: s = qs; c = qc; break;
-        case 1: s = qc; c = -qs; break;
-        case 2: s = -qs; c = -qc; break;
-        default: s = -qc; c = qs; break;
-    }
-}
-
 // atan(t) in degrees for t in [0, 1].
 double atan_unit_deg(double t) {
     if (t == 1.0) return 45.0;
@@ -181,6 +157,30 @@ double power(double x, double n) {
     if (x == 0) return n > 0 ? 0.0 : HUGE_VAL;
     if (std::isinf(x)) return n > 0 ? HUGE_VAL : 0.0;
     return exp_own(n * log_own(x));
+}
+
+// sin and cos of any angle in degrees. The reduction to a quadrant is exact, so multiples of
+// 90 give exact 0 and +-1.
+void dsincos(double deg, double& s, double& c) {
+    if (!std::isfinite(deg)) {
+        s = c = std::nan("");
+        return;
+    }
+    double r = std::fmod(deg, 360.0);  // fmod is exact
+    if (r < 0) r += 360.0;
+    if (r >= 360.0) r = 0.0;
+    int q = 0;
+    if (r >= 270.0) { q = 3; r -= 270.0; }
+    else if (r >= 180.0) { q = 2; r -= 180.0; }
+    else if (r >= 90.0) { q = 1; r -= 90.0; }
+    double qs, qc;
+    sincos_quadrant(r, qs, qc);
+    switch (q) {
+        case 0: s = qs; c = qc; break;
+        case 1: s = qc; c = -qs; break;
+        case 2: s = -qs; c = -qc; break;
+        default: s = -qc; c = qs; break;
+    }
 }
 
 double dsin(double deg) {

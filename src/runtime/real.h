@@ -40,6 +40,7 @@ double power(double x, double n);
 // Degrees, counter-clockwise from the right, y growing downward.
 double dsin(double deg);
 double dcos(double deg);
+void dsincos(double deg, double& s, double& c);  // both at once, as dsin and dcos give them
 double darctan2(double y, double x);  // degrees in (-180, 180]
 double lengthdir_x(double len, double dir);
 double lengthdir_y(double len, double dir);

@@ -106,6 +106,8 @@ FrameRuns frame_runs(const std::vector<Pixel>& frame, int width, int height) {
     f.solid = whole && f.runs.size() == static_cast<size_t>(height) &&
               std::all_of(f.runs.begin(), f.runs.end(),
                           [width](const Run& r) { return r.opaque && r.length == width; });
+    f.keyed =
+        whole && std::all_of(f.runs.begin(), f.runs.end(), [](const Run& r) { return r.opaque; });
     return f;
 }
 

@@ -26,6 +26,9 @@ struct FrameRuns {
     // Every pixel opaque (each row one opaque run across the whole width): a blit that leaves
     // colours as they are copies its rows whole.
     bool solid = false;
+    // No pixel translucent: each is either opaque or transparent (every run opaque), so a blit
+    // that leaves colours as they are either takes a texel as it is or leaves the canvas pixel.
+    bool keyed = false;
 };
 FrameRuns frame_runs(const std::vector<Pixel>& frame, int width, int height);
 

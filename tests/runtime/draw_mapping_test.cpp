@@ -103,11 +103,12 @@ std::uint32_t next(std::uint32_t& s) {
     return s >> 8;
 }
 
-enum Gaps { none, holes, stripes, solid };
+enum Gaps { none, holes, stripes, solid, keyed };
 
 // A picture of w x h: a round shape of distinct opaque colours with transparent corners, a
 // ring of translucent pixels and, inside, transparent pixels scattered (holes) or every
-// third column transparent (stripes: many runs a row); or opaque throughout (solid).
+// third column transparent (stripes: many runs a row); or opaque throughout (solid); or
+// with holes and no translucent pixel at all (keyed: each texel taken whole or not at all).
 std::vector<Pixel> picture(int w, int h, Gaps gaps, std::uint32_t& seed) {
     std::vector<Pixel> px(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y) {
@@ -115,7 +116,8 @@ std::vector<Pixel> picture(int w, int h, Gaps gaps, std::uint32_t& seed) {
             const double dx = (x + 0.5) / w - 0.5, dy = (y + 0.5) / h - 0.5;
             const double r = dx * dx + dy * dy;
             std::uint32_t a = r < 0.16 ? 255 : r < 0.25 ? 1 + next(seed) % 254 : 0;
-            if (gaps == holes && a == 255 && next(seed) % 7 == 0) a = 0;
+            if (gaps == keyed && a != 255) a = 0;
+            if ((gaps == holes || gaps == keyed) && a == 255 && next(seed) % 7 == 0) a = 0;
             if (gaps == stripes && a == 255 && x % 3 == 2) a = 0;
             if (gaps == solid || w * h <= 4) a = 255;  // the smallest pictures whole
             px[y * w + x] = (next(seed) & 0xFFFFFF) | (a << 24);
@@ -130,13 +132,15 @@ TEST(BlitMapping, EveryBlitLandsTheTexelsOfThePlainMapping) {
         int w, h;
         Gaps gaps;
     };
-    const Size sizes[] = {{1, 1, none},  {2, 2, none},   {16, 16, none},   {13, 9, holes},
-                          {40, 3, none}, {5, 23, holes}, {40, 6, stripes}, {17, 11, solid}};
-    const double scales[][2] = {{1, 1},       {-1, 1},   {1, -1},   {-1, -1},
-                                {2, 2},       {-2, 2},   {3, -3},   {0.5, 0.5},
-                                {1.5, 1.5},   {-1.5, 2}, {0.25, 1}, {1.37, 0.7},
-                                {-0.7, -1.3}, {4, 1},    {0.01, 1}, {7.5, 0.3}};
-    const double angles[] = {0, 90, 180, 270, -90, 360, 45, 30, 300, 1e-9, 179.5};
+    const Size sizes[] = {{1, 1, none},     {2, 2, none},    {16, 16, none},
+                          {13, 9, holes},   {40, 3, none},   {5, 23, holes},
+                          {40, 6, stripes}, {17, 11, solid}, {19, 14, keyed}};
+    const double scales[][2] = {{1, 1},     {-1, 1},     {1, -1},      {-1, -1},   {2, 2},
+                                {-2, 2},    {3, -3},     {0.5, 0.5},   {1.5, 1.5}, {-1.5, 2},
+                                {0.25, 1},  {1.37, 0.7}, {-0.7, -1.3}, {4, 1},     {0.01, 1},
+                                {7.5, 0.3}, {2e5, -3e4}, {1e-5, 2}};
+    const double angles[] = {0,   90,   180,   270,        -90,         360,   45,     30,
+                             300, 1e-9, 179.5, 89.9999999, 270.0000001, 1e300, -1e-300};
     // Inside, fractional, and over each edge of the canvas.
     const double spots[][2] = {{20, 18}, {20.5, 18.5}, {21.3, 17.8}, {-3, 18},    {45, 20},
                                {22, -4}, {24, 38},     {-7.4, -6.6}, {46.2, 39.9}};

@@ -35,22 +35,27 @@ TEST(FrameRuns, CutsRowsAtTransparentGapsAndOpacityChanges) {
     EXPECT_FALSE(f.solid);
 }
 
-TEST(FrameRuns, SolidOnlyWhenEveryPixelIsOpaque) {
+// Solid: every pixel opaque. Keyed: none translucent (each opaque or transparent).
+TEST(FrameRuns, SolidOnlyWhenEveryPixelIsOpaqueKeyedWhenNoneIsTranslucent) {
     const Pixel o = 0xFF102030u, h = 0xFE102030u, t = 0x00102030u;
     const struct {
         std::vector<Pixel> px;
         int w, h;
-        bool solid;
+        bool solid, keyed;
     } cases[] = {
-        {{o, o, o, o, o, o}, 3, 2, true},
-        {{o}, 1, 1, true},
-        {{o, o, o, o, o, h}, 3, 2, false},  // one pixel short of opaque
-        {{o, o, o, t, o, o}, 3, 2, false},  // a gap
-        {{o, o, o}, 3, 2, false},           // fewer pixels than the size says
-        {{}, 0, 0, false},
+        {{o, o, o, o, o, o}, 3, 2, true, true},
+        {{o}, 1, 1, true, true},
+        {{o, o, o, o, o, h}, 3, 2, false, false},  // one pixel short of opaque
+        {{o, o, o, t, o, o}, 3, 2, false, true},   // a gap
+        {{t, t, t, t}, 2, 2, false, true},         // nothing at all
+        {{t, 0x01FFFFFFu, t, o}, 2, 2, false, false},
+        {{o, o, o}, 3, 2, false, false},  // fewer pixels than the size says
+        {{}, 0, 0, false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(rt::frame_runs(c.px, c.w, c.h).solid, c.solid) << c.w << "x" << c.h;
+        const rt::FrameRuns f = rt::frame_runs(c.px, c.w, c.h);
+        EXPECT_EQ(f.solid, c.solid) << c.w << "x" << c.h;
+        EXPECT_EQ(f.keyed, c.keyed) << c.w << "x" << c.h;
     }
 }
 
