@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -260,45 +261,82 @@ inline std::int64_t whole_floor(double v) {
     return static_cast<double>(i) > v ? i - 1 : i;
 }
 
+// v clamped into [lo, hi], a NaN giving lo, without a branch: the search for a row's span
+// would otherwise branch on each of its four bounds.
+inline double clamp_to(double v, double lo, double hi) {
+#ifdef __SSE2__
+    // maxsd gives its second operand when either is not a number.
+    return _mm_cvtsd_f64(_mm_min_sd(_mm_max_sd(_mm_set_sd(v), _mm_set_sd(lo)), _mm_set_sd(hi)));
+#else
+    return std::min(hi, std::max(lo, v));
+#endif
+}
+
 // floor and ceil of v clamped into [lo, hi], for whole lo <= hi within int, a NaN giving lo:
 // clamping first gives the same (the bounds are whole), and then a truncating conversion and
 // one compare make the floor or ceil, without the library call.
 inline int floor_within(double v, int lo, int hi) {
-    const double c = std::min(static_cast<double>(hi), std::max(static_cast<double>(lo), v));
+    const double c = clamp_to(v, lo, hi);
     const int i = static_cast<int>(c);
     return i - (c < i ? 1 : 0);
 }
 inline int ceil_within(double v, int lo, int hi) {
-    const double c = std::min(static_cast<double>(hi), std::max(static_cast<double>(lo), v));
+    const double c = clamp_to(v, lo, hi);
     const int i = static_cast<int>(c);
     return i + (c > i ? 1 : 0);
 }
 
 // Bounds on t for 0 <= a * t + b < size, narrowed into the pixel range [lo, hi] where a
-// pixel px stands for t = px + 0.5 - origin. inv_a is 1 / a, taken once per sprite. A bound
-// that is not a number leaves no pixel on the side it bounds.
+// pixel px stands for t = px + 0.5 - origin, for a of the sign Sign (-1, 0 or 1). inv_a is
+// 1 / a, taken once per sprite. A bound that is not a number leaves no pixel on the side it
+// bounds.
+template <int Sign>
+[[gnu::always_inline]] inline void narrow_by(double inv_a, double b, double size, double origin,
+                                             int& lo, int& hi) {
+    if constexpr (Sign == 0) {
+        if (!(b >= 0.0 && b < size)) hi = lo - 1;
+    } else {
+        const double t0 = -b * inv_a, t1 = (size - b) * inv_a;
+        if constexpr (Sign > 0) {  // t >= t0 (inclusive), t < t1 (exclusive)
+            lo = ceil_within(t0 + origin - 0.5, lo, hi + 1);
+            hi = ceil_within(t1 + origin - 0.5, lo, hi + 1) - 1;
+        } else {  // t <= t0 (inclusive), t > t1 (exclusive)
+            lo = floor_within(t1 + origin - 0.5, lo - 1, hi) + 1;
+            hi = floor_within(t0 + origin - 0.5, lo - 1, hi);
+        }
+    }
+}
+inline int sign_of(double a) {
+    return a > 0 ? 1 : a == 0.0 ? 0 : -1;
+}
 [[gnu::always_inline]] inline void narrow(double a, double inv_a, double b, double size,
                                           double origin, int& lo, int& hi) {
     if (a == 0.0) {
-        if (!(b >= 0.0 && b < size)) hi = lo - 1;
-        return;
-    }
-    const double t0 = -b * inv_a, t1 = (size - b) * inv_a;
-    if (a > 0) {  // t >= t0 (inclusive), t < t1 (exclusive)
-        lo = ceil_within(t0 + origin - 0.5, lo, hi + 1);
-        hi = ceil_within(t1 + origin - 0.5, lo, hi + 1) - 1;
-    } else {  // t <= t0 (inclusive), t > t1 (exclusive)
-        lo = floor_within(t1 + origin - 0.5, lo - 1, hi) + 1;
-        hi = floor_within(t0 + origin - 0.5, lo - 1, hi);
+        narrow_by<0>(inv_a, b, size, origin, lo, hi);
+    } else if (a > 0) {
+        narrow_by<1>(inv_a, b, size, origin, lo, hi);
+    } else {
+        narrow_by<-1>(inv_a, b, size, origin, lo, hi);
     }
 }
 
-// Division rounding down and up, for a positive divisor.
-inline std::int64_t div_down(std::int64_t a, std::int64_t b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
+// A positive divisor, kept with its shift when it is a power of two (as a step is at scales 1,
+// 2, 1/2 ...): a shift takes a cycle where a division takes dozens.
+struct Divisor {
+    std::int64_t d;
+    int shift;  // -1 when d is not a power of two
+};
+inline Divisor divisor_of(std::int64_t d) {
+    return {d, d > 0 && (d & (d - 1)) == 0 ? std::countr_zero(static_cast<std::uint64_t>(d)) : -1};
 }
-inline std::int64_t div_up(std::int64_t a, std::int64_t b) {
-    return a >= 0 ? (a + b - 1) / b : -(-a / b);
+// Division rounding down and up (an arithmetic shift rounds down).
+inline std::int64_t div_down(std::int64_t a, const Divisor& b) {
+    if (b.shift >= 0) return a >> b.shift;
+    return a >= 0 ? a / b.d : -((-a + b.d - 1) / b.d);
+}
+inline std::int64_t div_up(std::int64_t a, const Divisor& b) {
+    if (b.shift >= 0) return -((-a) >> b.shift);
+    return a >= 0 ? (a + b.d - 1) / b.d : -(-a / b.d);
 }
 
 // The stretches of canvas columns a level row wrote by copying opaque runs, kept so that the
@@ -317,11 +355,11 @@ struct RowMemo {
 // pixel lo + k takes column clamp((u + k * du) >> 16, 0, umax), a column that only grows (or
 // only shrinks, mirrored) along the row, so each run of the picture row covers one stretch of
 // the canvas row, found by division; the gaps between them are never looked at. The memo
-// keeps the stretches when every one was an opaque run copied.
+// keeps the stretches when every one was an opaque run copied. per is |du| as a divisor.
 template <int Mode, bool Opaque, bool Tinted, bool FullAlpha>
 void level_row_runs(const BlitJob& j, const FrameRuns& runs, std::int64_t row, const Pixel* src,
-                    Pixel* dst, int lo, int hi, std::int64_t u, std::int64_t du, std::int64_t umax,
-                    RowMemo& memo) {
+                    Pixel* dst, int lo, int hi, std::int64_t u, std::int64_t du, const Divisor& per,
+                    std::int64_t umax, RowMemo& memo) {
     constexpr bool copies = Mode == blend_normal && !Tinted && FullAlpha;
     constexpr std::int64_t one = 65536;
     const std::int64_t last = hi - lo;
@@ -334,11 +372,11 @@ void level_row_runs(const BlitJob& j, const FrameRuns& runs, std::int64_t row, c
         // The steps k of the row whose column falls within [rs, re].
         std::int64_t k0, k1;
         if (du > 0) {
-            k0 = rs == 0 ? 0 : div_up(rs * one - u, du);
-            k1 = re == umax ? last : div_up((re + 1) * one - u, du) - 1;
+            k0 = rs == 0 ? 0 : div_up(rs * one - u, per);
+            k1 = re == umax ? last : div_up((re + 1) * one - u, per) - 1;
         } else if (du < 0) {
-            k0 = re == umax ? 0 : div_down(u - (re + 1) * one, -du) + 1;
-            k1 = rs == 0 ? last : div_down(u - rs * one, -du);
+            k0 = re == umax ? 0 : div_down(u - (re + 1) * one, per) + 1;
+            k1 = rs == 0 ? last : div_down(u - rs * one, per);
         } else {
             const std::int64_t c = std::clamp<std::int64_t>(u >> 16, 0, umax);
             k0 = c >= rs && c <= re ? 0 : last + 1;
@@ -402,59 +440,6 @@ inline std::int64_t fixed_step(double per_pixel) {
     return rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole;
 }
 
-// n canvas pixels from dst take the texels at (u >> 16, v >> 16) of a picture of width iw and
-// height ih with no translucent texel, stepping by (du, dv), every position inside the
-// picture: an opaque texel lands as itself, a transparent one leaves the canvas pixel. Each is
-// chosen by a mask, not a branch: the picture's outline crosses a turned row at places no
-// predictor foresees.
-[[gnu::noinline]] void keyed_stretch(Pixel* dst, int n, std::int64_t u, std::int64_t v,
-                                     std::int64_t du, std::int64_t dv, const Pixel* px,
-                                     std::int64_t iw, std::int64_t ih) {
-    int k = 0;
-#ifdef __SSE2__
-    // Four at a time where a texel's column and row fit in 16 bits: positions inside the
-    // picture are then below 2^31, so stepping them in 32 bits (wrapping steps included) gives
-    // the same positions, and one multiply-add of (column, row) by (1, iw) gives the index.
-    if (n >= 4 && iw < 32768 && ih < 32768) {
-        const auto lanes = [](std::int64_t at, std::int64_t step) {
-            const std::uint32_t a = static_cast<std::uint32_t>(at),
-                                s = static_cast<std::uint32_t>(step);
-            return _mm_setr_epi32(static_cast<int>(a), static_cast<int>(a + s),
-                                  static_cast<int>(a + 2 * s), static_cast<int>(a + 3 * s));
-        };
-        __m128i uu = lanes(u, du), vv = lanes(v, dv);
-        const __m128i du4 = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(du) * 4));
-        const __m128i dv4 = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(dv) * 4));
-        const __m128i row_part = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
-        const __m128i by = _mm_set1_epi32(static_cast<int>((iw << 16) | 1));
-        for (; k + 4 <= n; k += 4) {
-            const __m128i at = _mm_madd_epi16(
-                _mm_or_si128(_mm_srli_epi32(uu, 16), _mm_and_si128(vv, row_part)), by);
-            const long long i01 = _mm_cvtsi128_si64(at);
-            const long long i23 = _mm_cvtsi128_si64(_mm_unpackhi_epi64(at, at));
-            const __m128i s =
-                _mm_setr_epi32(static_cast<int>(px[static_cast<std::uint32_t>(i01)]),
-                               static_cast<int>(px[static_cast<std::uint64_t>(i01) >> 32]),
-                               static_cast<int>(px[static_cast<std::uint32_t>(i23)]),
-                               static_cast<int>(px[static_cast<std::uint64_t>(i23) >> 32]));
-            const __m128i take = _mm_srai_epi32(s, 31);  // alpha 255 or 0: its top bit tells
-            __m128i* const d = reinterpret_cast<__m128i*>(dst + k);
-            _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(take, s),
-                                             _mm_andnot_si128(take, _mm_loadu_si128(d))));
-            uu = _mm_add_epi32(uu, du4);
-            vv = _mm_add_epi32(vv, dv4);
-        }
-        u += k * du;
-        v += k * dv;
-    }
-#endif
-    for (; k < n; ++k, u += du, v += dv) {
-        const Pixel s = px[(v >> 16) * iw + (u >> 16)];
-        const Pixel take = 0u - (s >> 31);
-        dst[k] = (s & take) | (dst[k] & ~take);
-    }
-}
-
 // A turned row: canvas pixels [0, last] of dst take the texels at (u >> 16, v >> 16), the
 // fixed-point position stepping by (du, dv) a pixel. The span is exact, so only a pixel or
 // two at its ends can step outside the picture by fixed-point drift, and those are clamped;
@@ -478,11 +463,6 @@ void turned_row(const BlitJob& j, Pixel* dst, int last, std::int64_t u, std::int
     while (a <= b && !inside(a)) clamped(a++);
     while (b >= a && !inside(b)) clamped(b--);
     std::int64_t uu = u + a * du, vv = v + a * dv;
-    constexpr bool copies = Mode == blend_normal && !Tinted && FullAlpha;
-    if (copies && j.keyed) {
-        keyed_stretch(dst + a, b - a + 1, uu, vv, du, dv, px, iw, vmax + 1);
-        return;
-    }
     for (int k = a; k <= b; ++k, uu += du, vv += dv) {
         put_texel<Mode, Opaque, Tinted, FullAlpha>(dst[k], px[(vv >> 16) * iw + (uu >> 16)], tr, tg,
                                                    tb, alpha);
@@ -505,6 +485,7 @@ void blit_level_rows(const BlitJob& j, const Affine& m, int row0, int row1) {
     const FrameRuns* const runs = img.runs;
     const Affine a = m;
     const std::int64_t du = fixed_step(a.ua);
+    const Divisor per = divisor_of(du < 0 ? -du : du);  // a row's runs divide by the step
     // Unturned, every row has the same columns (ub is 0, so bu is xo on every row): their span
     // and first column are found once.
     const bool same_columns = a.ub == 0.0;
@@ -549,7 +530,7 @@ void blit_level_rows(const BlitJob& j, const Affine& m, int row0, int row1) {
                     continue;
                 }
                 level_row_runs<Mode, Opaque, Tinted, FullAlpha>(j, *runs, row, src, dst, lo, hi, u,
-                                                                du, umax, memo);
+                                                                du, per, umax, memo);
                 memo.row = row;
                 continue;
             }
@@ -571,10 +552,12 @@ struct TurnedSpan {
 };
 
 // The exact spans of canvas rows py.. up to row1, at most `most` of them (rows that cover
-// nothing leave none): the rows' arithmetic alone, apart from their pixels, so that it keeps
-// its values in registers. Returns how many spans, and moves py past the rows looked at.
-[[gnu::noinline]] int turned_spans(const Affine& m, const Canvas& c, const Image& img, int& py,
-                                   int row1, TurnedSpan* out, int most) {
+// nothing leave none), for coefficients ua and va of the signs SU and SV: the rows' arithmetic
+// alone, apart from their pixels, so that it keeps its values in registers. Returns how many
+// spans, and moves py past the rows looked at.
+template <int SU, int SV>
+int turned_spans(const Affine& m, const Canvas& c, const Image& img, int& py, int row1,
+                 TurnedSpan* out, int most) {
     const Affine a = m;
     const double w = img.w, h = img.h;
     Pixel* const cpx = c.px;
@@ -584,14 +567,99 @@ struct TurnedSpan {
         const double ty = py + 0.5 - a.y;
         const double bu = a.ub * ty + a.xo, bv = a.vb * ty + a.yo;
         int lo = 0, hi = cw - 1;
-        narrow(a.ua, a.inv_ua, bu, w, a.x, lo, hi);
-        narrow(a.va, a.inv_va, bv, h, a.x, lo, hi);
+        narrow_by<SU>(a.inv_ua, bu, w, a.x, lo, hi);
+        narrow_by<SV>(a.inv_va, bv, h, a.x, lo, hi);
         if (lo > hi) continue;
         const double t = lo + 0.5 - a.x;
         out[count++] = {cpx + static_cast<std::size_t>(py) * cw + lo, fixed_point(a.ua * t + bu),
                         fixed_point(a.va * t + bv), hi - lo + 1};
     }
     return count;
+}
+
+using SpansFn = int (*)(const Affine&, const Canvas&, const Image&, int&, int, TurnedSpan*, int);
+
+SpansFn turned_spans_for(const Affine& a) {
+    static constexpr SpansFn by_sign[3][3] = {
+        {turned_spans<-1, -1>, turned_spans<-1, 0>, turned_spans<-1, 1>},
+        {turned_spans<0, -1>, turned_spans<0, 0>, turned_spans<0, 1>},
+        {turned_spans<1, -1>, turned_spans<1, 0>, turned_spans<1, 1>},
+    };
+    return by_sign[sign_of(a.ua) + 1][sign_of(a.va) + 1];
+}
+
+// The spans of a picture with no translucent texel, painted so that colours stay as they are:
+// an opaque texel lands as itself, a transparent one leaves the canvas pixel. Each is chosen
+// by a mask, not a branch: the picture's outline crosses a turned row at places no predictor
+// foresees. As in turned_row, only the ends of a span can step outside the picture.
+[[gnu::noinline]] void keyed_rows(const TurnedSpan* spans, int count, std::int64_t du,
+                                  std::int64_t dv, const Pixel* px, std::int64_t iw,
+                                  std::int64_t ih) {
+    const auto umax = static_cast<std::uint64_t>(iw - 1), vmax = static_cast<std::uint64_t>(ih - 1);
+    const auto take = [](Pixel& d, Pixel s) {
+        const Pixel mask = 0u - (s >> 31);  // alpha 255 or 0: its top bit tells
+        d = (s & mask) | (d & ~mask);
+    };
+#ifdef __SSE2__
+    // Four at a time where a texel's column and row fit in 16 bits: positions inside the
+    // picture are then below 2^31, so stepping them in 32 bits (wrapping steps included) gives
+    // the same positions, and one multiply-add of (column, row) by (1, iw) gives the index.
+    const bool fours = iw < 32768 && ih < 32768;
+    const auto du32 = static_cast<std::uint32_t>(du), dv32 = static_cast<std::uint32_t>(dv);
+    const __m128i du_k = _mm_setr_epi32(0, static_cast<int>(du32), static_cast<int>(2 * du32),
+                                        static_cast<int>(3 * du32));
+    const __m128i dv_k = _mm_setr_epi32(0, static_cast<int>(dv32), static_cast<int>(2 * dv32),
+                                        static_cast<int>(3 * dv32));
+    const __m128i du4 = _mm_set1_epi32(static_cast<int>(4 * du32));
+    const __m128i dv4 = _mm_set1_epi32(static_cast<int>(4 * dv32));
+    const __m128i row_part = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+    const __m128i by = _mm_set1_epi32(static_cast<int>((iw << 16) | 1));
+#endif
+    for (const TurnedSpan* s = spans; s != spans + count; ++s) {
+        Pixel* const dst = s->dst;
+        const std::int64_t u0 = s->u, v0 = s->v;
+        const auto inside = [&](int k) {
+            return static_cast<std::uint64_t>((u0 + k * du) >> 16) <= umax &&
+                   static_cast<std::uint64_t>((v0 + k * dv) >> 16) <= vmax;
+        };
+        const auto clamped = [&](int k) {
+            const std::int64_t iu = std::clamp<std::int64_t>((u0 + k * du) >> 16, 0, iw - 1);
+            const std::int64_t iv = std::clamp<std::int64_t>((v0 + k * dv) >> 16, 0, ih - 1);
+            take(dst[k], px[iv * iw + iu]);
+        };
+        int a = 0, b = s->n - 1;
+        while (a <= b && !inside(a)) clamped(a++);
+        while (b >= a && !inside(b)) clamped(b--);
+        std::int64_t u = u0 + a * du, v = v0 + a * dv;
+        int k = a;
+#ifdef __SSE2__
+        if (fours && b - k >= 3) {
+            __m128i uu = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u)), du_k);
+            __m128i vv = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v)), dv_k);
+            for (; k + 3 <= b; k += 4) {
+                const __m128i at = _mm_madd_epi16(
+                    _mm_or_si128(_mm_srli_epi32(uu, 16), _mm_and_si128(vv, row_part)), by);
+                const auto i01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(at));
+                const auto i23 =
+                    static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(at, at)));
+                const __m128i texels =
+                    _mm_setr_epi32(static_cast<int>(px[static_cast<std::uint32_t>(i01)]),
+                                   static_cast<int>(px[i01 >> 32]),
+                                   static_cast<int>(px[static_cast<std::uint32_t>(i23)]),
+                                   static_cast<int>(px[i23 >> 32]));
+                const __m128i mask = _mm_srai_epi32(texels, 31);
+                __m128i* const d = reinterpret_cast<__m128i*>(dst + k);
+                _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(mask, texels),
+                                                 _mm_andnot_si128(mask, _mm_loadu_si128(d))));
+                uu = _mm_add_epi32(uu, du4);
+                vv = _mm_add_epi32(vv, dv4);
+            }
+            u = u0 + k * du;
+            v = v0 + k * dv;
+        }
+#endif
+        for (; k <= b; ++k, u += du, v += dv) take(dst[k], px[(v >> 16) * iw + (u >> 16)]);
+    }
 }
 
 // Turned: each canvas row crosses the picture's rows and columns, its span found by
@@ -601,10 +669,16 @@ void blit_turned_rows(const BlitJob& j, const Affine& m, int row0, int row1) {
     const Pixel* const ipx = j.img->px;
     const std::int64_t iw = j.img->w, umax = j.img->w - 1, vmax = j.img->h - 1;
     const std::int64_t du = fixed_step(m.ua), dv = fixed_step(m.va);
+    const SpansFn spans_of = turned_spans_for(m);
+    constexpr bool copies = Mode == blend_normal && !Tinted && FullAlpha;
     constexpr int batch = 32;
     TurnedSpan spans[batch];
     for (int py = row0; py <= row1;) {
-        const int n = turned_spans(m, *j.c, *j.img, py, row1, spans, batch);
+        const int n = spans_of(m, *j.c, *j.img, py, row1, spans, batch);
+        if (copies && j.keyed) {
+            keyed_rows(spans, n, du, dv, ipx, iw, vmax + 1);
+            continue;
+        }
         for (int k = 0; k < n; ++k) {
             const TurnedSpan& s = spans[k];
             turned_row<Mode, Opaque, Tinted, FullAlpha>(j, s.dst, s.n - 1, s.u, s.v, du, dv, ipx,
