@@ -286,38 +286,46 @@ inline int ceil_within(double v, int lo, int hi) {
     return i + (c > i ? 1 : 0);
 }
 
-// Bounds on t for 0 <= a * t + b < size, narrowed into the pixel range [lo, hi] where a
-// pixel px stands for t = px + 0.5 - origin, for a of the sign Sign (-1, 0 or 1). inv_a is
-// 1 / a, taken once per sprite. A bound that is not a number leaves no pixel on the side it
-// bounds.
+// The pixels px of a row, within [0, last], whose t = px + 0.5 - origin has
+// 0 <= a * t + b < size, for a of the sign Sign (-1, 0 or 1): [lo, hi], or lo past hi when
+// none. inv_a is 1 / a, taken once per sprite. A bound that is not a number leaves no pixel
+// on the side it bounds. Each bound is found apart from the others (clamped to the row, not
+// to the other bounds), so that the four bounds of a turned row are worked out side by side
+// rather than one waiting for the next.
 template <int Sign>
-[[gnu::always_inline]] inline void narrow_by(double inv_a, double b, double size, double origin,
-                                             int& lo, int& hi) {
+[[gnu::always_inline]] inline void bounds_by(double inv_a, double b, double size, double origin,
+                                             int last, int& lo, int& hi) {
     if constexpr (Sign == 0) {
-        if (!(b >= 0.0 && b < size)) hi = lo - 1;
+        lo = 0;
+        hi = b >= 0.0 && b < size ? last : -1;
     } else {
         const double t0 = -b * inv_a, t1 = (size - b) * inv_a;
         if constexpr (Sign > 0) {  // t >= t0 (inclusive), t < t1 (exclusive)
-            lo = ceil_within(t0 + origin - 0.5, lo, hi + 1);
-            hi = ceil_within(t1 + origin - 0.5, lo, hi + 1) - 1;
+            lo = ceil_within(t0 + origin - 0.5, 0, last + 1);
+            hi = ceil_within(t1 + origin - 0.5, 0, last + 1) - 1;
         } else {  // t <= t0 (inclusive), t > t1 (exclusive)
-            lo = floor_within(t1 + origin - 0.5, lo - 1, hi) + 1;
-            hi = floor_within(t0 + origin - 0.5, lo - 1, hi);
+            lo = floor_within(t1 + origin - 0.5, -1, last) + 1;
+            hi = floor_within(t0 + origin - 0.5, -1, last);
         }
     }
 }
 inline int sign_of(double a) {
     return a > 0 ? 1 : a == 0.0 ? 0 : -1;
 }
+// [lo, hi] narrowed to the pixels that bounds_by gives for a: their intersection (lo past hi
+// when empty).
 [[gnu::always_inline]] inline void narrow(double a, double inv_a, double b, double size,
-                                          double origin, int& lo, int& hi) {
+                                          double origin, int last, int& lo, int& hi) {
+    int l, h;
     if (a == 0.0) {
-        narrow_by<0>(inv_a, b, size, origin, lo, hi);
+        bounds_by<0>(inv_a, b, size, origin, last, l, h);
     } else if (a > 0) {
-        narrow_by<1>(inv_a, b, size, origin, lo, hi);
+        bounds_by<1>(inv_a, b, size, origin, last, l, h);
     } else {
-        narrow_by<-1>(inv_a, b, size, origin, lo, hi);
+        bounds_by<-1>(inv_a, b, size, origin, last, l, h);
     }
+    lo = std::max(lo, l);
+    hi = std::min(hi, h);
 }
 
 // A positive divisor, kept with its shift when it is a power of two (as a step is at scales 1,
@@ -400,7 +408,16 @@ void level_row_runs(const BlitJob& j, const FrameRuns& runs, std::int64_t row, c
             for (std::int64_t e = u + kend * du; kend >= k && outside(e); --kend, e -= du) {
                 d[kend] = src[edge(e)];
             }
-            for (; k <= kend; ++k, w += du) d[k] = src[w >> 16];
+            // A step of a whole column (an unscaled picture turned by a half turn) reads the
+            // columns one after another, backwards or forwards.
+            const int n = static_cast<int>(kend - k + 1);
+            if (du == one) {
+                copy_pixels(d + k, src + (w >> 16), n);
+            } else if (du == -one) {
+                copy_pixels_mirrored(d + k, src + (w >> 16) - (n - 1), n);
+            } else {
+                for (; k <= kend; ++k, w += du) d[k] = src[w >> 16];
+            }
             if (count < RowMemo::most) {
                 memo.from[count] = static_cast<std::int32_t>(lo + k0);
                 memo.to[count] = static_cast<std::int32_t>(lo + k1);
@@ -492,7 +509,7 @@ void blit_level_rows(const BlitJob& j, const Affine& m, int row0, int row1) {
     int lo_once = 0, hi_once = cw - 1;
     std::int64_t u_once = 0;
     if (same_columns) {
-        narrow(a.ua, a.inv_ua, a.xo, w, a.x, lo_once, hi_once);
+        narrow(a.ua, a.inv_ua, a.xo, w, a.x, cw - 1, lo_once, hi_once);
         if (lo_once > hi_once) return;
         u_once = fixed_point(a.ua * (lo_once + 0.5 - a.x) + a.xo);
     }
@@ -505,9 +522,9 @@ void blit_level_rows(const BlitJob& j, const Affine& m, int row0, int row1) {
         double bu = a.xo;
         if (!same_columns) {
             bu = a.ub * ty + a.xo;
-            narrow(a.ua, a.inv_ua, bu, w, a.x, lo, hi);
+            narrow(a.ua, a.inv_ua, bu, w, a.x, cw - 1, lo, hi);
         }
-        narrow(a.va, a.inv_va, bv, h, a.x, lo, hi);
+        narrow(a.va, a.inv_va, bv, h, a.x, cw - 1, lo, hi);
         if (lo > hi) {
             memo.valid = false;
             continue;
@@ -566,9 +583,10 @@ int turned_spans(const Affine& m, const Canvas& c, const Image& img, int& py, in
     for (; py <= row1 && count < most; ++py) {
         const double ty = py + 0.5 - a.y;
         const double bu = a.ub * ty + a.xo, bv = a.vb * ty + a.yo;
-        int lo = 0, hi = cw - 1;
-        narrow_by<SU>(a.inv_ua, bu, w, a.x, lo, hi);
-        narrow_by<SV>(a.inv_va, bv, h, a.x, lo, hi);
+        int lo_u, hi_u, lo_v, hi_v;
+        bounds_by<SU>(a.inv_ua, bu, w, a.x, cw - 1, lo_u, hi_u);
+        bounds_by<SV>(a.inv_va, bv, h, a.x, cw - 1, lo_v, hi_v);
+        const int lo = std::max(lo_u, lo_v), hi = std::min(hi_u, hi_v);
         if (lo > hi) continue;
         const double t = lo + 0.5 - a.x;
         out[count++] = {cpx + static_cast<std::size_t>(py) * cw + lo, fixed_point(a.ua * t + bu),
