@@ -572,6 +572,68 @@ struct TurnedSpan {
 // nothing leave none), for coefficients ua and va of the signs SU and SV: the rows' arithmetic
 // alone, apart from their pixels, so that it keeps its values in registers. Returns how many
 // spans, and moves py past the rows looked at.
+#ifdef __SSE2__
+// Two rows side by side, in the two lanes of a vector: each lane goes through the same IEEE
+// operations as the scalar code (no fused multiply-add, the same NaN rules for max and min),
+// so each lane's result is bit for bit what one row alone gives.
+inline __m128d splat(double v) {
+    return _mm_set1_pd(v);
+}
+// ceil_within and floor_within of both lanes, in the two low int lanes.
+inline __m128i ceil_within2(__m128d v, __m128d lo, __m128d hi) {
+    const __m128d c = _mm_min_pd(_mm_max_pd(v, lo), hi);  // maxpd gives lo for a NaN
+    const __m128i i = _mm_cvttpd_epi32(c);
+    const __m128d up = _mm_cmpgt_pd(c, _mm_cvtepi32_pd(i));
+    return _mm_sub_epi32(i, _mm_shuffle_epi32(_mm_castpd_si128(up), _MM_SHUFFLE(3, 3, 2, 0)));
+}
+inline __m128i floor_within2(__m128d v, __m128d lo, __m128d hi) {
+    const __m128d c = _mm_min_pd(_mm_max_pd(v, lo), hi);
+    const __m128i i = _mm_cvttpd_epi32(c);
+    const __m128d down = _mm_cmplt_pd(c, _mm_cvtepi32_pd(i));
+    return _mm_add_epi32(i, _mm_shuffle_epi32(_mm_castpd_si128(down), _MM_SHUFFLE(3, 3, 2, 0)));
+}
+// bounds_by for two rows.
+template <int Sign>
+[[gnu::always_inline]] inline void bounds_by2(double inv_a, __m128d b, double size, double origin,
+                                              int last, __m128i& lo, __m128i& hi) {
+    if constexpr (Sign == 0) {
+        const __m128d in =
+            _mm_and_pd(_mm_cmpge_pd(b, _mm_setzero_pd()), _mm_cmplt_pd(b, splat(size)));
+        const __m128i in32 = _mm_shuffle_epi32(_mm_castpd_si128(in), _MM_SHUFFLE(3, 3, 2, 0));
+        lo = _mm_setzero_si128();
+        hi = _mm_sub_epi32(_mm_and_si128(in32, _mm_set1_epi32(last + 1)), _mm_set1_epi32(1));
+    } else {
+        const __m128d neg_b = _mm_xor_pd(b, splat(-0.0));
+        const __m128d t0 = _mm_mul_pd(neg_b, splat(inv_a));
+        const __m128d t1 = _mm_mul_pd(_mm_sub_pd(splat(size), b), splat(inv_a));
+        const __m128d e0 = _mm_sub_pd(_mm_add_pd(t0, splat(origin)), splat(0.5));
+        const __m128d e1 = _mm_sub_pd(_mm_add_pd(t1, splat(origin)), splat(0.5));
+        if constexpr (Sign > 0) {
+            const __m128d from = splat(0), to = splat(last + 1);
+            lo = ceil_within2(e0, from, to);
+            hi = _mm_sub_epi32(ceil_within2(e1, from, to), _mm_set1_epi32(1));
+        } else {
+            const __m128d from = splat(-1), to = splat(last);
+            lo = _mm_add_epi32(floor_within2(e1, from, to), _mm_set1_epi32(1));
+            hi = floor_within2(e0, from, to);
+        }
+    }
+}
+inline __m128i max_epi32(__m128i a, __m128i b) {
+    const __m128i gt = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
+}
+inline __m128i min_epi32(__m128i a, __m128i b) {
+    const __m128i gt = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(gt, b), _mm_andnot_si128(gt, a));
+}
+#endif
+
+// The exact spans of canvas rows py.. up to row1, at most `most` of them (rows that cover
+// nothing leave none), for coefficients ua and va of the signs SU and SV: the rows' arithmetic
+// alone, apart from their pixels, so that it keeps its values in registers, two rows at a time
+// where the machine has two-lane vectors. Returns how many spans, and moves py past the rows
+// looked at.
 template <int SU, int SV>
 int turned_spans(const Affine& m, const Canvas& c, const Image& img, int& py, int row1,
                  TurnedSpan* out, int most) {
@@ -580,6 +642,34 @@ int turned_spans(const Affine& m, const Canvas& c, const Image& img, int& py, in
     Pixel* const cpx = c.px;
     const int cw = c.w;
     int count = 0;
+#ifdef __SSE2__
+    for (; py <= row1 && count + 2 <= most; py += 2) {
+        const __m128d ty = _mm_sub_pd(
+            _mm_add_pd(_mm_cvtepi32_pd(_mm_setr_epi32(py, py + 1, 0, 0)), splat(0.5)), splat(a.y));
+        const __m128d bu = _mm_add_pd(_mm_mul_pd(splat(a.ub), ty), splat(a.xo));
+        const __m128d bv = _mm_add_pd(_mm_mul_pd(splat(a.vb), ty), splat(a.yo));
+        __m128i lo_u, hi_u, lo_v, hi_v;
+        bounds_by2<SU>(a.inv_ua, bu, w, a.x, cw - 1, lo_u, hi_u);
+        bounds_by2<SV>(a.inv_va, bv, h, a.x, cw - 1, lo_v, hi_v);
+        const __m128i lo = max_epi32(lo_u, lo_v), hi = min_epi32(hi_u, hi_v);
+        const __m128d t = _mm_sub_pd(_mm_add_pd(_mm_cvtepi32_pd(lo), splat(0.5)), splat(a.x));
+        const __m128d u = _mm_add_pd(_mm_mul_pd(splat(a.ua), t), bu);
+        const __m128d v = _mm_add_pd(_mm_mul_pd(splat(a.va), t), bv);
+        alignas(16) double us[2], vs[2];
+        alignas(16) int los[4], his[4];
+        _mm_store_pd(us, u);
+        _mm_store_pd(vs, v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(los), lo);
+        _mm_store_si128(reinterpret_cast<__m128i*>(his), hi);
+        for (int k = 0; k < 2 && py + k <= row1; ++k) {
+            if (los[k] > his[k]) continue;
+            out[count++] = {cpx + static_cast<std::size_t>(py + k) * cw + los[k],
+                            fixed_point(us[k]), fixed_point(vs[k]), his[k] - los[k] + 1};
+        }
+    }
+    py = std::min(py, row1 + 1);
+    return count;
+#else
     for (; py <= row1 && count < most; ++py) {
         const double ty = py + 0.5 - a.y;
         const double bu = a.ub * ty + a.xo, bv = a.vb * ty + a.yo;
@@ -593,6 +683,7 @@ int turned_spans(const Affine& m, const Canvas& c, const Image& img, int& py, in
                         fixed_point(a.va * t + bv), hi - lo + 1};
     }
     return count;
+#endif
 }
 
 using SpansFn = int (*)(const Affine&, const Canvas&, const Image&, int&, int, TurnedSpan*, int);
