@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "lockstep/globals.h"
+#include "lockstep/player.h"
 #include "lockstep/queries.h"
 #include "lockstep/setup.h"
 #include "net/frame.h"
@@ -117,6 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rt::buffer_delete(m);
     if (!link->destroyed) dp_link_destroy(link, false);
     dp_link_destroy(stream, false);
+    // States taken for this machine's slot are its player's until played: they go first.
+    for (const dp_player_ref& p : g_dp_player_list) {
+        while (p && !p->stateQueue.empty()) {
+            dp_state_destroy(*p->stateQueue.back());
+            p->stateQueue.pop_back();
+        }
+    }
     if (rt::buffer_live_count() != live) std::abort();  // every buffer given back
     drain();
     return 0;

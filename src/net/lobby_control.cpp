@@ -105,9 +105,15 @@ bool dp_net_packet__state_read(const dp_link& link, int buffer, int end) {
     const int size = rt::buffer_get_size(buffer);
     const int stop = end < 0 || end > size ? size : end;
     if (stop - rt::buffer_tell(buffer) < 1) return false;
+    const int bytes = stop - rt::buffer_tell(buffer);
     const double slot = rt::buffer_read(buffer, rt::buffer_u8);
     const dp_player_ref p = dp_player_at(slot);
     if (!p || !rt::eq(p->uid, link.uid)) return false;
+    if (bytes > dp_net_state_message_max || p->stateQueue.size() >= dp_net_state_queue_max) {
+        trace("Refused a state for P" + rt::string(slot) + ": " + rt::string(bytes) + " bytes, " +
+              rt::string(static_cast<double>(p->stateQueue.size())) + " states queued");
+        return false;
+    }
     const dp_state_ref s = dp_state_create();
     if (!dp_state_read(*s, buffer, stop)) {
         dp_state_destroy(*s);

@@ -2,6 +2,7 @@
 // lobby as one machine sees it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -47,6 +48,13 @@ void dp_net_current_clear(bool notify);
 // The state message (kind 42, written by the core's dp_net_packet__state_write): the reader
 // takes the slot byte and, when that slot holds a player of the link's machine, appends the
 // state that follows to the player's queue. A state that does not fit the message is refused
-// with a trace line and nothing is queued. The message ends at `end` (the buffer's size when
-// negative). True when a state was queued.
+// with a trace line and nothing is queued, and so is a state past either cap below. The
+// message ends at `end` (the buffer's size when negative). True when a state was queued.
+//
+// The caps: a slot's queue holds the states still to be played, no more than the input delay
+// twice and the lead of a machine that started first (a few hundred); and a state is its
+// controls, a chat text and the game's setup messages, some hundred bytes. A machine sending
+// past them would only grow this one's memory without end.
+inline constexpr std::size_t dp_net_state_queue_max = 8192;
+inline constexpr int dp_net_state_message_max = 16384;  // bytes after the kind
 bool dp_net_packet__state_read(const dp_link& link, int buffer, int end = -1);

@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "lockstep/globals.h"
 #include "lockstep/init.h"
@@ -93,6 +95,44 @@ TEST_F(HostAndState, StateMessagesJoinTheirSlotsQueue) {
     EXPECT_FALSE(dp_net_packet__state_read(link, g_dp_out, size - 1));
     EXPECT_EQ(g_dp_player_list[1]->stateQueue.size(), 1u);
     dp_state_destroy(*s);
+}
+
+// A machine can feed its slots no faster than the match plays them, and its states are small:
+// one far larger than any the game makes, or one past a queue no match fills, is refused.
+TEST_F(HostAndState, StatesPastTheCapsAreRefused) {
+    ASSERT_TRUE(dp_host(-1));
+    g_dp_player_list[1] = dp_player_create();
+    g_dp_player_list[1]->uid = 2;
+    dp_link link;
+    link.uid = 2;
+    const auto send = [&](const dp_state& s) {
+        dp_net_packet__state_write(g_dp_out, 1, s);
+        const int size = rt::buffer_tell(g_dp_out);
+        rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 1);
+        return dp_net_packet__state_read(link, g_dp_out, size);
+    };
+    const dp_state_ref big = dp_state_create();
+    for (const int size : {dp_net_state_message_max - 20, dp_net_state_message_max}) {
+        const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 7);
+        const int b = rt::buffer_create(size, rt::buffer_fixed, 1);
+        rt::buffer_write_bytes(b, bytes.data(), size);
+        big->buffers = {b};
+        EXPECT_EQ(send(*big), size < dp_net_state_message_max) << size;
+        rt::buffer_delete(b);
+    }
+    big->buffers.clear();
+    ASSERT_EQ(g_dp_player_list[1]->stateQueue.size(), 1u);
+
+    const dp_state_ref s = dp_state_create();
+    while (g_dp_player_list[1]->stateQueue.size() < dp_net_state_queue_max) ASSERT_TRUE(send(*s));
+    EXPECT_FALSE(send(*s));
+    EXPECT_EQ(g_dp_player_list[1]->stateQueue.size(), dp_net_state_queue_max);
+    // Played states make room again.
+    dp_state_destroy(*g_dp_player_list[1]->stateQueue.front());
+    g_dp_player_list[1]->stateQueue.pop_front();
+    EXPECT_TRUE(send(*s));
+    dp_state_destroy(*s);
+    dp_state_destroy(*big);
 }
 
 }  // namespace
