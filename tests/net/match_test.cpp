@@ -115,8 +115,9 @@ TEST(Match, MachineKilledBehindALossyRelayLeavesAtOneFrameEverywhere) {
 TEST(Match, KilledMachineLeavesAtOneFrameEverywhere) {
     Match m;
     const ShowOnExit shown{m.peers};
-    ASSERT_NO_FATAL_FAILURE(start_match(m, 3, {"--frames", "3000", "--limit-ms", "90000"}));
-    // Machine 3 (slot 2) dies without a word.
+    ASSERT_NO_FATAL_FAILURE(start_match(m, 3, {"--frames", "3000", "--limit-ms", "90000"},
+                                        {{}, {}, {"--hang-at", "1000"}}));
+    // Machine 3 (slot 2) dies without a word in frame 1000, however fast the machines run.
     kill_one(m, 2, "3000");
     for (auto& p : m.peers) p->finish(kWait);
 }

@@ -127,11 +127,12 @@ inline std::vector<std::string> expect_same_end(Peers& peers, const std::string&
     return lines;
 }
 
-// Kills machine `victim` once the match has run a while; every survivor lets its slot go at
-// one frame and the match ends alike on them. The survivors stay in the match's list.
+// Kills machine `victim` (started with --hang-at) once it has stopped dead at its frame; every
+// survivor lets its slot go at one frame and the match ends alike on them. The survivors stay
+// in the match's list.
 inline void kill_one(Match& m, size_t victim, const std::string& frames, int wait_ms = kPlay) {
     for (auto& p : m.peers) ASSERT_NE(p->wait_for("start", kPlay), "");
-    usleep(300000);
+    ASSERT_NE(m.peers[victim]->wait_for("hung", wait_ms), "");
     m.peers[victim]->kill();
     std::set<std::string> lefts;
     Peers survivors;
@@ -187,9 +188,9 @@ inline void kill_through_relay(int frames, int seed) {
     Match m;
     const ShowOnExit shown{m.peers};
     ASSERT_NO_FATAL_FAILURE(start_match(
-        m, 3, {"--frames", f, "--paced", "--limit-ms", std::to_string(seconds * 1000)}, {},
-        lossy(seed, seconds + 30)));
-    // Machine 2 (slot 1) dies without a word.
+        m, 3, {"--frames", f, "--paced", "--limit-ms", std::to_string(seconds * 1000)},
+        {{}, {"--hang-at", "100"}}, lossy(seed, seconds + 30)));
+    // Machine 2 (slot 1) dies without a word in frame 100.
     kill_one(m, 1, f, seconds * 1000);
     for (auto& p : m.peers) {
         const std::string left = p->find("left");

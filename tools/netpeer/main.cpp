@@ -10,6 +10,7 @@
 //   start <seed>                  the flow started, with the first draw of the shared generator
 //   chat <frame> <slot> <text>    a chat line played in that frame
 //   left <frame> <slot>           a player left the match when the flow reached that frame
+//   hung <frame>                  this machine stopped dead at that frame (--hang-at)
 //   desync <frame>                check values differed
 //   schedule <frames> <on time>   frames played, and those played as soon as they were due
 //   end <frame> <check> <sent>    the match's last frame, its check value, the bytes sent
@@ -22,9 +23,9 @@
 // one before (a machine held up) says so: `held up 697 ms`.
 //
 // Usage: netpeer (--host PORT | --join IP:PORT) [--machines N] [--frames N] [--seed S]
-//                [--chat FRAME:TEXT]... [--leave-at FRAME] [--limit-ms MS] [--delay N]
-//                [--password P] [--game-name N] [--game-version V] [--slots N] [--paced]
-//                [--tcp] [--trace]
+//                [--chat FRAME:TEXT]... [--leave-at FRAME] [--hang-at FRAME] [--limit-ms MS]
+//                [--delay N] [--password P] [--game-name N] [--game-version V] [--slots N]
+//                [--paced] [--tcp] [--trace]
 #include <time.h>
 
 #include <chrono>
@@ -70,6 +71,7 @@ struct Options {
     unsigned seed = 1;
     std::vector<std::pair<double, std::string>> chats;
     double leave_at = -1;
+    double hang_at = -1;  // stop dead there, as a machine that died, until killed
     double limit_ms = 60000;
     double delay = -1;
     bool quiet_trace = true;
@@ -168,6 +170,13 @@ void on_frame() {
     fold(std::floor(dp_random() * 1000));
     for (const auto& [at, text] : g_opt.chats) {
         if (at == frame) dp_text_send(text);
+    }
+    if (g_opt.hang_at >= 0 && frame >= g_opt.hang_at) {
+        // Silent from here on, whatever the test takes to kill it: the others see a machine
+        // die at a known frame, however fast or slow this machine ran.
+        std::printf("hung %.0f\n", frame);
+        std::fflush(stdout);
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     if (g_opt.leave_at >= 0 && frame >= g_opt.leave_at) {
         print_end(frame);
@@ -343,6 +352,8 @@ bool parse(int argc, char** argv) {
             g_opt.chats.emplace_back(std::atof(v.substr(0, colon).c_str()), v.substr(colon + 1));
         } else if (a == "--leave-at") {
             g_opt.leave_at = std::atof(next().c_str());
+        } else if (a == "--hang-at") {
+            g_opt.hang_at = std::atof(next().c_str());
         } else if (a == "--limit-ms") {
             g_opt.limit_ms = std::atof(next().c_str());
         } else if (a == "--delay") {
@@ -374,8 +385,8 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv)) {
         std::fprintf(stderr,
                      "usage: netpeer (--host PORT | --join IP:PORT) [--machines N] [--frames N] "
-                     "[--seed S] [--chat FRAME:TEXT] [--leave-at FRAME] [--limit-ms MS] "
-                     "[--delay N] [--trace]\n");
+                     "[--seed S] [--chat FRAME:TEXT] [--leave-at FRAME] [--hang-at FRAME] "
+                     "[--limit-ms MS] [--delay N] [--trace]\n");
         return 2;
     }
     g_keys.seed(g_opt.seed);
