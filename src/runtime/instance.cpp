@@ -271,16 +271,16 @@ double Instance::sprite_height() const {
 }
 
 int Instance::bbox_left() const {
-    return detail::box_of(const_cast<Instance&>(*this)).left;
+    return detail::box_of(*this).left;
 }
 int Instance::bbox_right() const {
-    return detail::box_of(const_cast<Instance&>(*this)).right;
+    return detail::box_of(*this).right;
 }
 int Instance::bbox_top() const {
-    return detail::box_of(const_cast<Instance&>(*this)).top;
+    return detail::box_of(*this).top;
 }
 int Instance::bbox_bottom() const {
-    return detail::box_of(const_cast<Instance&>(*this)).bottom;
+    return detail::box_of(*this).bottom;
 }
 
 bool Instance::place_free(double px, double py) {
@@ -349,7 +349,7 @@ double Instance::distance_to_object(int obj) {
     detail::collect(obj, snap.items);
     for (Instance* o : snap.items) {
         if (o == this) continue;
-        const Box& ob = detail::box_of(*o);
+        const Box ob = detail::box_of(*o);
         const double dx = std::max(0, std::max(ob.left - b.right, b.left - ob.right));
         const double dy = std::max(0, std::max(ob.top - b.bottom, b.top - ob.bottom));
         const double d = rt::sqrt(dx * dx + dy * dy);

@@ -110,25 +110,25 @@ struct Box {
     bool empty() const { return right < left || bottom < top; }
 };
 
-// The world's bookkeeping for one instance; game code never touches it.
+// The world's bookkeeping for one instance; game code never touches it. 32 bytes, so that
+// with the virtual table before it and the variables a move reads after it the instance's
+// first two cache lines hold all a plain mover's step reads (see Variables). The collision
+// box is not kept here: the index keeps the box of each instance it holds, and works out the
+// cells a box covers from the box itself.
 struct InstanceState {
     int id = 0;
     int object = -1;
     int slot = -1;        // its entry in the world's compact array
     bool marked = false;  // destroyed, removed at the end of the stage
     bool active = true;
-    bool box_dirty = true;
-    bool has_mask = false;
-    bool grid_dirty = false;
-    bool in_grid = false;
+    bool grid_dirty = false;  // in the world's list of instances whose place in the index is stale
     Instance* replaced_by = nullptr;  // instance_change made a new object for this instance
     // The world's count of previous-position passes when xprevious and yprevious were last
     // stored: a pass since then that the instance took part in left them at x and y, which
     // have not been written since (world_state.h, save_previous).
     std::uint64_t previous_pass = 0;
-    Box box;
-    int cell_x0 = 0, cell_y0 = 0, cell_x1 = -1, cell_y1 = -1;
 };
+static_assert(sizeof(InstanceState) == 32);
 
 // Stores a built-in variable with its effects (motion coupling, the collision index).
 void write_builtin(Instance& self, Var var, double value);
@@ -195,9 +195,9 @@ class Alarms {
 };
 
 // The built-in variables of an instance (see the top of this file). What a step reads of a
-// moving instance comes first: with the world's bookkeeping before it, it fills the first
-// three cache lines of the instance. The second holds the position and the speeds the motion
-// stage reads and writes; the third what the box is worked out from and what friction and
+// moving instance comes first: with the world's bookkeeping before it, it fills the first two
+// cache lines of the instance. Those hold the position and the speeds the motion stage reads
+// and writes, and what the box is worked out from at every move; after them, what friction and
 // gravity read (a friction or gravity write recomputes the motion from direction).
 struct Variables {
     Builtin<detail::Var::x> x;
@@ -207,13 +207,13 @@ struct Variables {
     Builtin<detail::Var::yprevious> yprevious;
     Builtin<detail::Var::hspeed> hspeed;
     Builtin<detail::Var::vspeed> vspeed;
-
     Builtin<detail::Var::speed> speed;
     Builtin<detail::Var::sprite_index, int> sprite_index{-1};
     Builtin<detail::Var::mask_index, int> mask_index{-1};  // -1: the sprite's mask
     Builtin<detail::Var::image_xscale> image_xscale{1};
     Builtin<detail::Var::image_yscale> image_yscale{1};
     Builtin<detail::Var::image_angle> image_angle;
+
     Builtin<detail::Var::friction> friction;
     Builtin<detail::Var::gravity> gravity;
     Builtin<detail::Var::direction> direction;  // degrees, 0 right, 90 up, [0, 360)
@@ -235,6 +235,8 @@ namespace detail {
 struct Bookkeeping {
     InstanceState rt_;
 };
+// Where Variables begins in an instance: after the virtual table and the bookkeeping.
+constexpr std::size_t variables_start = sizeof(void*) + sizeof(Bookkeeping);
 }  // namespace detail
 
 // Aligned to a cache line, so that what a step reads of every instance lies in as few lines
@@ -369,6 +371,18 @@ constexpr std::size_t offset_of(Var v) {
     }
     return 0;
 }
+
+// A plain mover's step reads its position and speeds, and what its box is worked out from:
+// each of them lies in the instance's first two cache lines.
+constexpr bool in_first_two_lines(Var v, std::size_t size) {
+    return variables_start + offset_of(v) + size <= 128;
+}
+static_assert(in_first_two_lines(Var::x, 8) && in_first_two_lines(Var::y, 8) &&
+              in_first_two_lines(Var::xprevious, 8) && in_first_two_lines(Var::yprevious, 8) &&
+              in_first_two_lines(Var::hspeed, 8) && in_first_two_lines(Var::vspeed, 8) &&
+              in_first_two_lines(Var::sprite_index, 4) && in_first_two_lines(Var::mask_index, 4) &&
+              in_first_two_lines(Var::image_xscale, 8) &&
+              in_first_two_lines(Var::image_yscale, 8) && in_first_two_lines(Var::image_angle, 8));
 
 // The instance a built-in variable belongs to: every Variables is an Instance's.
 template <Var V, class T>

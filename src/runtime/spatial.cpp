@@ -34,12 +34,12 @@ void Grid::watch_changes() {
     all_changed_ = false;
 }
 
-void Grid::note_slots_in(int x0, int y0, int x1, int y1) {
+void Grid::note_slots_in(const CellLayout::Range& r) {
     auto note = [this](int slot) {
         if (static_cast<size_t>(slot) < noted_.size()) noted_[static_cast<size_t>(slot)] = 1;
     };
-    for (int cy = y0; cy <= y1; ++cy) {
-        for (int cx = x0; cx <= x1; ++cx) {
+    for (int cy = r.y0; cy <= r.y1; ++cy) {
+        for (int cx = r.x0; cx <= r.x1; ++cx) {
             const Cell& c = cells_[layout_.index(cx, cy)];
             for (int i = 0; i < std::min(c.count, Cell::inline_size); ++i) note(c.slots[i]);
             for (int n = c.more; n >= 0; n = blocks_[n].next) {
@@ -107,75 +107,57 @@ void Grid::take(size_t cell, int slot) {
     }
 }
 
-void Grid::insert(int slot, InstanceState& s, const Box& box, int object) {
+void Grid::insert(int slot, const Box& box, int object) {
     if (static_cast<size_t>(slot) + 1 >= boxes_.size()) {
         boxes_.resize(static_cast<size_t>(slot) + 2);
         objects_.resize(static_cast<size_t>(slot) + 2, -1);
     }
     boxes_[static_cast<size_t>(slot) + 1] = box;
     objects_[static_cast<size_t>(slot) + 1] = object;
-    s.cell_x0 = layout_.col(box.left);
-    s.cell_x1 = layout_.col(box.right);
-    s.cell_y0 = layout_.row(box.top);
-    s.cell_y1 = layout_.row(box.bottom);
-    for (int cy = s.cell_y0; cy <= s.cell_y1; ++cy) {
-        for (int cx = s.cell_x0; cx <= s.cell_x1; ++cx) add(layout_.index(cx, cy), slot);
+    const CellLayout::Range r = layout_.range(box);
+    for (int cy = r.y0; cy <= r.y1; ++cy) {
+        for (int cx = r.x0; cx <= r.x1; ++cx) add(layout_.index(cx, cy), slot);
     }
-    note_cells(s.cell_x0, s.cell_y0, s.cell_x1, s.cell_y1);
-    s.in_grid = true;
+    note_cells(r);
 }
 
-void Grid::remove(int slot, InstanceState& s) {
-    if (!s.in_grid) return;
-    note_cells(s.cell_x0, s.cell_y0, s.cell_x1, s.cell_y1);  // the slot itself among them
-    for (int cy = s.cell_y0; cy <= s.cell_y1; ++cy) {
-        for (int cx = s.cell_x0; cx <= s.cell_x1; ++cx) take(layout_.index(cx, cy), slot);
+void Grid::remove(int slot) {
+    if (!holds(slot)) return;
+    Box& kept = boxes_[static_cast<size_t>(slot) + 1];
+    const CellLayout::Range r = layout_.range(kept);
+    note_cells(r);  // the slot itself among them
+    for (int cy = r.y0; cy <= r.y1; ++cy) {
+        for (int cx = r.x0; cx <= r.x1; ++cx) take(layout_.index(cx, cy), slot);
     }
-    boxes_[static_cast<size_t>(slot) + 1] = Box{};
-    s.in_grid = false;
+    kept = Box{};
 }
 
 // Only the cells the box leaves and enters are touched: a mover crossing into the next column
 // keeps its place in the cells it still covers.
-void Grid::update(int slot, InstanceState& s, const Box& box, int object) {
-    if (!s.in_grid) {
-        insert(slot, s, box, object);
-        return;
-    }
-    objects_[static_cast<size_t>(slot) + 1] = object;
-    // The same box changes nothing. (An instance changes object only out of the grid:
-    // instance_change takes it out first.)
-    Box& kept = boxes_[static_cast<size_t>(slot) + 1];
+void Grid::relocate(int slot, Box& kept, const Box& box) {
+    // The same box changes nothing.
     if (kept.left == box.left && kept.top == box.top && kept.right == box.right &&
         kept.bottom == box.bottom) {
         return;
     }
+    const Box old = kept;
     kept = box;
-    const int x0 = layout_.col(box.left), x1 = layout_.col(box.right);
-    const int y0 = layout_.row(box.top), y1 = layout_.row(box.bottom);
     // The box changed, whether or not its cells did: what the slots around it meet may too.
-    note_cells(s.cell_x0, s.cell_y0, s.cell_x1, s.cell_y1);
-    if (x0 == s.cell_x0 && x1 == s.cell_x1 && y0 == s.cell_y0 && y1 == s.cell_y1) return;
-    auto inside = [](int cx, int cy, int l, int t, int r, int b) {
-        return cx >= l && cx <= r && cy >= t && cy <= b;
-    };
-    for (int cy = s.cell_y0; cy <= s.cell_y1; ++cy) {
-        for (int cx = s.cell_x0; cx <= s.cell_x1; ++cx) {
-            if (!inside(cx, cy, x0, y0, x1, y1)) take(layout_.index(cx, cy), slot);
+    note_cells(old);
+    if (layout_.same_cells(old, box)) return;
+    const CellLayout::Range was = layout_.range(old), now = layout_.range(box);
+    if (now == was) return;
+    for (int cy = was.y0; cy <= was.y1; ++cy) {
+        for (int cx = was.x0; cx <= was.x1; ++cx) {
+            if (!now.holds(cx, cy)) take(layout_.index(cx, cy), slot);
         }
     }
-    for (int cy = y0; cy <= y1; ++cy) {
-        for (int cx = x0; cx <= x1; ++cx) {
-            if (!inside(cx, cy, s.cell_x0, s.cell_y0, s.cell_x1, s.cell_y1)) {
-                add(layout_.index(cx, cy), slot);
-            }
+    for (int cy = now.y0; cy <= now.y1; ++cy) {
+        for (int cx = now.x0; cx <= now.x1; ++cx) {
+            if (!was.holds(cx, cy)) add(layout_.index(cx, cy), slot);
         }
     }
-    s.cell_x0 = x0;
-    s.cell_x1 = x1;
-    s.cell_y0 = y0;
-    s.cell_y1 = y1;
-    note_cells(x0, y0, x1, y1);
+    note_cells(now);
 }
 
 }  // namespace rt::detail

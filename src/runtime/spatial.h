@@ -6,8 +6,10 @@
 // query over neighbouring cells reads a line or two; a crowded cell chains its other slots in
 // small blocks of one pool. The grid keeps the box each slot was indexed with in an array of
 // its own, 16 bytes a slot: a query reads boxes from there, never from the instances or the
-// world's larger slots. A query reports each slot whose box meets once, in no particular
-// order: callers that need the creation order sort what they collect.
+// world's larger slots. The cells a slot lies in are worked out again from that box when it
+// moves or leaves, rather than kept: a mover's step reads no more than its box. A query
+// reports each slot whose box meets once, in no particular order: callers that need the
+// creation order sort what they collect.
 //
 // The grid can also find every two slots whose boxes meet in one walk over the cells that hold
 // two slots or more, in the order they lie in memory, and note from then on each slot whose
@@ -36,6 +38,22 @@ struct CellLayout {
     int col(int x) const { return std::clamp(x >> shift, 0, cols - 1); }
     int row(int y) const { return std::clamp(y >> shift, 0, rows - 1); }
     size_t index(int col, int row) const { return static_cast<size_t>(row) * cols + col; }
+    // The cells a box lies in, clamped as col and row are.
+    struct Range {
+        int x0, y0, x1, y1;
+        bool operator==(const Range&) const = default;
+        bool holds(int cx, int cy) const { return cx >= x0 && cx <= x1 && cy >= y0 && cy <= y1; }
+    };
+    Range range(const Box& b) const {
+        return {col(b.left), row(b.top), col(b.right), row(b.bottom)};
+    }
+    // Whether two boxes lie in the same cells, told by their edges' cells before the clamp onto
+    // the room (boxes in the same cells beyond the room's edge may be told apart).
+    bool same_cells(const Box& a, const Box& b) const {
+        return ((a.left >> shift) == (b.left >> shift)) &
+               ((a.right >> shift) == (b.right >> shift)) & ((a.top >> shift) == (b.top >> shift)) &
+               ((a.bottom >> shift) == (b.bottom >> shift));
+    }
     // A box that meets `query` and lies in several cells is reported only from the cell of the
     // meeting's top left corner, which both boxes cover.
     bool reports(const Box& b, const Box& query, int col_here, int row_here) const {
@@ -54,11 +72,28 @@ class Grid {
   public:
     // Empties the grid and sizes it for a room.
     void reset(int room_width, int room_height);
-    // The grid keeps each slot's object beside its box, for the walk over meeting pairs.
-    void insert(int slot, InstanceState& st, const Box& box, int object);
-    void remove(int slot, InstanceState& st);
-    // Moves an instance already in the grid to the cells of its new box.
-    void update(int slot, InstanceState& st, const Box& box, int object);
+    // Puts a slot in the grid at a box that is not empty, or moves it there when it is in the
+    // grid already. The grid keeps each slot's object beside its box, for the walk over meeting
+    // pairs. Most moves stay in the cells they were in and need only the box stored: that is
+    // settled here, inline, as every move of every instance asks it (an instance changes
+    // object only out of the grid: instance_change takes it out first).
+    void update(int slot, const Box& box, int object) {
+        const size_t k = static_cast<size_t>(slot) + 1;
+        if (k >= boxes_.size() || boxes_[k].empty()) {
+            insert(slot, box, object);
+            return;
+        }
+        Box& kept = boxes_[k];
+        if (!watching_ && layout_.same_cells(kept, box)) {
+            kept = box;
+            return;
+        }
+        relocate(slot, kept, box);
+    }
+    // Takes a slot out of the grid; one not in it stays out.
+    void remove(int slot);
+    // Whether the slot is in the grid: only a slot in it has a box there that is not empty.
+    bool holds(int slot) const { return !box(slot).empty(); }
 
     // Calls f(slot) once for each slot but skip whose box meets box.
     template <class F>
@@ -111,13 +146,20 @@ class Grid {
         int count;
         int next;  // the next block of the same cell, or -1
     };
+    void insert(int slot, const Box& box, int object);
+    // Moves a slot in the grid, kept being its box there, to box.
+    void relocate(int slot, Box& kept, const Box& box);
     void add(size_t cell, int slot);
     void take(size_t cell, int slot);
-    // While watching, notes every slot in the cells from (x0, y0) to (x1, y1).
-    void note_cells(int x0, int y0, int x1, int y1) {
-        if (watching_) note_slots_in(x0, y0, x1, y1);
+    // While watching, notes every slot in the cells of a range.
+    void note_cells(const CellLayout::Range& r) {
+        if (watching_) note_slots_in(r);
     }
-    void note_slots_in(int x0, int y0, int x1, int y1);
+    // While watching, notes every slot in the cells of a box.
+    void note_cells(const Box& b) {
+        if (watching_) note_slots_in(layout_.range(b));
+    }
+    void note_slots_in(const CellLayout::Range& r);
     static void set_bit(std::vector<std::uint64_t>& bits, size_t k) {
         bits[k / 64] |= std::uint64_t{1} << (k % 64);
     }

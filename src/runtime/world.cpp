@@ -537,13 +537,11 @@ void Instance::instance_change(int obj, bool perf) {
     Access::alarms(n.alarm) = Access::alarms(alarm);
 
     flush();
-    w.grid.remove(rt_.slot, rt_);
+    w.grid.remove(rt_.slot);
     index_remove(rt_.slot);
     InstanceState& ns = st(n);
     ns = rt_;
-    ns.in_grid = false;
     ns.grid_dirty = false;
-    ns.box_dirty = true;
     ns.replaced_by = nullptr;
     take_object(n, obj);
     rt_.replaced_by = &n;

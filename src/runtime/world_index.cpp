@@ -80,18 +80,8 @@ Box box_at(const Instance& inst, double x, double y, bool& has_mask) {
             rounded_pixel(y + y1) - 1};
 }
 
-const Box& box_of(Instance& inst) {
-    InstanceState& s = st(inst);
-    if (s.box_dirty) {
-        s.box = box_at(inst, inst.x, inst.y, s.has_mask);
-        s.box_dirty = false;
-    }
-    return s.box;
-}
-
 void touched(Instance& inst) {
     InstanceState& s = st(inst);
-    s.box_dirty = true;
     if (s.id == 0 || s.replaced_by) return;  // not in the world
     World& w = world();
     ++w.changes;
@@ -106,14 +96,15 @@ void flush_dirty() {
     for (Instance* p : w.dirty) {
         InstanceState& s = st(*p);
         s.grid_dirty = false;
-        const Box& b = box_of(*p);
+        bool has_mask = false;
+        const Box b = box_at(*p, p->x, p->y, has_mask);
         Slot& slot = w.slots[static_cast<size_t>(s.slot)];
         slot.box = b;
-        const bool belongs = s.active && !s.marked && !s.replaced_by && s.has_mask && !b.empty();
+        const bool belongs = s.active && !s.marked && !s.replaced_by && has_mask && !b.empty();
         if (!belongs) {
-            w.grid.remove(s.slot, s);
+            w.grid.remove(s.slot);
         } else {
-            w.grid.update(s.slot, s, b, slot.object);
+            w.grid.update(s.slot, b, slot.object);
         }
     }
     w.dirty.clear();
@@ -125,9 +116,7 @@ void grid_reset(int room_width, int room_height) {
     w.dirty.clear();
     for (int k : w.order) {
         Slot& slot = w.slots[static_cast<size_t>(k)];
-        InstanceState& s = st(*slot.inst);
-        s.in_grid = false;
-        s.grid_dirty = false;
+        st(*slot.inst).grid_dirty = false;
         touched(*slot.inst);
     }
     flush();

@@ -249,7 +249,6 @@ void remove_all(bool keep_persistent);
 
 // The collision index.
 void touched(Instance& inst);  // the box may have changed
-const Box& box_of(Instance& inst);
 // The box the instance would have at (x, y).
 Box box_at(const Instance& inst, double x, double y, bool& has_mask);
 // The one pixel that holds (x, y), bounded far outside any room.
@@ -293,6 +292,28 @@ bool slot_meets_any(int k, Pass&& pass) {
     World& w = world();
     flush();
     return w.grid.any(w.grid.box(k), k, pass);
+}
+
+// The instance's collision box of the moment, and whether it has a mask: without one its box
+// is the pixel at its position. The index keeps the box of every instance it holds, brought up
+// to date here as before any query; any other has its box worked out (only an alive instance
+// with a mask and a box that is not empty is in the index).
+inline Box box_of(const Instance& inst, bool& has_mask) {
+    const InstanceState& s = st(inst);
+    if (s.slot >= 0 && !s.replaced_by) {
+        World& w = world();
+        if (s.grid_dirty) flush_dirty();
+        const Box& kept = w.grid.box(s.slot);
+        if (!kept.empty()) {
+            has_mask = true;
+            return kept;
+        }
+    }
+    return box_at(inst, inst.x, inst.y, has_mask);
+}
+inline Box box_of(const Instance& inst) {
+    bool has_mask = false;
+    return box_of(inst, has_mask);
 }
 
 // Whether the box meets the room, for Outside Room.

@@ -225,17 +225,19 @@ bool found_a_target(World& w, int k, std::uint64_t handling_version) {
         while (again && alive(*self)) {
             again = false;
             // Without a sprite or mask an instance meets nothing, as place_meeting says.
-            const Box& own = box_of(*self);
-            if (!st(*self).has_mask) break;
+            bool has_mask = false;
+            const Box own = box_of(*self, has_mask);
+            if (!has_mask) break;
             if (w.changes != looked) {
                 candidates(own, all, self, 0, met);
                 looked = w.changes;
             }
-            // Nothing has changed since the look, so each entry is as the index has it.
+            // Nothing has changed since the look, so each entry is as the index has it, its
+            // box there, and self's box is own.
             for (Instance* o : met) {
                 if (!alive(*self)) break;
                 if (st(*o).id <= last || !object_is_a(st(*o).object, target)) continue;
-                if (!alive(*o) || !boxes_meet(box_of(*self), box_of(*o))) continue;
+                if (!alive(*o) || !boxes_meet(own, w.grid.box(st(*o).slot))) continue;
                 last = st(*o).id;
                 collide(*self, *o, fn);
                 check_handling(w);

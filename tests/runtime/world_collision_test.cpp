@@ -273,7 +273,34 @@ TEST_F(Collisions, TheIndexAgreesWithAPlainSearch) {
             }
             return static_cast<int>(rt::noone);
         };
+        // The boxes the plain search reads are those worked out from each prop's position,
+        // mask and scales (the turned ones aside), whatever copy of them the index keeps.
+        auto boxes_as_worked_out = [&](const std::string& when) {
+            std::vector<int> everyone = ids;
+            everyone.push_back(probe->id());
+            for (int id : everyone) {
+                rt::Instance* p = rt::instance_get(id);
+                if (!p || p->image_angle != 0) continue;
+                int box[4];
+                if (p->sprite_index < 0) {
+                    box[0] = box[2] = static_cast<int>(rt::floor(p->x));
+                    box[1] = box[3] = static_cast<int>(rt::floor(p->y));
+                } else {
+                    // spr_ball8: 8 x 8 about its origin at 4, 4; the scales are above 0.
+                    const double sx = p->image_xscale, sy = p->image_yscale;
+                    box[0] = static_cast<int>(rt::round(p->x - 4 * sx));
+                    box[1] = static_cast<int>(rt::round(p->y - 4 * sy));
+                    box[2] = static_cast<int>(rt::round(p->x + 4 * sx)) - 1;
+                    box[3] = static_cast<int>(rt::round(p->y + 4 * sy)) - 1;
+                }
+                ASSERT_EQ(p->bbox_left(), box[0]) << when << ", instance " << id;
+                ASSERT_EQ(p->bbox_top(), box[1]) << when << ", instance " << id;
+                ASSERT_EQ(p->bbox_right(), box[2]) << when << ", instance " << id;
+                ASSERT_EQ(p->bbox_bottom(), box[3]) << when << ", instance " << id;
+            }
+        };
         auto agree = [&](const std::string& when) {
+            boxes_as_worked_out(when);
             for (int q = 0; q < 300; ++q) {
                 const double px = (next(700) - 100) * spread + 0.5 * next(2);
                 const double py = (next(520) - 100) * spread;
