@@ -834,6 +834,71 @@ struct IntegerBlit {
     }
 };
 
+// A quarter turn at unit scale, in whole pixels: canvas row py reads picture column
+// su * py + cu and canvas column px reads picture row sv * px + cv (su and sv are 1 or -1).
+// Each canvas row walks down (or up) one picture column.
+template <int Mode, bool Opaque, bool Tinted, bool FullAlpha>
+void blit_quarter(const BlitJob& j, int su, int cu, int sv, int cv) {
+    const Canvas& c = *j.c;
+    const Image& img = *j.img;
+    const Pixel* const ipx = img.px;
+    Pixel* const cpx = c.px;
+    const int iw = img.w, cw = c.w;
+    int y0 = su > 0 ? -cu : cu - iw + 1, y1 = su > 0 ? iw - 1 - cu : cu;
+    int x0 = sv > 0 ? -cv : cv - img.h + 1, x1 = sv > 0 ? img.h - 1 - cv : cv;
+    y0 = std::max(y0, 0);
+    x0 = std::max(x0, 0);
+    y1 = std::min(y1, c.h - 1);
+    x1 = std::min(x1, cw - 1);
+    if (x0 > x1 || y0 > y1) return;
+    const int n = x1 - x0 + 1;
+    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(sv) * iw;
+    const Pixel* src = ipx + (su * y0 + cu) + static_cast<std::ptrdiff_t>(sv * x0 + cv) * iw;
+    Pixel* row = cpx + static_cast<std::size_t>(y0) * cw + x0;
+    constexpr bool copies = Mode == blend_normal && !Tinted && FullAlpha;
+    if (copies && img.runs && img.runs->solid) {
+        for (int py = y0; py <= y1; ++py, src += su, row += cw) {
+            for (int k = 0; k < n; ++k) row[k] = src[k * step];
+        }
+        return;
+    }
+    if (copies && j.keyed) {
+        for (int py = y0; py <= y1; ++py, src += su, row += cw) {
+            int k = 0;
+#ifdef __SSE2__
+            for (; k + 4 <= n; k += 4) {
+                const Pixel* s = src + k * step;
+                const __m128i texels =
+                    _mm_setr_epi32(static_cast<int>(s[0]), static_cast<int>(s[step]),
+                                   static_cast<int>(s[2 * step]), static_cast<int>(s[3 * step]));
+                const __m128i mask = _mm_srai_epi32(texels, 31);
+                __m128i* const d = reinterpret_cast<__m128i*>(row + k);
+                _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(mask, texels),
+                                                 _mm_andnot_si128(mask, _mm_loadu_si128(d))));
+            }
+#endif
+            for (; k < n; ++k) {
+                const Pixel s = src[k * step], mask = 0u - (s >> 31);
+                row[k] = (s & mask) | (row[k] & ~mask);
+            }
+        }
+        return;
+    }
+    for (int py = y0; py <= y1; ++py, src += su, row += cw) {
+        for (int k = 0; k < n; ++k) {
+            put_texel<Mode, Opaque, Tinted, FullAlpha>(row[k], src[k * step], j.tr, j.tg, j.tb,
+                                                       j.alpha);
+        }
+    }
+}
+
+template <int M, bool O, bool T, bool A>
+struct QuarterBlit {
+    static void run(const BlitJob& j, int su, int cu, int sv, int cv) {
+        blit_quarter<M, O, T, A>(j, su, cu, sv, cv);
+    }
+};
+
 template <int M, bool O, bool T, bool A>
 struct AffineBlit {
     static void run(const BlitJob& j, const Affine& m, int r0, int r1) {
@@ -851,6 +916,31 @@ bool whole_turns(double angle) {
         return static_cast<double>(whole) == angle && whole % 360 == 0;
     }
     return std::fmod(angle, 360.0) == 0.0;
+}
+
+// A place in whole 65536ths of a pixel within 2^24 pixels. Sums and differences of a few such
+// values, of whole numbers below 2^16 and of halves are exact in doubles, so the turned and
+// scaled arithmetic of a quarter turn at unit scale placed so works out the exact mapping: the
+// one that stepping in whole pixels gives as well.
+bool on_fine_grid(double v) {
+    if (!(std::fabs(v) < 16777216.0)) return false;
+    const double s = v * 65536.0;
+    return s == static_cast<double>(static_cast<std::int64_t>(s));
+}
+
+// The picture with its origin (xo, yo) at (x, y), mirrored as mx and my tell but not turned or
+// scaled, in whole pixels.
+void blit_unturned(const Canvas& c, const Image& img, const Paint& paint, const BlitJob& job,
+                   double x, double y, double xo, double yo, bool mx, bool my) {
+    // As pixel_of(x + xo - 0.5) and first_centre_at(x - xo), without the library calls;
+    // beyond a billion pixels either way they are off the canvas alike.
+    const int dx = static_cast<int>(mx ? span_floor(x + xo - 0.5) : span_ceil(x - xo - 0.5));
+    const int dy = static_cast<int>(my ? span_floor(y + yo - 0.5) : span_ceil(y - yo - 0.5));
+    // Wholly off the canvas (a wall beyond the view, a bullet gone past the edge): nothing
+    // more to do.
+    const int left = mx ? dx - img.w + 1 : dx, top = my ? dy - img.h + 1 : dy;
+    if (left >= c.w || top >= c.h || left + img.w <= 0 || top + img.h <= 0) return;
+    dispatch<IntegerBlit>(c, paint, job, dx, mx, dy, my);
 }
 
 }  // namespace
@@ -907,21 +997,34 @@ void blit(Canvas& c, const Image& img, double x, double y, double xo, double yo,
                 clamp_alpha(paint.alpha),
                 img.runs && img.runs->keyed};
     const bool unturned = whole_turns(angle);
-    if (unturned && (xs == 1.0 || xs == -1.0) && (ys == 1.0 || ys == -1.0)) {
-        const bool mx = xs < 0, my = ys < 0;
-        // As pixel_of(x + xo - 0.5) and first_centre_at(x - xo), without the library calls;
-        // beyond a billion pixels either way they are off the canvas alike.
-        const int dx = static_cast<int>(mx ? span_floor(x + xo - 0.5) : span_ceil(x - xo - 0.5));
-        const int dy = static_cast<int>(my ? span_floor(y + yo - 0.5) : span_ceil(y - yo - 0.5));
-        // Wholly off the canvas (a wall beyond the view, a bullet gone past the edge): nothing
-        // more to do.
-        const int left = mx ? dx - img.w + 1 : dx, top = my ? dy - img.h + 1 : dy;
-        if (left >= c.w || top >= c.h || left + img.w <= 0 || top + img.h <= 0) return;
-        dispatch<IntegerBlit>(c, paint, job, dx, mx, dy, my);
+    const bool unit = (xs == 1.0 || xs == -1.0) && (ys == 1.0 || ys == -1.0);
+    if (unturned && unit) {
+        blit_unturned(c, img, paint, job, x, y, xo, yo, xs < 0, ys < 0);
         return;
     }
     double sn, cs;
     dsincos(angle, sn, cs);
+    // A quarter or half turn at unit scale, placed on whole 65536ths of a pixel: the turned
+    // arithmetic below would work out the exact mapping, which whole-pixel stepping gives.
+    if (unit && (sn == 0.0 || cs == 0.0) && img.w < 65536 && img.h < 65536 && c.w < 65536 &&
+        c.h < 65536 && on_fine_grid(x) && on_fine_grid(y) && on_fine_grid(xo) &&
+        on_fine_grid(yo)) {
+        if (sn == 0.0 && (cs == 1.0 || cs == -1.0)) {
+            // u = (cs / xs) (cx - x) + xo, v = (cs / ys) (cy - y) + yo: a flip.
+            blit_unturned(c, img, paint, job, x, y, xo, yo, cs / xs < 0, cs / ys < 0);
+            return;
+        }
+        if (cs == 0.0 && (sn == 1.0 || sn == -1.0)) {
+            // u = (-sn / xs) (cy - y) + xo, v = (sn / ys) (cx - x) + yo.
+            const int su = -sn / xs > 0 ? 1 : -1, sv = sn / ys > 0 ? 1 : -1;
+            const int cu = static_cast<int>(su > 0 ? -span_ceil(y - xo - 0.5)
+                                                   : span_floor(y + xo - 0.5));
+            const int cv = static_cast<int>(sv > 0 ? -span_ceil(x - yo - 0.5)
+                                                   : span_floor(x + yo - 0.5));
+            dispatch<QuarterBlit>(c, paint, job, su, cu, sv, cv);
+            return;
+        }
+    }
     Affine m{x, y, xo, yo, cs / xs, -sn / xs, sn / ys, cs / ys, 0, 0};
     m.inv_ua = m.ua != 0.0 ? 1.0 / m.ua : 0.0;
     m.inv_va = m.va != 0.0 ? 1.0 / m.va : 0.0;

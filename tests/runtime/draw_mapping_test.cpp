@@ -197,4 +197,85 @@ TEST(BlitMapping, EveryBlitLandsTheTexelsOfThePlainMapping) {
     EXPECT_GT(checked, 0);
 }
 
+
+// The blit of the picture at p on a canvas of cw x ch in every way (paint, kind of canvas, runs
+// known or not) against the texels of the plain mapping, each drawn alone by a one-pixel blit.
+void expect_lands_the_mapping(int cw, int ch, const std::vector<Pixel>& px, int w, int h,
+                              const Place& p, std::uint32_t& seed) {
+    const rt::FrameRuns runs = rt::frame_runs(px, w, h);
+    const std::vector<int> map = mapping(cw, ch, w, h, p);
+    const struct {
+        rt::raster::Paint paint;
+        bool opaque, with_runs;
+    } ways[] = {
+        {{0xFFFFFF, 255, rt::raster::blend_normal}, true, true},
+        {{0xFFFFFF, 255, rt::raster::blend_normal}, true, false},
+        {{0xFFFFFF, 255, rt::raster::blend_normal}, false, true},
+        {{0x80C0FF, 200, rt::raster::blend_normal}, true, true},
+        {{0xFFFFFF, 255, rt::raster::blend_add}, false, false},
+    };
+    for (const auto& way : ways) {
+        std::vector<Pixel> got(cw * ch), want(cw * ch);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            got[i] = want[i] = way.opaque ? next(seed) | 0xFF000000u : next(seed) << 4;
+        }
+        rt::raster::Canvas cg{got.data(), cw, ch, way.opaque};
+        rt::raster::Canvas cwant{want.data(), cw, ch, way.opaque};
+        const rt::raster::Image img{px.data(), w, h, way.with_runs ? &runs : nullptr};
+        rt::raster::blit(cg, img, p.x, p.y, p.xo, p.yo, p.xs, p.ys, p.angle, way.paint);
+        for (int i = 0; i < cw * ch; ++i) {
+            if (map[i] < 0) continue;
+            const rt::raster::Image one{&px[map[i]], 1, 1};
+            rt::raster::blit(cwant, one, i % cw, i / cw, 0, 0, 1, 1, 0, way.paint);
+        }
+        ASSERT_EQ(got, want) << w << "x" << h << " at " << p.x << "," << p.y << " origin " << p.xo
+                             << "," << p.yo << " scale " << p.xs << "," << p.ys << " angle "
+                             << p.angle << " tint " << way.paint.tint << " blend "
+                             << way.paint.blend << " opaque " << way.opaque << " runs "
+                             << way.with_runs;
+    }
+}
+
+// Quarter and half turns at unit scale placed on whole fractions of a pixel (halves, quarters,
+// 65536ths) land whole picture columns and rows; over every edge of the canvas, with origins
+// inside, on and beyond the picture, flipped either way, they land what the plain mapping does.
+TEST(BlitMapping, QuarterTurnsOnFinePlacesLandTheTexelsOfThePlainMapping) {
+    constexpr int cw = 37, ch = 29;
+    constexpr double tick = 1.0 / 65536;
+    struct Size {
+        int w, h;
+        Gaps gaps;
+    };
+    const Size sizes[] = {{1, 1, none},  {7, 3, holes},    {16, 16, keyed}, {5, 23, holes},
+                          {17, 11, solid}, {40, 6, stripes}, {19, 14, keyed}};
+    const double angles[] = {90, 180, 270, -90, -180, 450, 1e6 * 360 + 270};
+    const double scales[][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+    const double spots[][2] = {{18, 14},          {18.5, 14.5},    {17.25, 13.75},
+                               {18 + tick, 14 - 3 * tick}, {18.5 - tick, 14.5 + tick},
+                               {-3.5, 14},        {35.5, 15},      {19, -4.25},
+                               {20, 28.5},        {-7.5, -6.5},    {36.75, 28.875},
+                               {0.5, 0.5},        {-40, 10},       {10, 60}};
+    std::uint32_t seed = 5;
+    for (const Size& size : sizes) {
+        const std::vector<Pixel> px = picture(size.w, size.h, size.gaps, seed);
+        const double origins[][2] = {{0, 0},
+                                     {size.w / 2.0, size.h / 2.0},
+                                     {double(size.w), double(size.h)},
+                                     {-2.5, 3.25},
+                                     {size.w - 0.5, tick},
+                                     {size.w + 6.0, -size.h - 0.75}};
+        for (const double angle : angles) {
+            for (const auto& sc : scales) {
+                for (const auto& spot : spots) {
+                    for (const auto& o : origins) {
+                        const Place p{spot[0], spot[1], o[0], o[1], sc[0], sc[1], angle};
+                        expect_lands_the_mapping(cw, ch, px, size.w, size.h, p, seed);
+                        if (HasFatalFailure()) return;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
