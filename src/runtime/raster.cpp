@@ -579,18 +579,44 @@ struct TurnedSpan {
 inline __m128d splat(double v) {
     return _mm_set1_pd(v);
 }
-// ceil_within and floor_within of both lanes, in the two low int lanes.
-inline __m128i ceil_within2(__m128d v, __m128d lo, __m128d hi) {
-    const __m128d c = _mm_min_pd(_mm_max_pd(v, lo), hi);  // maxpd gives lo for a NaN
+// The ceiling and floor of both lanes, each a whole number within int and not a NaN, in the
+// two low int lanes.
+inline __m128i ceil2(__m128d c) {
     const __m128i i = _mm_cvttpd_epi32(c);
     const __m128d up = _mm_cmpgt_pd(c, _mm_cvtepi32_pd(i));
     return _mm_sub_epi32(i, _mm_shuffle_epi32(_mm_castpd_si128(up), _MM_SHUFFLE(3, 3, 2, 0)));
 }
-inline __m128i floor_within2(__m128d v, __m128d lo, __m128d hi) {
-    const __m128d c = _mm_min_pd(_mm_max_pd(v, lo), hi);
+inline __m128i floor2(__m128d c) {
     const __m128i i = _mm_cvttpd_epi32(c);
     const __m128d down = _mm_cmplt_pd(c, _mm_cvtepi32_pd(i));
     return _mm_add_epi32(i, _mm_shuffle_epi32(_mm_castpd_si128(down), _MM_SHUFFLE(3, 3, 2, 0)));
+}
+// The edges of bounds_by for two rows, a sign other than 0, clamped as ceil_within and
+// floor_within clamp them (maxpd gives the bound for a NaN) but not yet made whole: lo is made
+// from lo_e and hi from hi_e by whole2. Clamping and rounding only ever keep the order of two
+// values, so of two rows' edges of one kind the greater (or lesser) gives the greater (or
+// lesser) bound.
+template <int Sign>
+[[gnu::always_inline]] inline void edges2(double inv_a, __m128d b, double size, double origin,
+                                          int last, __m128d& lo_e, __m128d& hi_e) {
+    const __m128d neg_b = _mm_xor_pd(b, splat(-0.0));
+    const __m128d t0 = _mm_mul_pd(neg_b, splat(inv_a));
+    const __m128d t1 = _mm_mul_pd(_mm_sub_pd(splat(size), b), splat(inv_a));
+    const __m128d e0 = _mm_sub_pd(_mm_add_pd(t0, splat(origin)), splat(0.5));
+    const __m128d e1 = _mm_sub_pd(_mm_add_pd(t1, splat(origin)), splat(0.5));
+    const __m128d from = splat(Sign > 0 ? 0 : -1), to = splat(Sign > 0 ? last + 1 : last);
+    lo_e = _mm_min_pd(_mm_max_pd(Sign > 0 ? e0 : e1, from), to);
+    hi_e = _mm_min_pd(_mm_max_pd(Sign > 0 ? e1 : e0, from), to);
+}
+template <int Sign>
+[[gnu::always_inline]] inline void whole2(__m128d lo_e, __m128d hi_e, __m128i& lo, __m128i& hi) {
+    if constexpr (Sign > 0) {  // t >= t0 (inclusive), t < t1 (exclusive)
+        lo = ceil2(lo_e);
+        hi = _mm_sub_epi32(ceil2(hi_e), _mm_set1_epi32(1));
+    } else {  // t <= t0 (inclusive), t > t1 (exclusive)
+        lo = _mm_add_epi32(floor2(lo_e), _mm_set1_epi32(1));
+        hi = floor2(hi_e);
+    }
 }
 // bounds_by for two rows.
 template <int Sign>
@@ -603,21 +629,21 @@ template <int Sign>
         lo = _mm_setzero_si128();
         hi = _mm_sub_epi32(_mm_and_si128(in32, _mm_set1_epi32(last + 1)), _mm_set1_epi32(1));
     } else {
-        const __m128d neg_b = _mm_xor_pd(b, splat(-0.0));
-        const __m128d t0 = _mm_mul_pd(neg_b, splat(inv_a));
-        const __m128d t1 = _mm_mul_pd(_mm_sub_pd(splat(size), b), splat(inv_a));
-        const __m128d e0 = _mm_sub_pd(_mm_add_pd(t0, splat(origin)), splat(0.5));
-        const __m128d e1 = _mm_sub_pd(_mm_add_pd(t1, splat(origin)), splat(0.5));
-        if constexpr (Sign > 0) {
-            const __m128d from = splat(0), to = splat(last + 1);
-            lo = ceil_within2(e0, from, to);
-            hi = _mm_sub_epi32(ceil_within2(e1, from, to), _mm_set1_epi32(1));
-        } else {
-            const __m128d from = splat(-1), to = splat(last);
-            lo = _mm_add_epi32(floor_within2(e1, from, to), _mm_set1_epi32(1));
-            hi = floor_within2(e0, from, to);
-        }
+        __m128d lo_e, hi_e;
+        edges2<Sign>(inv_a, b, size, origin, last, lo_e, hi_e);
+        whole2<Sign>(lo_e, hi_e, lo, hi);
     }
+}
+// fixed_point of both lanes, neither a NaN, as 64-bit integers: clamped as it clamps, then
+// rounded to the nearest whole number by adding and taking away 1.5 * 2^52 (exact below 2^51),
+// less one where that rounded up. The sum's low bits are the whole number.
+inline __m128i fixed_point2(__m128d at) {
+    const __m128d v =
+        _mm_min_pd(_mm_max_pd(_mm_mul_pd(at, splat(65536.0)), splat(-1e12)), splat(1e12));
+    const __m128d magic = splat(6755399441055744.0);
+    const __m128d big = _mm_add_pd(v, magic);
+    const __m128i up = _mm_castpd_si128(_mm_cmpgt_pd(_mm_sub_pd(big, magic), v));
+    return _mm_add_epi64(_mm_sub_epi64(_mm_castpd_si128(big), _mm_castpd_si128(magic)), up);
 }
 inline __m128i max_epi32(__m128i a, __m128i b) {
     const __m128i gt = _mm_cmpgt_epi32(a, b);
@@ -648,23 +674,33 @@ int turned_spans(const Affine& m, const Canvas& c, const Image& img, int& py, in
             _mm_add_pd(_mm_cvtepi32_pd(_mm_setr_epi32(py, py + 1, 0, 0)), splat(0.5)), splat(a.y));
         const __m128d bu = _mm_add_pd(_mm_mul_pd(splat(a.ub), ty), splat(a.xo));
         const __m128d bv = _mm_add_pd(_mm_mul_pd(splat(a.vb), ty), splat(a.yo));
-        __m128i lo_u, hi_u, lo_v, hi_v;
-        bounds_by2<SU>(a.inv_ua, bu, w, a.x, cw - 1, lo_u, hi_u);
-        bounds_by2<SV>(a.inv_va, bv, h, a.x, cw - 1, lo_v, hi_v);
-        const __m128i lo = max_epi32(lo_u, lo_v), hi = min_epi32(hi_u, hi_v);
+        __m128i lo, hi;
+        if constexpr (SU == SV && SU != 0) {
+            // Slopes of one sign: the edges of u and v are compared before they are made whole.
+            __m128d lo_u, hi_u, lo_v, hi_v;
+            edges2<SU>(a.inv_ua, bu, w, a.x, cw - 1, lo_u, hi_u);
+            edges2<SV>(a.inv_va, bv, h, a.x, cw - 1, lo_v, hi_v);
+            whole2<SU>(_mm_max_pd(lo_u, lo_v), _mm_min_pd(hi_u, hi_v), lo, hi);
+        } else {
+            __m128i lo_u, hi_u, lo_v, hi_v;
+            bounds_by2<SU>(a.inv_ua, bu, w, a.x, cw - 1, lo_u, hi_u);
+            bounds_by2<SV>(a.inv_va, bv, h, a.x, cw - 1, lo_v, hi_v);
+            lo = max_epi32(lo_u, lo_v);
+            hi = min_epi32(hi_u, hi_v);
+        }
         const __m128d t = _mm_sub_pd(_mm_add_pd(_mm_cvtepi32_pd(lo), splat(0.5)), splat(a.x));
         const __m128d u = _mm_add_pd(_mm_mul_pd(splat(a.ua), t), bu);
         const __m128d v = _mm_add_pd(_mm_mul_pd(splat(a.va), t), bv);
-        alignas(16) double us[2], vs[2];
+        alignas(16) std::int64_t us[2], vs[2];
         alignas(16) int los[4], his[4];
-        _mm_store_pd(us, u);
-        _mm_store_pd(vs, v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(us), fixed_point2(u));
+        _mm_store_si128(reinterpret_cast<__m128i*>(vs), fixed_point2(v));
         _mm_store_si128(reinterpret_cast<__m128i*>(los), lo);
         _mm_store_si128(reinterpret_cast<__m128i*>(his), hi);
         for (int k = 0; k < 2 && py + k <= row1; ++k) {
             if (los[k] > his[k]) continue;
-            out[count++] = {cpx + static_cast<std::size_t>(py + k) * cw + los[k],
-                            fixed_point(us[k]), fixed_point(vs[k]), his[k] - los[k] + 1};
+            out[count++] = {cpx + static_cast<std::size_t>(py + k) * cw + los[k], us[k], vs[k],
+                            his[k] - los[k] + 1};
         }
     }
     py = std::min(py, row1 + 1);
