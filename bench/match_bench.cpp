@@ -1,8 +1,9 @@
 // Network matches between processes of the test peer program on loopback, paced at the game's
 // 50 frames per second:
-//   - the share of lock-step frames that advance on schedule (at the first step at which they
-//     are due) on the host and on the joiners, when every datagram of the match crosses a lossy
-//     relay with delay and jitter, for two and for four machines;
+//   - the share of lock-step frames that advance on schedule (no more room steps after the
+//     frame before than a frame's share, so not held up by a missing input or by the pacing)
+//     on the host and on the joiners, when every datagram of the match crosses a lossy relay
+//     with delay and jitter, for two and for four machines;
 //   - the bytes per second each machine of a four-player match sends, directly on loopback (and
 //     that match's frames on schedule, with nothing between the machines).
 // A match that does not finish, or that desyncs or drops a machine, is reported as an error.

@@ -12,7 +12,10 @@
 //   left <frame> <slot>           a player left the match when the flow reached that frame
 //   hung <frame>                  this machine stopped dead at that frame (--hang-at)
 //   desync <frame>                check values differed
-//   schedule <frames> <on time>   frames played, and those played as soon as they were due
+//   schedule <frames> <on time>   frames played, and those played on schedule: no more room
+//                                 steps after the one before (or after the start) than a
+//                                 frame's share, so none held up by a missing input or by
+//                                 the pacing
 //   end <frame> <check> <sent>    the match's last frame, its check value, the bytes sent
 //                                 since the match started
 //   error <key>                   the lobby closed with an error key
@@ -99,9 +102,13 @@ bool g_started = false;
 bool g_done = false;
 double g_next_links = 0;
 long long g_bytes_at_start = 0;
-// Frames played, and those played at the first step at which they were due.
+// Frames played, and those played on schedule: a frame's share of room steps (or fewer) after
+// the one before, or after the start. The steps are counted here, not read off the pacing
+// counter: its catch-up adds whole milliseconds less a leftover carried from frame to frame,
+// so a frame played at its second step finds the counter at 2 or at 3 as the ticks fall.
 long long g_advanced = 0;
 long long g_on_time = 0;
+long long g_steps_since_frame = 0;
 
 void print_end(double frame) {
     std::printf("schedule %lld %lld\n", g_advanced, g_on_time);
@@ -122,6 +129,7 @@ void print_links() {
 void on_start() {
     rt::room_speed = g_dp_framerate * g_dp_frequency;
     g_started = true;
+    g_steps_since_frame = 0;
     g_bytes_at_start = rt::network_bytes_sent();
     print_links();
     std::printf("slots");
@@ -155,6 +163,9 @@ bool lingered() {
 
 void on_frame() {
     const double frame = g_dp_current_frame;
+    ++g_advanced;
+    if (g_steps_since_frame <= g_dp_frequency / g_dp_time_scale + 1e-9) ++g_on_time;
+    g_steps_since_frame = 0;
     const int n = static_cast<int>(g_dp_player_list.size());
     fold(frame);
     for (int i = 0; i < n; ++i) {
@@ -254,14 +265,9 @@ class Host : public rt::Instance {
         std::fflush(stdout);
     }
     void on_begin_step() override {
-        const double frame = g_dp_current_frame;
-        const double waited = g_dp_flow_f_wait;
-        const bool playing = g_dp_flow_is_active;
+        // A pacing step: the frame it may play is counted in on_frame.
+        if (g_dp_flow_is_active) ++g_steps_since_frame;
         dp_event_begin_step();
-        if (playing && g_dp_flow_is_active && g_dp_current_frame > frame) {
-            ++g_advanced;
-            if (waited + 1 <= g_dp_frequency) ++g_on_time;
-        }
         const double now = rt::current_time();
         if (g_linger_until >= 0 && lingered()) {
             g_linger_until = -1;
