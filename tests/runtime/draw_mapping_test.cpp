@@ -197,7 +197,6 @@ TEST(BlitMapping, EveryBlitLandsTheTexelsOfThePlainMapping) {
     EXPECT_GT(checked, 0);
 }
 
-
 // The blit of the picture at p on a canvas of cw x ch in every way (paint, kind of canvas, runs
 // known or not) against the texels of the plain mapping, each drawn alone by a one-pixel blit.
 void expect_lands_the_mapping(int cw, int ch, const std::vector<Pixel>& px, int w, int h,
@@ -246,24 +245,30 @@ TEST(BlitMapping, QuarterTurnsOnFinePlacesLandTheTexelsOfThePlainMapping) {
         int w, h;
         Gaps gaps;
     };
-    const Size sizes[] = {{1, 1, none},  {7, 3, holes},    {16, 16, keyed}, {5, 23, holes},
+    const Size sizes[] = {{1, 1, none},    {7, 3, holes},    {16, 16, keyed}, {5, 23, holes},
                           {17, 11, solid}, {40, 6, stripes}, {19, 14, keyed}};
     const double angles[] = {90, 180, 270, -90, -180, 450, 1e6 * 360 + 270};
     const double scales[][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-    const double spots[][2] = {{18, 14},          {18.5, 14.5},    {17.25, 13.75},
-                               {18 + tick, 14 - 3 * tick}, {18.5 - tick, 14.5 + tick},
-                               {-3.5, 14},        {35.5, 15},      {19, -4.25},
-                               {20, 28.5},        {-7.5, -6.5},    {36.75, 28.875},
-                               {0.5, 0.5},        {-40, 10},       {10, 60}};
+    const double spots[][2] = {{18, 14},
+                               {18.5, 14.5},
+                               {17.25, 13.75},
+                               {18 + tick, 14 - 3 * tick},
+                               {18.5 - tick, 14.5 + tick},
+                               {-3.5, 14},
+                               {35.5, 15},
+                               {19, -4.25},
+                               {20, 28.5},
+                               {-7.5, -6.5},
+                               {36.75, 28.875},
+                               {0.5, 0.5},
+                               {-40, 10},
+                               {10, 60}};
     std::uint32_t seed = 5;
     for (const Size& size : sizes) {
         const std::vector<Pixel> px = picture(size.w, size.h, size.gaps, seed);
-        const double origins[][2] = {{0, 0},
-                                     {size.w / 2.0, size.h / 2.0},
-                                     {double(size.w), double(size.h)},
-                                     {-2.5, 3.25},
-                                     {size.w - 0.5, tick},
-                                     {size.w + 6.0, -size.h - 0.75}};
+        const double origins[][2] = {
+            {0, 0},       {size.w / 2.0, size.h / 2.0}, {double(size.w), double(size.h)},
+            {-2.5, 3.25}, {size.w - 0.5, tick},         {size.w + 6.0, -size.h - 0.75}};
         for (const double angle : angles) {
             for (const auto& sc : scales) {
                 for (const auto& spot : spots) {
