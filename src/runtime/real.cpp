@@ -166,7 +166,8 @@ void dsincos(double deg, double& s, double& c) {
         s = c = std::nan("");
         return;
     }
-    double r = std::fmod(deg, 360.0);  // fmod is exact
+    // fmod is exact, and leaves an angle within one turn as it is (without the call).
+    double r = deg >= 0.0 && deg < 360.0 ? deg : std::fmod(deg, 360.0);
     if (r < 0) r += 360.0;
     if (r >= 360.0) r = 0.0;
     int q = 0;
