@@ -779,9 +779,7 @@ SpansFn turned_spans_for(const Affine& a) {
         int k = a;
 #ifdef __SSE2__
         if (fours && b - k >= 3) {
-            __m128i uu = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u)), du_k);
-            __m128i vv = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v)), dv_k);
-            for (; k + 3 <= b; k += 4) {
+            const auto four = [&](int at_k, __m128i uu, __m128i vv) {
                 const __m128i at = _mm_madd_epi16(
                     _mm_or_si128(_mm_srli_epi32(uu, 16), _mm_and_si128(vv, row_part)), by);
                 const auto i01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(at));
@@ -793,14 +791,25 @@ SpansFn turned_spans_for(const Affine& a) {
                                    static_cast<int>(px[static_cast<std::uint32_t>(i23)]),
                                    static_cast<int>(px[i23 >> 32]));
                 const __m128i mask = _mm_srai_epi32(texels, 31);
-                __m128i* const d = reinterpret_cast<__m128i*>(dst + k);
+                __m128i* const d = reinterpret_cast<__m128i*>(dst + at_k);
                 _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(mask, texels),
                                                  _mm_andnot_si128(mask, _mm_loadu_si128(d))));
+            };
+            __m128i uu = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u)), du_k);
+            __m128i vv = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v)), dv_k);
+            for (; k + 3 <= b; k += 4) {
+                four(k, uu, vv);
                 uu = _mm_add_epi32(uu, du4);
                 vv = _mm_add_epi32(vv, dv4);
             }
-            u = u0 + k * du;
-            v = v0 + k * dv;
+            // The last few as the four ending at b: taking a texel again over the canvas pixel
+            // it made leaves that pixel as it is.
+            if (k <= b) {
+                four(b - 3,
+                     _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u0 + (b - 3) * du)), du_k),
+                     _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v0 + (b - 3) * dv)), dv_k));
+                k = b + 1;
+            }
         }
 #endif
         for (; k <= b; ++k, u += du, v += dv) take(dst[k], px[(v >> 16) * iw + (u >> 16)]);
@@ -1043,8 +1052,7 @@ void blit(Canvas& c, const Image& img, double x, double y, double xo, double yo,
     // A quarter or half turn at unit scale, placed on whole 65536ths of a pixel: the turned
     // arithmetic below would work out the exact mapping, which whole-pixel stepping gives.
     if (unit && (sn == 0.0 || cs == 0.0) && img.w < 65536 && img.h < 65536 && c.w < 65536 &&
-        c.h < 65536 && on_fine_grid(x) && on_fine_grid(y) && on_fine_grid(xo) &&
-        on_fine_grid(yo)) {
+        c.h < 65536 && on_fine_grid(x) && on_fine_grid(y) && on_fine_grid(xo) && on_fine_grid(yo)) {
         if (sn == 0.0 && (cs == 1.0 || cs == -1.0)) {
             // u = (cs / xs) (cx - x) + xo, v = (cs / ys) (cy - y) + yo: a flip.
             blit_unturned(c, img, paint, job, x, y, xo, yo, cs / xs < 0, cs / ys < 0);
@@ -1053,10 +1061,10 @@ void blit(Canvas& c, const Image& img, double x, double y, double xo, double yo,
         if (cs == 0.0 && (sn == 1.0 || sn == -1.0)) {
             // u = (-sn / xs) (cy - y) + xo, v = (sn / ys) (cx - x) + yo.
             const int su = -sn / xs > 0 ? 1 : -1, sv = sn / ys > 0 ? 1 : -1;
-            const int cu = static_cast<int>(su > 0 ? -span_ceil(y - xo - 0.5)
-                                                   : span_floor(y + xo - 0.5));
-            const int cv = static_cast<int>(sv > 0 ? -span_ceil(x - yo - 0.5)
-                                                   : span_floor(x + yo - 0.5));
+            const int cu =
+                static_cast<int>(su > 0 ? -span_ceil(y - xo - 0.5) : span_floor(y + xo - 0.5));
+            const int cv =
+                static_cast<int>(sv > 0 ? -span_ceil(x - yo - 0.5) : span_floor(x + yo - 0.5));
             dispatch<QuarterBlit>(c, paint, job, su, cu, sv, cv);
             return;
         }
@@ -1075,8 +1083,13 @@ void blit(Canvas& c, const Image& img, double x, double y, double xo, double yo,
         if (first || cy > maxy) maxy = cy;
         first = false;
     }
-    const double r0 = std::max(0.0, std::floor(miny) - 1),
-                 r1 = std::min<double>(c.h - 1, std::ceil(maxy) + 1);
+    // Within a billion pixels, floor and ceil without the library calls.
+    const auto floor_of = [](double v) {
+        return std::fabs(v) < 1e9 ? span_floor(v) : std::floor(v);
+    };
+    const auto ceil_of = [](double v) { return std::fabs(v) < 1e9 ? span_ceil(v) : std::ceil(v); };
+    const double r0 = std::max(0.0, floor_of(miny) - 1),
+                 r1 = std::min<double>(c.h - 1, ceil_of(maxy) + 1);
     if (r0 > r1) return;
     dispatch<AffineBlit>(c, paint, job, m, static_cast<int>(r0), static_cast<int>(r1));
 }
