@@ -126,77 +126,6 @@ std::vector<Pixel> picture(int w, int h, Gaps gaps, std::uint32_t& seed) {
     return px;
 }
 
-TEST(BlitMapping, EveryBlitLandsTheTexelsOfThePlainMapping) {
-    constexpr int cw = 48, ch = 40;
-    struct Size {
-        int w, h;
-        Gaps gaps;
-    };
-    const Size sizes[] = {{1, 1, none},     {2, 2, none},    {16, 16, none},
-                          {13, 9, holes},   {40, 3, none},   {5, 23, holes},
-                          {40, 6, stripes}, {17, 11, solid}, {19, 14, keyed}};
-    const double scales[][2] = {{1, 1},     {-1, 1},     {1, -1},      {-1, -1},   {2, 2},
-                                {-2, 2},    {3, -3},     {0.5, 0.5},   {1.5, 1.5}, {-1.5, 2},
-                                {0.25, 1},  {1.37, 0.7}, {-0.7, -1.3}, {4, 1},     {0.01, 1},
-                                {7.5, 0.3}, {2e5, -3e4}, {1e-5, 2}};
-    const double angles[] = {0,   90,   180,   270,        -90,         360,   45,     30,
-                             300, 1e-9, 179.5, 89.9999999, 270.0000001, 1e300, -1e-300};
-    // Inside, fractional, and over each edge of the canvas.
-    const double spots[][2] = {{20, 18}, {20.5, 18.5}, {21.3, 17.8}, {-3, 18},    {45, 20},
-                               {22, -4}, {24, 38},     {-7.4, -6.6}, {46.2, 39.9}};
-    // The paint, the kind of canvas and whether the picture's runs are known pick the path.
-    const struct {
-        rt::raster::Paint paint;
-        bool opaque, with_runs;
-    } ways[] = {
-        {{0xFFFFFF, 255, rt::raster::blend_normal}, true, true},
-        {{0xFFFFFF, 255, rt::raster::blend_normal}, true, false},
-        {{0xFFFFFF, 255, rt::raster::blend_normal}, false, true},
-        {{0x80C0FF, 200, rt::raster::blend_normal}, true, true},
-        {{0xFFFFFF, 255, rt::raster::blend_add}, false, false},
-    };
-    std::uint32_t seed = 11;
-    int checked = 0;
-    for (const Size& size : sizes) {
-        const std::vector<Pixel> px = picture(size.w, size.h, size.gaps, seed);
-        const rt::FrameRuns runs = rt::frame_runs(px, size.w, size.h);
-        for (const auto& sc : scales) {
-            for (const double angle : angles) {
-                for (const auto& spot : spots) {
-                    const Place p{spot[0], spot[1], size.w / 2.0, size.h / 3.0,
-                                  sc[0],   sc[1],   angle};
-                    const std::vector<int> map = mapping(cw, ch, size.w, size.h, p);
-                    for (const auto& way : ways) {
-                        std::vector<Pixel> got(cw * ch), want(cw * ch);
-                        for (std::size_t i = 0; i < got.size(); ++i) {
-                            got[i] = want[i] =
-                                way.opaque ? next(seed) | 0xFF000000u : next(seed) << 4;
-                        }
-                        rt::raster::Canvas cg{got.data(), cw, ch, way.opaque};
-                        rt::raster::Canvas cwant{want.data(), cw, ch, way.opaque};
-                        const rt::raster::Image img{px.data(), size.w, size.h,
-                                                    way.with_runs ? &runs : nullptr};
-                        rt::raster::blit(cg, img, p.x, p.y, p.xo, p.yo, p.xs, p.ys, p.angle,
-                                         way.paint);
-                        for (int i = 0; i < cw * ch; ++i) {
-                            if (map[i] < 0) continue;
-                            const rt::raster::Image one{&px[map[i]], 1, 1};
-                            rt::raster::blit(cwant, one, i % cw, i / cw, 0, 0, 1, 1, 0, way.paint);
-                        }
-                        ASSERT_EQ(got, want)
-                            << size.w << "x" << size.h << " at " << p.x << "," << p.y << " scale "
-                            << p.xs << "," << p.ys << " angle " << angle << " tint "
-                            << way.paint.tint << " blend " << way.paint.blend << " opaque "
-                            << way.opaque << " runs " << way.with_runs;
-                        ++checked;
-                    }
-                }
-            }
-        }
-    }
-    EXPECT_GT(checked, 0);
-}
-
 // The blit of the picture at p on a canvas of cw x ch in every way (paint, kind of canvas, runs
 // known or not) against the texels of the plain mapping, each drawn alone by a one-pixel blit.
 void expect_lands_the_mapping(int cw, int ch, const std::vector<Pixel>& px, int w, int h,
@@ -233,6 +162,43 @@ void expect_lands_the_mapping(int cw, int ch, const std::vector<Pixel>& px, int 
                              << way.paint.blend << " opaque " << way.opaque << " runs "
                              << way.with_runs;
     }
+}
+
+TEST(BlitMapping, EveryBlitLandsTheTexelsOfThePlainMapping) {
+    constexpr int cw = 48, ch = 40;
+    struct Size {
+        int w, h;
+        Gaps gaps;
+    };
+    const Size sizes[] = {{1, 1, none},     {2, 2, none},    {16, 16, none},
+                          {13, 9, holes},   {40, 3, none},   {5, 23, holes},
+                          {40, 6, stripes}, {17, 11, solid}, {19, 14, keyed}};
+    const double scales[][2] = {{1, 1},     {-1, 1},     {1, -1},      {-1, -1},   {2, 2},
+                                {-2, 2},    {3, -3},     {0.5, 0.5},   {1.5, 1.5}, {-1.5, 2},
+                                {0.25, 1},  {1.37, 0.7}, {-0.7, -1.3}, {4, 1},     {0.01, 1},
+                                {7.5, 0.3}, {2e5, -3e4}, {1e-5, 2}};
+    const double angles[] = {0,   90,   180,   270,        -90,         360,   45,     30,
+                             300, 1e-9, 179.5, 89.9999999, 270.0000001, 1e300, -1e-300};
+    // Inside, fractional, and over each edge of the canvas.
+    const double spots[][2] = {{20, 18}, {20.5, 18.5}, {21.3, 17.8}, {-3, 18},    {45, 20},
+                               {22, -4}, {24, 38},     {-7.4, -6.6}, {46.2, 39.9}};
+    std::uint32_t seed = 11;
+    int checked = 0;
+    for (const Size& size : sizes) {
+        const std::vector<Pixel> px = picture(size.w, size.h, size.gaps, seed);
+        for (const auto& sc : scales) {
+            for (const double angle : angles) {
+                for (const auto& spot : spots) {
+                    const Place p{spot[0], spot[1], size.w / 2.0, size.h / 3.0,
+                                  sc[0],   sc[1],   angle};
+                    expect_lands_the_mapping(cw, ch, px, size.w, size.h, p, seed);
+                    if (HasFatalFailure()) return;
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 // Quarter and half turns at unit scale placed on whole fractions of a pixel (halves, quarters,
