@@ -33,7 +33,7 @@ using bench::median;
 constexpr int kMessages = 20000;
 constexpr int kShortest = 8;    // an input state is about this long
 constexpr int kLongest = 200;   // a chat line or a game buffer
-constexpr std::size_t kInFlight = 256;  // frames our sender lets go unacknowledged
+constexpr std::int64_t kInFlight = 256;  // frames our sender lets go unacknowledged
 constexpr auto kGiveUp = std::chrono::seconds(60);
 
 struct Result {
@@ -79,7 +79,7 @@ Result run_ours(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
     std::size_t next = 0;
     const auto start = Clock::now();
     while (g_delivered < kMessages && Clock::now() - start < kGiveUp) {
-        while (next < msgs.size() && a->sent.size() + a->retry.size() < kInFlight) {
+        while (next < msgs.size() && dp_link_in_flight(*a) < kInFlight) {
             const auto& m = msgs[next++];
             rt::buffer_seek(out, rt::buffer_seek_start, 0);
             rt::buffer_write_bytes(out, m.data(), static_cast<int>(m.size()));
@@ -140,7 +140,7 @@ Result run_enet(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
         }
         // Queue as our sender does: never more than the same number of messages unanswered.
         while (connected && next < msgs.size() &&
-               next - static_cast<std::size_t>(delivered) < kInFlight) {
+               next - static_cast<std::size_t>(delivered) < static_cast<std::size_t>(kInFlight)) {
             const auto& m = msgs[next++];
             enet_peer_send(peer, 0, enet_packet_create(m.data(), m.size(), ENET_PACKET_FLAG_RELIABLE));
         }

@@ -1,6 +1,7 @@
 // Sending on a link. Each message goes out in numbered frames, and each frame is kept (in the
 // sent store once the socket took it, in the retry list while it did not) until the other end
-// acknowledges it, so it can be sent again byte for byte when asked.
+// acknowledges it beyond doubt, so it can be sent again byte for byte when asked. A link that
+// would keep more than its bound ends.
 #include <algorithm>
 
 #include "input/trace.h"
@@ -31,6 +32,15 @@ bool send_frame(const dp_link_ref& link, int buffer, int offset, int n, bool con
         return sent;
     }
     (sent ? link->sent : link->retry).push_back(dp_link_relpacket{frame, size});
+    link->kept_bytes += size;
+    const std::size_t kept = link->sent.size() + link->retry.size();
+    if (kept > dp_link_kept_max || link->kept_bytes > dp_link_kept_bytes_max) {
+        // The other end takes nothing: keeping on would hold every frame for ever.
+        trace("Closing " + dp_link_print(*link) + ": it keeps " + std::to_string(kept) +
+              " frames (" + std::to_string(link->kept_bytes) +
+              " bytes) that the other end has not acknowledged, more than a link may keep.");
+        dp_link_destroy(link, false);
+    }
     return sent;
 }
 

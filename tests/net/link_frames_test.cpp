@@ -104,9 +104,13 @@ TEST_F(LinkPair, AcknowledgedFramesAreReleased) {
     ASSERT_EQ(ack.size(), 1u);
     EXPECT_EQ(ack[0], cat({{173}, le32(2)}));
     EXPECT_TRUE(feed(a, ack[0]));
+    EXPECT_EQ(a->sent.size(), 3u) << "held until the acknowledgement is beyond doubt";
+    rt::clock_step(1000.0 / (dp_link_ack_hold_ms + 1));
+    EXPECT_TRUE(feed(a, ack[0]));
     EXPECT_TRUE(a->sent.empty());
     EXPECT_EQ(a->sent_head, 3);
     // Nothing new: no second acknowledgement.
+    b->last_receive_time = b->last_resend_from_time = dp_getTimer();
     b->last_ack_time = dp_getTimer() - 1000;
     dp_link_update(b);
     EXPECT_TRUE(receive(sa).empty());
