@@ -1,0 +1,136 @@
+// What an admitted peer or a stranger cannot make this machine do with well-formed messages of
+// the catalogue: speak for the server, drop other machines, make it flood an address, or make
+// it keep more than a match needs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lockstep/flow.h"
+#include "lockstep/player.h"
+#include "lockstep/player_leave.h"
+#include "lockstep/queries.h"
+#include "net/admission.h"
+#include "net/dispatch.h"
+#include "net/link_io.h"
+#include "net/lobby_online.h"
+#include "net/protocol.h"
+#include "net/net_fixture.h"
+#include "net/silence.h"
+#include "net/start.h"
+#include "lockstep/state.h"
+#include "runtime/clock.h"
+#include "runtime/network.h"
+
+namespace nettest {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class Hostile : public NetMachine {
+  protected:
+    void TearDown() override {
+        NetMachine::TearDown();
+        rt::network_destroy_all();
+        rt::clock_use_virtual(false);
+    }
+
+    // The host (uid 1, slot 0) in a match with these machines, one slot each, all heard now.
+    void host_match(const std::vector<double>& uids) {
+        rt::clock_use_virtual(true);
+        rt::clock_reset();
+        host_with(uids);
+        for (size_t i = 0; i < uids.size(); ++i) occupy(static_cast<double>(i + 1), uids[i]);
+        dp_flow_start();
+        pass(0, uids);
+    }
+    // ms go by in steps of 100 ms; the machines in `heard` are heard at every step.
+    static void pass(double ms, const std::vector<double>& heard) {
+        for (double t = 0;; t += 100) {
+            for (const dp_link_ref& l : g_dp_net_current_list) {
+                if (std::find(heard.begin(), heard.end(), l->uid) != heard.end()) {
+                    l->last_receive_time = dp_getTimer();
+                }
+            }
+            dp_net_silence_update();
+            if (t >= ms) return;
+            rt::wait_ms(100);
+        }
+    }
+    static bool playing(double uid) {
+        return dp_link_list_findUID(g_dp_net_current_list, uid) && !dp_player_is_leaving(uid);
+    }
+    // Machine `from` says it has heard nothing of `uid` (reach 0, no inputs).
+    void report(double from, double uid) {
+        deliver(dp_link_list_findUID(g_dp_net_current_list, from),
+                Bytes{247, static_cast<std::uint8_t>(uid), 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    }
+};
+
+// Everything a message from the server could change on a client, in one line.
+std::string client_state() {
+    std::string s = "flow " + std::to_string(g_dp_flow_is_active) + " lobby " +
+                    std::to_string(g_dp_lobby_isActive) + " uid " + std::to_string(g_dp_local_uid) +
+                    " delay " + std::to_string(g_dp_flow_delay) + " hub " +
+                    std::to_string(g_dp_hub_is_active) + " slots";
+    for (const dp_player_ref& p : g_dp_player_list) {
+        s += p ? " " + std::to_string(p->uid) + (p->destroyed ? "x" : "") : " -";
+    }
+    s += " links";
+    for (const dp_link_ref& l : g_dp_net_current_list) {
+        s += " " + std::to_string(l->uid) + (l->destroyed ? "x" : "") + "/" +
+             std::to_string(unsent(*l).size());
+    }
+    s += " server " + std::string(g_dp_net_server_link ? dp_link_print(*g_dp_net_server_link) : "none");
+    return s;
+}
+
+// Every message only a server may send, each well formed, taken from a peer link and from a
+// stranger, in the lobby and in a match: nothing changes.
+TEST_F(Hostile, ServerOnlyMessagesFromAPeerOrAStrangerAreIgnored) {
+    const std::vector<std::pair<const char*, Bytes>> messages = {
+        {"slot release", {201, 1}},
+        {"slot update", {202, 3, 9, 0, 0, 0, 'x', 0}},
+        {"slot count", {203, 2}},
+        {"peer announce", {210, 9, 0, 0, 0, '1', '2', '7', '.', '0', '.', '0', '.', '1', 0, 1, 2, 0, 0, 'x', 0, 1}},
+        {"peer wait", {220, 9, 0, 0, 0}},
+        {"peer connect", {222, 9, 0, 0, 0, '1', '2', '7', '.', '0', '.', '0', '.', '1', 0, 1, 2, 0, 0}},
+        {"trip time trigger", {215, 1, 0, 0, 0}},
+        {"refusal", {229, 236}},
+        {"admission", {241, 3, 0, 0, 0, 9, 0, 0, 0}},
+        {"player left", {245, 1, 0, 0, 0}},
+        {"match end", {246}},
+        {"silence question", {247, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"departure verdict", {248, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"start request", {250}},
+        {"start", {251, 0, 0, 0, 0, 5, 0, 0, 0}},
+        {"input delay", {252, 9}},
+        {"hub welcome", {180, 7, 0, 0, 0}},
+    };
+    for (const bool in_match : {false, true}) {
+        for (const auto& [what, bytes] : messages) {
+            links.clear();
+            client_of(2, {3});
+            occupy(0, 1);
+            occupy(1, 2);
+            occupy(2, 3);
+            if (in_match) dp_flow_start();
+            const std::string before = client_state();
+            deliver(links[1], bytes);
+            EXPECT_EQ(client_state(), before) << what << " from a peer, match " << in_match;
+            const dp_link_ref stranger = dp_link_create(std::nullopt, "127.0.0.1", 9999);
+            const int b = rt::buffer_create(static_cast<int>(bytes.size()));
+            rt::buffer_write_bytes(b, bytes.data(), static_cast<int>(bytes.size()));
+            rt::buffer_seek(b, rt::buffer_seek_start, 0);
+            dp_net_preHandle(stranger, b, static_cast<int>(bytes.size()));
+            rt::buffer_delete(b);
+            EXPECT_EQ(client_state(), before) << what << " from a stranger, match " << in_match;
+            EXPECT_TRUE(stranger->destroyed) << what;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nettest
