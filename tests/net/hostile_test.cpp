@@ -132,5 +132,53 @@ TEST_F(Hostile, ServerOnlyMessagesFromAPeerOrAStrangerAreIgnored) {
     }
 }
 
+// One machine's word drops nobody: the server hears the machine it named, so the reporter is
+// the one that cannot hear the others, and it goes once the server has heard the named one
+// for a silence limit past the report.
+TEST_F(Hostile, ASilenceReportTheServerCannotBearOutDropsTheReporter) {
+    host_match({2, 3});
+    report(2, 3);
+    pass(dp_net_silence_limit - 200, {2, 3});
+    EXPECT_TRUE(playing(3)) << "the server still hears it";
+    EXPECT_TRUE(playing(2));
+    pass(400 + dp_net_silence_verdict_wait, {2, 3});
+    EXPECT_TRUE(playing(3));
+    EXPECT_FALSE(playing(2)) << "the odd one out leaves";
+}
+
+TEST_F(Hostile, ASilenceReportNamingTheServerIsNeverTaken) {
+    host_match({2, 3});
+    report(2, 1);
+    report(3, 1);
+    pass(3 * dp_net_silence_limit, {2, 3});
+    EXPECT_TRUE(dp_player_at(0)) << "the host's own player";
+    EXPECT_FALSE(dp_player_is_leaving(1));
+    EXPECT_TRUE(playing(2));
+    EXPECT_TRUE(playing(3));
+}
+
+// More than half of the machines besides the named one cannot hear it: it goes, though the
+// server still hears it; and a machine the server cannot hear either goes on the server's word.
+TEST_F(Hostile, AMajorityOrTheServersOwnWatchBearsASilenceReportOut) {
+    host_match({2, 3, 4});
+    report(2, 4);
+    pass(200, {2, 3, 4});
+    EXPECT_TRUE(playing(4)) << "one of three is no majority";
+    report(3, 4);
+    pass(200 + dp_net_silence_verdict_wait, {2, 3, 4});
+    EXPECT_FALSE(playing(4));
+    EXPECT_TRUE(playing(2));
+    EXPECT_TRUE(playing(3));
+
+    dp_reset();
+    links.clear();
+    host_match({2, 3});
+    pass(1000, {2});
+    report(2, 3);
+    pass(dp_net_silence_limit + dp_net_silence_verdict_wait, {2});
+    EXPECT_FALSE(playing(3));
+    EXPECT_TRUE(playing(2));
+}
+
 }  // namespace
 }  // namespace nettest
