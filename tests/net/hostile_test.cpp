@@ -180,5 +180,56 @@ TEST_F(Hostile, AMajorityOrTheServersOwnWatchBearsASilenceReportOut) {
     EXPECT_TRUE(playing(2));
 }
 
+size_t peer_links() {
+    size_t n = 0;
+    for (const dp_link_ref& l : g_dp_net_current_list) n += l != g_dp_net_server_link;
+    return n;
+}
+
+// A hostile server names thousands of peers at one address, some of them leaving at once so
+// that their places come free: the joiner keeps one peer per other slot, and says a bounded
+// number of hellos to the address that never answers.
+TEST_F(Hostile, AServerCannotMakeAJoinerFloodAnAddress) {
+    rt::clock_use_virtual(true);
+    rt::clock_reset();
+    client_of(2);
+    const int socket = rt::network_create_socket_ext(rt::network_socket_udp, 0);
+    g_dp_net_server_link->socket = socket;
+    const int victim = rt::network_create_socket_ext(rt::network_socket_udp, 0);
+    const int port = rt::network_local_port(victim);
+    const long long before = rt::network_bytes_sent();
+    for (double uid = 10; uid < 3010; ++uid) {
+        dp_net_packet__peer_announce(g_dp_out, uid, "127.0.0.1", port, "x", true);
+        deliver(g_dp_net_server_link);
+        EXPECT_LE(peer_links(), 3u);
+        if (static_cast<int>(uid) % 2) {
+            deliver(g_dp_net_server_link, Bytes{245, static_cast<std::uint8_t>(uid),
+                                                static_cast<std::uint8_t>(static_cast<int>(uid) >> 8), 0, 0});
+        }
+        rt::wait_ms(10);
+        dp_net_mesh_update();
+    }
+    for (int i = 0; i < 300; ++i) {
+        rt::wait_ms(100);
+        dp_net_mesh_update();
+    }
+    EXPECT_LE(rt::network_bytes_sent() - before, 20) << "one byte a hello";
+    EXPECT_GT(rt::network_bytes_sent() - before, 0) << "a peer is greeted";
+    g_dp_net_server_link->socket.reset();
+    for (const dp_link_ref& l : g_dp_net_current_list) l->socket.reset();
+
+    // Over streams, the placeholders and connections of the same.
+    links.clear();
+    client_of(2);
+    g_dp_use_tcp = true;
+    for (std::uint8_t uid = 10; uid < 200; ++uid) {
+        deliver(g_dp_net_server_link, Bytes{220, uid, 0, 0, 0});
+        deliver(g_dp_net_server_link, Bytes{222, static_cast<std::uint8_t>(uid + 1), 1, 0, 0, '1', '2', '7', '.', '0', '.', '0', '.', '1', 0,
+                                            static_cast<std::uint8_t>(port), static_cast<std::uint8_t>(port >> 8), 0, 0});
+    }
+    EXPECT_LE(peer_links(), 3u);
+    g_dp_use_tcp = false;
+}
+
 }  // namespace
 }  // namespace nettest
