@@ -56,6 +56,8 @@ void dp_hub_link_new(dp_hub_link& entry, double uid, const std::string& title,
 // --- Life cycle ---
 // Resets the library and connects to g_dp_hub_url:g_dp_hub_port; false when that failed at once.
 bool dp_join_hub();
+// Whether this server link is the one dp_join_hub opened to ask the hub.
+bool dp_hub_asked(const dp_link_ref& link);
 void dp_hub_init();
 // Closes the connection when the hub is active.
 void dp_hub_reset();

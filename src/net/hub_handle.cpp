@@ -143,8 +143,9 @@ void punch(const dp_link_ref& link, int b) {
 }  // namespace
 
 void dp_hub_welcome(const dp_link_ref& link, int b) {
-    // Only the answer to our own hub join: a game server has no say in what our link is.
-    if (g_dp_hub_is_active || link != g_dp_net_server_link) return;
+    // Only the answer to our own hub join: a game server has no say in what our link is, even
+    // one at the hub's address.
+    if (g_dp_hub_is_active || link != g_dp_net_server_link || !dp_hub_asked(link)) return;
     if (!dp_link_is(*link, link->socket, rt::network_resolve(g_dp_hub_url), g_dp_hub_port)) return;
     const double uid = read_s32(b);
     if (!dp_net_read_ok(b)) return;

@@ -61,6 +61,19 @@ TEST_F(HubClient, AWelcomeFromAGameServerChangesNothing) {
     welcome();
 }
 
+TEST_F(HubClient, AGameAtTheHubsAddressIsNoHub) {
+    // The hub's address can be a game's too (the built-in one is also the default host port):
+    // a game joined there has no hub's welcome taken, whoever sends it.
+    ASSERT_TRUE(dp_join("127.0.0.1", hub.port));
+    pump();
+    send(hub, Msg().u8(msg_hub_welcome).s32(9));
+    pump();
+    EXPECT_FALSE(g_dp_hub_is_active);
+    EXPECT_FALSE(g_dp_hub_link);
+    ASSERT_TRUE(g_dp_net_server_link);
+    EXPECT_EQ(g_dp_net_server_link->port, hub.port);
+}
+
 TEST_F(HubClient, EachListedGameIsProbedForItsTripTimeAndSlots) {
     welcome();
     list_host(5, "Den");
