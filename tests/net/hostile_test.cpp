@@ -231,5 +231,70 @@ TEST_F(Hostile, AServerCannotMakeAJoinerFloodAnAddress) {
     g_dp_use_tcp = false;
 }
 
+// A peer that played first sends its states before this client's start: kept, within bounds
+// in bytes as well as in number.
+TEST_F(Hostile, StatesBeforeTheStartAreBoundedInBytes) {
+    client_of(2, {3});
+    occupy(0, 1);
+    occupy(1, 2);
+    occupy(2, 3);
+    deliver(g_dp_net_server_link, Bytes{250});
+    Bytes big(1 << 20, 0);
+    big[0] = 42;
+    big[1] = 2;
+    for (int i = 0; i < 200; ++i) deliver(links[1], big);
+    EXPECT_EQ(dp_net_start_early_bytes(), 0u) << "no state is that large";
+    const dp_state_ref st = dp_state_create();
+    dp_net_packet__state_write(g_dp_out, 2, *st);
+    dp_state_destroy(*st);
+    Bytes state = out_bytes();
+    state.resize(dp_net_state_message_max, 0);  // within the cap, however it reads
+    for (int i = 0; i < 1000; ++i) deliver(links[1], state);
+    EXPECT_GT(dp_net_start_early_bytes(), 0u);
+    EXPECT_LE(dp_net_start_early_bytes(), std::size_t(4) << 20);
+}
+
+// A report claims its inputs of a silent machine reach four billion frames, with the most
+// inputs a report holds: the verdict costs little and lets the machine go no further than
+// the kept inputs reach, within the history any machine keeps.
+TEST_F(Hostile, TheDepartureVerdictIsBoundedWhateverAReportSays) {
+    host_match({2, 3});
+    pass(dp_net_silence_limit + 200, {2});
+    ASSERT_TRUE(playing(3)) << "the server asks 2 for its reach first";
+    Bytes r = {247, 3, 0, 0, 0, 0, 0x28, 0x6b, 0xee, 0xff, 0xff};
+    for (int f = 0; f < 65535; ++f) {
+        const Bytes s = {2, static_cast<std::uint8_t>(f), static_cast<std::uint8_t>(f >> 8), 0, 0, 0, 0};
+        r.insert(r.end(), s.begin(), s.end());
+    }
+    deliver(links[0], r);
+    pass(100, {2});
+    EXPECT_FALSE(playing(3));
+    Bytes gone;
+    for (const Bytes& m : unsent(*links[0])) {
+        if (!m.empty() && m[0] == 248) gone = m;
+    }
+    ASSERT_GE(gone.size(), 9u) << "the verdict went out";
+    const double frame = gone[5] | gone[6] << 8 | gone[7] << 16 | gone[8] << 24;
+    EXPECT_LE(frame, g_dp_current_frame + static_cast<double>(dp_net_state_history));
+}
+
+// A joiner's trip-time reports count no further than the server's own measurements allow:
+// the automatic input delay is not its to set.
+TEST_F(Hostile, ATripTimeReportCannotPushTheInputDelay) {
+    host_with({2, 3});
+    occupy(1, 2);
+    occupy(2, 3);
+    links[1]->rtt = 30;
+    const double delay = g_dp_flow_delay;
+    for (int i = 0; i < 20; ++i) {
+        links[0]->probe_time = dp_getTimer() - 20;
+        deliver(links[0], Bytes{242, 0x40, 0x42, 0x0f, 0x00});  // a million ms
+    }
+    EXPECT_LE(links[0]->att, 20 + 30 + 2);
+    g_dp_current_frame = 0;
+    dp_lobby_update();
+    EXPECT_LE(g_dp_flow_delay, std::max(delay, 3.0));
+}
+
 }  // namespace
 }  // namespace nettest
