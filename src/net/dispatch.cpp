@@ -31,7 +31,9 @@ void dp_net_game_handle(const dp_link_ref& link, dp_msg_reader& in) {
     switch (code) {
         case msg_state: dp_net_state_handle(link, in); return;
         case msg_flow_end:
-            if (!dp_get_is_server()) dp_flow_closeInner();
+            // The match ends when its server says so; a peer's word would end it for this
+            // machine alone while the others play on.
+            if (!dp_get_is_server() && link == g_dp_net_server_link) dp_flow_closeInner();
             return;
         case msg_peer_silent: dp_net_silent_report_handle(link, in); return;
         case msg_peer_gone: dp_net_peer_gone_handle(link, in); return;

@@ -307,6 +307,7 @@ void dp_net_reset() {
     g_dp_net_is_server = false;
     g_dp_net_server_start_offset = 0;
     dp_net_silence_reset();
+    dp_net_mesh_reset();
     g_updated_at = -1;
     dp_net_start_forget();
     dp_net_current_clear(true);

@@ -55,10 +55,24 @@ void dp_hub_link_new(dp_hub_link& e, double uid, const std::string& title, const
     e.socket = socket;
 }
 
+namespace {
+
+// The server link this machine opened to ask the hub for its list; only on it is a hub's
+// welcome taken. A game hosted at the hub's address is no hub.
+std::weak_ptr<dp_link> g_asked;
+
+}  // namespace
+
 bool dp_join_hub() {
     dp_reset();
     g_dp_net_password = "";
-    return dp_net_join(g_dp_hub_url, static_cast<int>(g_dp_hub_port));
+    if (!dp_net_join(g_dp_hub_url, static_cast<int>(g_dp_hub_port))) return false;
+    g_asked = g_dp_net_server_link;
+    return true;
+}
+
+bool dp_hub_asked(const dp_link_ref& link) {
+    return link && g_asked.lock() == link;
 }
 
 void dp_hub_init() {

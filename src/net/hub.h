@@ -43,6 +43,10 @@ inline std::set<double> g_dp_hub_holepunched;
 // Bounds on what a hub can make this machine keep: entries beyond the first this many are
 // dropped (each would cost a probe), and punched uids beyond this many are not remembered.
 inline constexpr std::size_t dp_hub_entries_max = 1024;
+// An entry's title is cut to this many bytes; an entry whose address is longer (a host name
+// has at most 253 characters) is dropped.
+inline constexpr std::size_t dp_hub_title_max = 128;
+inline constexpr std::size_t dp_hub_url_max = 253;
 inline constexpr std::size_t dp_hub_holepunched_max = 4096;
 
 // The link's uid once the hub has welcomed it.
@@ -56,6 +60,8 @@ void dp_hub_link_new(dp_hub_link& entry, double uid, const std::string& title,
 // --- Life cycle ---
 // Resets the library and connects to g_dp_hub_url:g_dp_hub_port; false when that failed at once.
 bool dp_join_hub();
+// Whether this server link is the one dp_join_hub opened to ask the hub.
+bool dp_hub_asked(const dp_link_ref& link);
 void dp_hub_init();
 // Closes the connection when the hub is active.
 void dp_hub_reset();

@@ -54,17 +54,32 @@ void counts(const dp_link_ref& link, int b) {
     dp_link_send(link, g_dp_out);
 }
 
+// The title within dp_hub_title_max bytes, never ending inside a character.
+std::string cut_title(const std::string& title) {
+    if (title.size() <= dp_hub_title_max) return title;
+    std::size_t n = dp_hub_title_max;
+    while (n > 0 && (static_cast<unsigned char>(title[n]) & 0xC0) == 0x80) --n;
+    return title.substr(0, n);
+}
+
 void entry(const dp_link_ref& link, int b) {
     const double uid = read_s32(b);
     const std::string title = read_string(b);
     const std::string url = read_string(b);
     const double port = read_s32(b);
     if (!dp_net_read_ok(b)) return;
+    // A listed game's address is a dotted quad or a host name; anything longer is no address,
+    // and a title is shown on one line. A list of the most entries stays small either way.
+    if (url.size() > dp_hub_url_max) {
+        if (rt::truthy(g_dp_debug_warnings)) trace("Dropped a hub entry with no address");
+        return;
+    }
     if (g_dp_hub_entries.size() >= dp_hub_entries_max) {
         if (rt::truthy(g_dp_debug_warnings)) trace("Dropped a hub entry past the list's limit");
         return;
     }
-    const dp_hub_link_ref e = dp_hub_link_create(uid, title, url, port, link->socket);
+    const dp_hub_link_ref e =
+        dp_hub_link_create(uid, cut_title(title), url, port, link->socket);
     g_dp_hub_entries.push_back(e);
     dp_hub_link_ping(*e);
 }
@@ -143,8 +158,9 @@ void punch(const dp_link_ref& link, int b) {
 }  // namespace
 
 void dp_hub_welcome(const dp_link_ref& link, int b) {
-    // Only the answer to our own hub join: a game server has no say in what our link is.
-    if (g_dp_hub_is_active || link != g_dp_net_server_link) return;
+    // Only the answer to our own hub join: a game server has no say in what our link is, even
+    // one at the hub's address.
+    if (g_dp_hub_is_active || link != g_dp_net_server_link || !dp_hub_asked(link)) return;
     if (!dp_link_is(*link, link->socket, rt::network_resolve(g_dp_hub_url), g_dp_hub_port)) return;
     const double uid = read_s32(b);
     if (!dp_net_read_ok(b)) return;

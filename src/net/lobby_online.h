@@ -19,6 +19,8 @@ void dp_net_peer_wait_handle(const std::shared_ptr<dp_link>& server, dp_msg_read
 void dp_net_peer_connect_handle(dp_msg_reader& in);
 // Per step on a client: the hello again on each peer link that has not heard the peer yet.
 void dp_net_mesh_update();
+// Forgets the addresses greeted without an answer (the network is reset).
+void dp_net_mesh_reset();
 
 // The server puts this machine's player in the slot, releasing whoever held it, and tells
 // everyone; a client asks the server for the slot.

@@ -2,7 +2,10 @@
 // keeps a direct link to each other client beside its link to the server. Over datagrams all
 // of a client's links share its one socket; over streams each client listens for the machines
 // that join after it, and connects to those that were there before.
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <string>
 
 #include "input/trace.h"
 #include "lockstep/globals.h"
@@ -20,6 +23,53 @@ namespace {
 
 // A hello that has had no answer goes again this often.
 constexpr double kHelloRetryMs = 500;
+// Where a peer is comes from the server's word, and a hostile server could name any address:
+// this machine says at most this many hellos (or, over streams, connection attempts) to an
+// address that has sent it nothing, however often it is named, and keeps count of at most
+// this many such addresses.
+constexpr int kHellosUnanswered = 20;
+constexpr std::size_t kAddressesUnanswered = 256;
+std::map<std::string, int> g_unanswered;
+
+std::string address_of(const dp_link& l) {
+    return l.url + ":" + rt::string(l.port);
+}
+
+bool answered(const dp_link& l) {
+    return l.greeted || l.receive_sequence > 0;
+}
+
+// Counts one more hello to the link's address; false when it has had its share unanswered.
+bool may_greet(const dp_link& l) {
+    const std::string key = address_of(l);
+    if (answered(l)) {
+        g_unanswered.erase(key);
+        return true;
+    }
+    auto it = g_unanswered.find(key);
+    if (it == g_unanswered.end()) {
+        if (g_unanswered.size() >= kAddressesUnanswered) return false;
+        it = g_unanswered.emplace(key, 0).first;
+    }
+    if (it->second >= kHellosUnanswered) return false;
+    ++it->second;
+    return true;
+}
+
+// A peer the server names may take a link when it is neither this machine nor the server,
+// has none yet, and there is a slot of the table left for it: at most one peer per slot
+// besides this machine's. The server names a newcomer before it gives it a slot, so the
+// name need not be in the table yet; the table is counted at the lobby's largest size, since
+// the server sends a newcomer its peers before the table's size.
+bool may_add_peer(double uid) {
+    if (rt::eq(uid, g_dp_local_uid) || dp_link_list_findUID(g_dp_net_current_list, uid)) return false;
+    if (g_dp_net_server_link && rt::eq(uid, g_dp_net_server_link->uid)) return false;
+    std::size_t peers = 0;
+    for (const dp_link_ref& l : g_dp_net_current_list) peers += l != g_dp_net_server_link;
+    const double slots =
+        std::max(static_cast<double>(g_dp_player_list.size()), g_dp_lobby_slot_count_max);
+    return static_cast<double>(peers) + 1 < slots;
+}
 // Over streams, the ports a client tries for its listening socket: from the server's port
 // upward, past 65534 from 1000 on, this many at the most.
 constexpr int kPortTries = 64530;
@@ -52,7 +102,7 @@ void dp_net_peer_announce_handle(dp_msg_reader& in) {
     const bool starts = in.boolean();
     if (!in.ok() || !g_dp_net_server_link) return;
     // One link per machine: a second announcement of the same uid is not a second peer.
-    if (dp_link_list_findUID(g_dp_net_current_list, uid)) return;
+    if (!may_add_peer(uid)) return;
     const dp_link_ref peer = dp_link_create(g_dp_net_server_link->socket, url, port);
     peer->uid = uid;
     peer->alias = alias;
@@ -61,7 +111,7 @@ void dp_net_peer_announce_handle(dp_msg_reader& in) {
     // of trip times from the end whose start flag is set.
     dp_net_packet__code(g_dp_out, msg_udp_hi);
     peer->hello_time = dp_getTimer();
-    const bool sent = dp_link_sendRaw(*peer, g_dp_out);
+    const bool sent = may_greet(*peer) && dp_link_sendRaw(*peer, g_dp_out);
     if (rt::truthy(g_dp_debug_state)) {
         trace((sent ? "Connecting to " : "Couldn't connect to ") + dp_link_print(*peer));
     }
@@ -84,6 +134,7 @@ void dp_net_mesh_update() {
         if (l->receive_sequence > 0 && !l->start_flag) continue;
         if (now - l->hello_time < kHelloRetryMs) continue;
         l->hello_time = now;
+        if (!may_greet(*l)) continue;
         dp_net_packet__code(g_dp_out, msg_udp_hi);
         dp_link_sendRaw(*l, g_dp_out);
     }
@@ -93,7 +144,7 @@ void dp_net_peer_wait_handle(const dp_link_ref& server, dp_msg_reader& in) {
     const double uid = in.s32();
     if (!in.ok() || !g_dp_use_tcp) return;
     // One record per machine: a wait said again, or for this machine itself, adds none.
-    if (rt::eq(uid, g_dp_local_uid) || dp_link_list_findUID(g_dp_net_current_list, uid)) return;
+    if (!may_add_peer(uid)) return;
     const bool had_socket = g_dp_net_server_socket.has_value();
     const std::optional<int> port = open_listening_port();
     if (!port) {
@@ -120,8 +171,12 @@ void dp_net_peer_connect_handle(dp_msg_reader& in) {
     const std::string url = in.string();
     const double port = in.u32();
     if (!in.ok() || !g_dp_adapter || !g_dp_use_tcp) return;
-    // One link per machine.
-    if (dp_link_list_findUID(g_dp_net_current_list, uid)) return;
+    // One link per machine, and a bounded number of attempts per address.
+    if (!may_add_peer(uid)) return;
+    dp_link target;
+    target.url = url;
+    target.port = port;
+    if (!may_greet(target)) return;
     const std::optional<int> socket = dp_net_platformadapter_join(*g_dp_adapter, url, port);
     const std::string where = url + ":" + rt::string(port);
     if (!socket) {
@@ -134,4 +189,8 @@ void dp_net_peer_connect_handle(dp_msg_reader& in) {
     peer->connecting = true;
     if (rt::truthy(g_dp_debug_state)) trace("Connecting to " + where);
     g_dp_net_current_list.push_back(peer);
+}
+
+void dp_net_mesh_reset() {
+    g_unanswered.clear();
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "input/trace.h"
@@ -40,6 +42,15 @@ struct Silence {
 };
 // The server's open cases, by uid of the silent machine.
 std::map<double, Silence> g_cases;
+// What one client says of another is no proof: it may lie, or be the one whose network
+// failed. The server keeps such a report, by uid of the machine it names and then of the
+// reporter, until its own watch or a majority bears it out, or until it has heard the named
+// machine for long enough after the report to know the reporter is the odd one out.
+struct Accusation {
+    double at = 0;
+    Report report;
+};
+std::map<double, std::map<double, Accusation>> g_accusations;
 // The machines this one has reported (or, on the server, opened a case for).
 std::vector<double> g_reported;
 // When the match started: the wait before it (up to the start's longest reply time, in which
@@ -68,8 +79,11 @@ std::vector<Kept> kept_of(double uid) {
 }
 
 void write_states(int b, const std::vector<Kept>& states) {
-    rt::buffer_write(b, rt::buffer_u16, static_cast<double>(states.size()));
-    for (const Kept& k : states) {
+    constexpr size_t most = 65535;  // what the count's field holds
+    const size_t n = std::min(states.size(), most);
+    rt::buffer_write(b, rt::buffer_u16, static_cast<double>(n));
+    for (size_t i = 0; i < n; ++i) {
+        const Kept& k = states[i];
         rt::buffer_write(b, rt::buffer_u8, k.slot);
         rt::buffer_write(b, rt::buffer_u32, k.frame);
         rt::buffer_write(b, rt::buffer_u16, static_cast<double>(k.bytes.size()));
@@ -95,25 +109,35 @@ bool read_states(dp_msg_reader& in, std::vector<Kept>& out) {
     return in.ok();
 }
 
+// The inputs of a verdict by slot and frame: one of each, looked up at once whatever a
+// report held.
+using Inputs = std::map<std::pair<double, double>, const Kept*>;
+
+Inputs by_slot_and_frame(const std::vector<Kept>& states) {
+    Inputs out;
+    for (const Kept& k : states) out.emplace(std::make_pair(k.slot, k.frame), &k);
+    return out;
+}
+
 // Queues the inputs of the machine this one lacks up to the verdict's frame, in order; stops
 // at the first one nobody had.
 void fill_in(double uid, double frame, const std::vector<Kept>& states) {
+    const Inputs inputs = by_slot_and_frame(states);
     for (size_t s = 0; s < g_dp_player_list.size(); ++s) {
         const dp_player_ref p = g_dp_player_list[s];
         if (!p || !rt::eq(p->uid, uid)) continue;
         for (double f = g_dp_current_frame + static_cast<double>(p->stateQueue.size()); f < frame;
              ++f) {
-            const auto it = std::find_if(states.begin(), states.end(), [&](const Kept& k) {
-                return rt::eq(k.slot, static_cast<double>(s)) && rt::eq(k.frame, f);
-            });
-            if (it == states.end()) break;
-            const int b = rt::buffer_create(static_cast<int>(it->bytes.size()));
-            if (!it->bytes.empty()) {
-                rt::buffer_write_bytes(b, it->bytes.data(), static_cast<int>(it->bytes.size()));
+            const auto it = inputs.find({static_cast<double>(s), f});
+            if (it == inputs.end()) break;
+            const Kept& k = *it->second;
+            const int b = rt::buffer_create(static_cast<int>(k.bytes.size()));
+            if (!k.bytes.empty()) {
+                rt::buffer_write_bytes(b, k.bytes.data(), static_cast<int>(k.bytes.size()));
             }
             rt::buffer_seek(b, rt::buffer_seek_start, 0);
             const dp_state_ref st = dp_state_create();
-            const bool ok = dp_state_read(*st, b, static_cast<int>(it->bytes.size()));
+            const bool ok = dp_state_read(*st, b, static_cast<int>(k.bytes.size()));
             rt::buffer_delete(b);
             if (!ok) {
                 dp_state_destroy(*st);
@@ -137,25 +161,40 @@ void let_go(double uid, double frame, const std::vector<Kept>& states) {
 }
 
 // The server's verdict: the furthest any survivor's inputs reach, with every input anyone
-// kept, so the ones behind can catch up.
+// kept, so the ones behind can catch up. A reach no kept input backs is no reach: the frame
+// goes no further than the inputs run on unbroken from the least reach, so a survivor behind
+// can always catch up, whatever a report claimed.
 void verdict(double uid, Silence& c) {
     c.reports[g_dp_local_uid] = Report{reach_of(uid), kept_of(uid)};
-    double frame = 0;
-    std::vector<Kept> states;
+    double least = -1;
+    double most = g_dp_current_frame;
     for (const auto& [reporter, r] : c.reports) {
-        frame = std::max(frame, r.reach);
+        least = least < 0 ? r.reach : std::min(least, r.reach);
+        most = std::max(most, r.reach);
+    }
+    // No machine is further ahead of this one than the inputs each keeps to hand on.
+    most = std::min(most, g_dp_current_frame + static_cast<double>(dp_net_state_history));
+    std::vector<Kept> states;
+    std::set<std::pair<double, double>> have;
+    for (const auto& [reporter, r] : c.reports) {
         for (const Kept& k : r.states) {
-            const bool have = std::any_of(states.begin(), states.end(), [&](const Kept& o) {
-                return rt::eq(o.slot, k.slot) && rt::eq(o.frame, k.frame);
-            });
-            if (!have) states.push_back(k);
+            if (k.frame < least || k.frame >= most) continue;  // nobody lacks it
+            if (have.insert({k.slot, k.frame}).second) states.push_back(k);
         }
     }
+    std::vector<double> slots;
+    for (size_t s = 0; s < g_dp_player_list.size(); ++s) {
+        const dp_player_ref p = g_dp_player_list[s];
+        if (p && rt::eq(p->uid, uid)) slots.push_back(static_cast<double>(s));
+    }
+    double frame = least;
+    while (frame < most && std::all_of(slots.begin(), slots.end(), [&](double s) {
+               return have.count({s, frame}) > 0;
+           })) {
+        ++frame;
+    }
     frame = std::max(frame, g_dp_current_frame);
-    // Only what someone may lack: from the least reach on.
-    double least = frame;
-    for (const auto& [reporter, r] : c.reports) least = std::min(least, r.reach);
-    std::erase_if(states, [least, frame](const Kept& k) { return k.frame < least || k.frame >= frame; });
+    std::erase_if(states, [frame](const Kept& k) { return k.frame >= frame; });
     for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
         if (rt::eq(l->uid, uid)) continue;
         dp_message_begin(g_dp_out, msg_peer_gone);
@@ -204,6 +243,59 @@ void open_case(double uid) {
     }
 }
 
+bool in_match(double uid) {
+    return holds_slots(uid) && !dp_player_is_leaving(uid) &&
+           dp_link_list_findUID(g_dp_net_current_list, uid) != nullptr;
+}
+
+// The machines besides the named one that still play: the server and every other client.
+size_t voters(double uid) {
+    size_t n = 1;
+    for (const dp_link_ref& l : g_dp_net_current_list) {
+        if (!rt::eq(l->uid, uid) && in_match(l->uid) && !reported(l->uid)) ++n;
+    }
+    return n;
+}
+
+// The server's judgement of what its clients said of each other. A report joins the case the
+// server's own watch opened; more than half of the machines besides the named one make a case
+// of their own; and once the server has heard the named machine for a silence limit past a
+// report (its own watch would have opened a case by then otherwise), the reporter is the one
+// that cannot hear the others, and it is the one that leaves.
+void weigh_accusations(double now) {
+    for (auto it = g_accusations.begin(); it != g_accusations.end();) {
+        const double uid = it->first;
+        auto& accusers = it->second;
+        std::erase_if(accusers, [](const auto& a) { return !in_match(a.first) || reported(a.first); });
+        if (accusers.empty() || !in_match(uid)) {
+            it = g_accusations.erase(it);
+            continue;
+        }
+        if (!g_cases.count(uid) && accusers.size() * 2 > voters(uid)) open_case(uid);
+        if (const auto c = g_cases.find(uid); c != g_cases.end()) {
+            for (auto& [reporter, a] : accusers) c->second.reports[reporter] = std::move(a.report);
+            it = g_accusations.erase(it);
+            continue;
+        }
+        double first = now;
+        for (const auto& [reporter, a] : accusers) first = std::min(first, a.at);
+        if (now - first > dp_net_silence_limit) {
+            std::vector<double> odd;
+            for (const auto& [reporter, a] : accusers) odd.push_back(reporter);
+            it = g_accusations.erase(it);
+            for (double reporter : odd) {
+                if (debug()) {
+                    trace("u" + rt::string(reporter) + " cannot hear u" + rt::string(uid) +
+                          ", whom the others hear: it is the one to go.");
+                }
+                open_case(reporter);
+            }
+            continue;
+        }
+        ++it;
+    }
+}
+
 }  // namespace
 
 void dp_net_state_handle(const dp_link_ref& link, dp_msg_reader& in) {
@@ -243,6 +335,7 @@ void dp_net_silence_update() {
         }
     }
     if (!g_dp_net_is_server) return;
+    weigh_accusations(now);
     for (auto it = g_cases.begin(); it != g_cases.end();) {
         const double uid = it->first;
         Silence& c = it->second;
@@ -274,8 +367,13 @@ void dp_net_silent_report_handle(const dp_link_ref& link, dp_msg_reader& in) {
         }
         return;
     }
-    open_case(uid);
-    g_cases[uid].reports[link->uid] = std::move(r);
+    // The server hears itself; and a machine on its way out has no say.
+    if (rt::eq(uid, g_dp_local_uid) || reported(link->uid)) return;
+    if (const auto it = g_cases.find(uid); it != g_cases.end()) {
+        it->second.reports[link->uid] = std::move(r);
+        return;
+    }
+    g_accusations[uid][link->uid] = Accusation{dp_getTimer(), std::move(r)};
 }
 
 void dp_net_peer_gone_handle(const dp_link_ref& link, dp_msg_reader& in) {
@@ -291,5 +389,6 @@ void dp_net_silence_reset() {
     g_silence_from = dp_getTimer();
     g_history.clear();
     g_cases.clear();
+    g_accusations.clear();
     g_reported.clear();
 }

@@ -39,11 +39,16 @@ std::vector<Early> g_early;
 // More than any lead a peer can take before this machine starts: the start waits at most
 // dp_net_start_wait_max, and each peer sends one state per frame for each of its players.
 constexpr std::size_t kEarlyMax = 8192;
+// And in bytes: a state is some hundred bytes, and one past the state message's cap would be
+// refused when read anyway.
+constexpr std::size_t kEarlyBytesMax = std::size_t(4) << 20;
+std::size_t g_early_bytes = 0;
 
 // The kept states, in the order they came, as if they came now.
 void queue_early() {
     std::vector<Early> early = std::move(g_early);
     g_early.clear();
+    g_early_bytes = 0;
     for (const Early& e : early) {
         if (e.link->destroyed) continue;
         const int b = rt::buffer_create(static_cast<int>(e.bytes.size()));
@@ -127,8 +132,18 @@ void dp_net_start_request_handle(const dp_link_ref& link) {
 void dp_net_start_early_state(const dp_link_ref& link, dp_msg_reader& in) {
     if (!g_start_coming || g_early.size() >= kEarlyMax) return;
     const int from = in.position() - 1;
+    const std::size_t size = static_cast<std::size_t>(in.end() - from);
+    if (size > 1 + static_cast<std::size_t>(dp_net_state_message_max) ||
+        g_early_bytes + size > kEarlyBytesMax) {
+        return;
+    }
+    g_early_bytes += size;
     const std::uint8_t* data = rt::buffer_data(in.buffer());
     g_early.push_back({link, std::vector<std::uint8_t>(data + from, data + in.end())});
+}
+
+std::size_t dp_net_start_early_bytes() {
+    return g_early_bytes;
 }
 
 void dp_net_start_handle(dp_msg_reader& in) {
@@ -145,4 +160,5 @@ void dp_net_start_handle(dp_msg_reader& in) {
 void dp_net_start_forget() {
     g_start_coming = false;
     g_early.clear();
+    g_early_bytes = 0;
 }

@@ -3,6 +3,7 @@
 // the same moment with the same generator state.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "net/protocol.h"
@@ -27,7 +28,10 @@ void dp_net_start_request_handle(const std::shared_ptr<dp_link>& link);
 // An input state (msg_state, `in` just after the code) that reached a client before its flow
 // started: a peer that got its msg_start sooner is already playing. Kept until the flow
 // starts, then queued in order; dropped when no start is coming.
+// At most 8192 of them, in 4 MB at most, none larger than a state message can be.
 void dp_net_start_early_state(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
+// The bytes of the early states kept now.
+std::size_t dp_net_start_early_bytes();
 // The client's side of msg_start.
 void dp_net_start_handle(dp_msg_reader& in);
 // Forgets a start this client was told of (the lobby closes).

@@ -1,5 +1,6 @@
 #include "net/trip_time.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "input/trace.h"
@@ -20,6 +21,18 @@ const dp_link* player_link(double slot) {
     const dp_player_ref p = dp_player_at(slot);
     if (!p || rt::eq(p->uid, g_dp_local_uid)) return nullptr;
     return dp_link_list_findUID(g_dp_net_current_list, p->uid).get();
+}
+
+// A report is the trip the other end says it measured towards the remaining players. Its way
+// to them is no slower than through this machine, so an honest one is never longer than this
+// link's round trip and the longest this machine measured to any other; a larger one (or one
+// below zero) would only let one machine push the input delay of everyone.
+double report_within_reach(const dp_link& link, double rtt, double report) {
+    double others = 0;
+    for (const dp_link_ref& l : g_dp_net_current_list) {
+        if (l.get() != &link && l->rtt > others) others = l->rtt;
+    }
+    return std::clamp(report, 0.0, std::max(rtt, 0.0) + others);
 }
 
 }  // namespace
@@ -55,10 +68,11 @@ void dp_link_add_trip_sample(dp_link& link, double rtt, double report) {
 }
 
 void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in) {
-    const double report = in.s32();
+    const double said = in.s32();
     if (!in.ok()) return;
     const double now = dp_getTimer();
     const double rtt = std::floor(now - link->probe_time);
+    const double report = report_within_reach(*link, rtt, said);
     link->rtt = rtt;
     link->mtt = report;
     link->probe_time = now;

@@ -61,6 +61,33 @@ TEST_F(HubClient, AWelcomeFromAGameServerChangesNothing) {
     welcome();
 }
 
+TEST_F(HubClient, AGameAtTheHubsAddressIsNoHub) {
+    // The hub's address can be a game's too (the built-in one is also the default host port):
+    // a game joined there has no hub's welcome taken, whoever sends it.
+    ASSERT_TRUE(dp_join("127.0.0.1", hub.port));
+    pump();
+    send(hub, Msg().u8(msg_hub_welcome).s32(9));
+    pump();
+    EXPECT_FALSE(g_dp_hub_is_active);
+    EXPECT_FALSE(g_dp_hub_link);
+    ASSERT_TRUE(g_dp_net_server_link);
+    EXPECT_EQ(g_dp_net_server_link->port, hub.port);
+}
+
+// A hub's entry is kept within bounds however long its title and address: the title is cut
+// (never inside a character), an entry whose address is longer than any host name goes.
+TEST_F(HubClient, AnEntrysTitleAndAddressAreBounded) {
+    welcome();
+    send(hub, Msg().u8(msg_hub_clear));
+    std::string title = "\xc3\xa9" + std::string(30000, 'T');
+    title = std::string(dp_hub_title_max - 1, 'a') + title;
+    send(hub, Msg().u8(msg_hub_entry).s32(5).str(title).str("127.0.0.1").s32(host.port));
+    send(hub, Msg().u8(msg_hub_entry).s32(6).str("T").str(std::string(30000, '1')).s32(host.port));
+    pump();
+    ASSERT_EQ(g_dp_hub_entries.size(), 1u);
+    EXPECT_EQ(g_dp_hub_entries[0]->title, std::string(dp_hub_title_max - 1, 'a'));
+}
+
 TEST_F(HubClient, EachListedGameIsProbedForItsTripTimeAndSlots) {
     welcome();
     list_host(5, "Den");
