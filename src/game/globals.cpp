@@ -1,6 +1,7 @@
 #include "game/globals.h"
 
 #include "game/progress_record.h"
+#include "game/window_scale.h"
 
 void match_rules_reset() {
     g_conf_startwep = 1;
@@ -18,4 +19,5 @@ void game_globals_reset() {
     dp_skin.clear();
     match_rules_reset();
     progress_own_reset();
+    window_scale_reset();
 }

@@ -32,5 +32,5 @@ inline double bulhit = 10;
 
 // The match rules and `bulhit` back to their start values (every match start does this).
 void match_rules_reset();
-// Every global above back to its start value.
+// Every global above back to its start value, and the window's kept scale (window_scale.h).
 void game_globals_reset();

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "game/callbacks.h"
+#include "game/program_keys.h"
+#include "game/uber_cont.h"
 #include "input/controls.h"
 #include "input/eval.h"
 #include "input/globals.h"
@@ -17,6 +19,7 @@
 #include "net/lobby_online.h"
 #include "runtime/devices.h"
 #include "runtime/strings.h"
+#include "runtime/world.h"
 
 namespace {
 
@@ -83,7 +86,19 @@ void obj_dp::on_room_start() {
 }
 
 void obj_dp::on_game_end() {
+    // The program may end while a match has the game frozen between two frames (its keys and
+    // the window's close come whenever the player acts). The library's end un-freezes it, too
+    // late for the controller's turn in this Game End: the controller is given its own, so
+    // the totals of the run are kept.
+    const bool controller_frozen = rt::first<UberCont>() == nullptr;
     dp_event_game_end();
+    if (controller_frozen) {
+        if (UberCont* c = rt::first<UberCont>()) c->on_game_end();
+    }
+}
+
+void obj_dp::on_key_press(int key) {
+    program_key_pressed(key);
 }
 
 void obj_dp::on_networking(const rt::NetworkEvent& e) {

@@ -4,6 +4,8 @@
 // drivers; a frozen game keeps this one instance running, so everything the library does per
 // step happens inside it.
 //
+// Being never frozen, it also reads the program's own keys (program_keys.h).
+//
 // It also runs the chat line: the local player's Chat control opens it during a match, and
 // while it is open the keyboard is off for every key-bound control of this machine. Typed text
 // collects in keyboard_string (at most 100 characters); Enter sends it, Escape drops it.
@@ -26,6 +28,7 @@ class obj_dp : public rt::Instance {
     void on_begin_step() override;
     void on_room_start() override;
     void on_game_end() override;
+    void on_key_press(int key) override;
     void on_networking(const rt::NetworkEvent& e) override;
     void on_draw() override {}
     void on_draw_gui() override {}

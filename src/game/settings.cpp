@@ -92,6 +92,7 @@ void settings_read(UberCont& c) {
 
     if (c.fullscreen > 0.5) {
         rt::window_set_fullscreen(true);
+        window_keep_scale(c.scale);
     } else {
         window_set_scale(c.scale);
     }

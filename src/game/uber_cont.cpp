@@ -6,12 +6,10 @@
 #include "game/sound.h"
 #include "game/sound_ids.h"
 #include "game/trace.h"
-#include "game/window_scale.h"
 #include "hud/chat.h"
 #include "lockstep/control_queries.h"
 #include "lockstep/queries.h"
 #include "lockstep/setup.h"
-#include "runtime/devices.h"
 #include "runtime/real.h"
 #include "runtime/room.h"
 #include "runtime/world.h"
@@ -116,18 +114,6 @@ void UberCont::on_game_end() {
 
 void UberCont::on_alarm(int k) {
     if (k == 0) scrPause();
-}
-
-void UberCont::on_key_press(int key) {
-    if (key == rt::vk_f4) {
-        if (rt::keyboard_check(rt::vk_alt)) {
-            rt::game_end();
-        } else {
-            scrFullscreen();
-        }
-    } else if (key == rt::vk_f11) {
-        scrFullscreen();
-    }
 }
 
 void UberCont::on_draw_gui() {

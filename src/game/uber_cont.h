@@ -5,7 +5,8 @@
 //
 // Besides holding the record, the controller counts minutes of play, keeps the ambush flag in
 // step with the mode, returns to the main menu on the Back control, scrolls the menu's
-// backdrop, draws the chat overlay and handles the full-screen keys.
+// backdrop and draws the chat overlay. The full-screen keys are the program's, read by the
+// host object (program_keys.h), which a match never freezes.
 #pragma once
 
 #include <optional>
@@ -74,7 +75,6 @@ class UberCont : public rt::Instance {
     void on_alarm(int k) override;
     void on_room_end() override;
     void on_game_end() override;
-    void on_key_press(int key) override;
     void on_draw() override {}
     void on_draw_gui() override;
 };

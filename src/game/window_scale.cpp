@@ -1,14 +1,29 @@
 #include "game/window_scale.h"
 
 #include "game/ini_typed.h"
-#include "game/uber_cont.h"
 #include "runtime/ini.h"
 #include "runtime/real.h"
 #include "runtime/window.h"
-#include "runtime/world.h"
+
+namespace {
+
+// The scale the window takes out of full screen: the controller's, kept here as well, since
+// the full-screen keys also act while a match has the controller frozen. 0 until one is set.
+double windowed_scale = 0;
+
+}  // namespace
+
+void window_scale_reset() {
+    windowed_scale = 0;
+}
+
+void window_keep_scale(double scale) {
+    windowed_scale = scale >= 1 ? scale : 1;
+}
 
 void window_set_scale(double scale) {
     if (!(scale >= 1)) scale = 1;
+    windowed_scale = scale;
     const double w = 240 * scale;
     const double h = 160 * scale;
     if (rt::ne(rt::window_get_width(), w) || rt::ne(rt::window_get_height(), h)) {
@@ -27,8 +42,8 @@ void scrFullscreen() {
         rt::window_set_fullscreen(true);
     } else {
         rt::window_set_fullscreen(false);
-        if (const UberCont* c = rt::first<UberCont>()) {
-            window_set_scale(c->scale);
+        if (windowed_scale >= 1) {
+            window_set_scale(windowed_scale);
         } else {
             rt::window_center();
         }

@@ -30,8 +30,27 @@ double held(bool b) {
     return b ? 1 : 0;
 }
 
+// Held now, or pressed since the last poll and let go before it could see it down: in this
+// step (the runtime keeps the press for the step it came in) or in the steps the latest latch
+// gathered (dp_taps_update).
+bool key_down(int k) {
+    return rt::keyboard_check(k) || rt::keyboard_check_pressed(k) ||
+           g_dp_input_taps.keys[static_cast<size_t>(k)];
+}
+bool mouse_down(int b) {
+    return rt::mouse_check_button(b) || rt::mouse_check_button_pressed(b) ||
+           g_dp_input_taps.mouse[static_cast<size_t>(b)];
+}
+bool pad_down(int pad, int constant) {
+    if (rt::gamepad_button_check(pad, constant) || rt::gamepad_button_check_pressed(pad, constant))
+        return true;
+    return pad < rt::gamepad_slots && rt::gamepad_is_connected(pad) &&
+           g_dp_input_taps
+               .pads[static_cast<size_t>(pad)][static_cast<size_t>(constant - rt::gp_face1)];
+}
+
 double mouse_held(int button) {
-    return on(g_dp_mouse_is_enabled) ? held(rt::mouse_check_button(button)) : 0;
+    return on(g_dp_mouse_is_enabled) ? held(mouse_down(button)) : 0;
 }
 
 }  // namespace
@@ -39,7 +58,7 @@ double mouse_held(int button) {
 double dp_keyboard_check(double key) {
     if (!on(g_dp_keyboard_is_enabled)) return 0;
     const int k = whole(key, 255);
-    return k < 0 ? 0 : held(rt::keyboard_check(k));
+    return k < 0 ? 0 : held(key_down(k));
 }
 
 double dp_mouse_get_btLeft() {
@@ -59,7 +78,7 @@ double dp_gamepad_button(double pad, double button) {
     const int b = whole(button, 9);
     const int p = pad_slot(pad);
     if (b < 0 || p < 0) return 0;
-    return held(rt::gamepad_button_check(p, kButtonConst[b]));
+    return held(pad_down(p, kButtonConst[b]));
 }
 
 double dp_gamepad_axis(double pad, double axis) {
@@ -77,11 +96,9 @@ double dp_gamepad_axis(double pad, double axis) {
         case 3:
             return rt::gamepad_axis_value(p, rt::gp_axisrv);
         case 4:
-            return held(rt::gamepad_button_check(p, rt::gp_padr)) -
-                   held(rt::gamepad_button_check(p, rt::gp_padl));
+            return held(pad_down(p, rt::gp_padr)) - held(pad_down(p, rt::gp_padl));
         default:
-            return held(rt::gamepad_button_check(p, rt::gp_padd)) -
-                   held(rt::gamepad_button_check(p, rt::gp_padu));
+            return held(pad_down(p, rt::gp_padd)) - held(pad_down(p, rt::gp_padu));
     }
 }
 
@@ -123,6 +140,35 @@ void dp_mouse_next() {
     g_dp_mouse_wheelDeltaNext = 0;
 }
 
+void dp_taps_update() {
+    dp_input_taps& t = g_dp_input_tapsNext;
+    auto tapped = [](bool pressed, bool down) { return pressed && !down; };
+    if (on(g_dp_keyboard_is_enabled) && rt::keyboard_some_pressed()) {
+        for (int k = 0; k < 256; ++k) {
+            if (tapped(rt::keyboard_check_pressed(k), rt::keyboard_check(k)))
+                t.keys.set(static_cast<size_t>(k));
+        }
+    }
+    if (on(g_dp_mouse_is_enabled)) {
+        for (int b = rt::mb_left; b <= rt::mb_middle; ++b) {
+            if (tapped(rt::mouse_check_button_pressed(b), rt::mouse_check_button(b)))
+                t.mouse.set(static_cast<size_t>(b));
+        }
+    }
+    if (on(g_dp_gamepad_is_enabled)) {
+        for (int p = 0; p < rt::gamepad_slots; ++p) {
+            if (!rt::gamepad_is_connected(p)) continue;
+            for (int b = 0; b < 16; ++b) {
+                const int c = rt::gp_face1 + b;
+                if (tapped(rt::gamepad_button_check_pressed(p, c), rt::gamepad_button_check(p, c)))
+                    t.pads[static_cast<size_t>(p)].set(static_cast<size_t>(b));
+            }
+        }
+    }
+}
+
 void dp_input_next() {
     dp_mouse_next();
+    g_dp_input_taps = g_dp_input_tapsNext;
+    g_dp_input_tapsNext = {};
 }

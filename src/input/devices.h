@@ -4,7 +4,9 @@
 #pragma once
 
 // Every button read gives 1 or 0; a device whose switch is off reads 0. Key, button and axis
-// numbers are truncated toward zero.
+// numbers are truncated toward zero. A button reads 1 while it is held, and also at the first
+// poll after a press that was let go before any poll saw it (a tap within one step outside a
+// match, within the steps of one frame in a match).
 double dp_keyboard_check(double key);
 double dp_mouse_get_btLeft();
 double dp_mouse_get_btMiddle();
@@ -23,5 +25,8 @@ void dp_mouse_update();
 // Takes the latch: the pointer's place within the drawn picture, scaled to the screen size
 // g_dp_screen_width x g_dp_screen_height, and the wheel movement summed since the last latch.
 void dp_mouse_next();
-// The library's per-frame input hook.
+// Once per room step of a match: gathers the presses of the step that came and went within it,
+// for the next frame's poll.
+void dp_taps_update();
+// The library's per-frame input hook: takes the mouse latch and the gathered presses.
 void dp_input_next();

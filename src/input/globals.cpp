@@ -26,6 +26,8 @@ double g_dp_mouse_pos_y = 0;
 double g_dp_mouse_moved = 0;
 double g_dp_mouse_wheelDelta = 0;
 double g_dp_mouse_wheelDeltaNext = 0;
+dp_input_taps g_dp_input_taps;
+dp_input_taps g_dp_input_tapsNext;
 std::function<dp_value(double slot)> g_dp_mouse_on_vec_x;
 std::function<dp_value(double slot)> g_dp_mouse_on_vec_y;
 
@@ -99,6 +101,8 @@ void dp_input_defaults() {
     g_dp_mouse_moved = 0;
     g_dp_mouse_wheelDelta = 0;
     g_dp_mouse_wheelDeltaNext = 0;
+    g_dp_input_taps = {};
+    g_dp_input_tapsNext = {};
     g_dp_mouse_on_vec_x = nullptr;
     g_dp_mouse_on_vec_y = nullptr;
 

@@ -3,6 +3,8 @@
 // key-name table and the input-word map.
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +53,19 @@ extern double g_dp_mouse_pos_y;
 extern double g_dp_mouse_moved;
 extern double g_dp_mouse_wheelDelta;      // latched: wheel-up steps minus wheel-down steps
 extern double g_dp_mouse_wheelDeltaNext;  // running sum since the latest latch
+
+// --- Taps: presses that came and went between two polls ---
+// A key, mouse button or pad button pressed and let go before a poll saw it down is read as
+// down by the next poll. The runtime keeps such a press for the one step it came in; during a
+// match, whose polls come once a frame, the steps between them are gathered here.
+struct dp_input_taps {
+    std::bitset<256> keys;
+    std::bitset<4> mouse;                 // by mouse button number
+    std::array<std::bitset<16>, 4> pads;  // by pad slot, then button constant - gp_face1
+};
+extern dp_input_taps g_dp_input_taps;      // latched: what the reads see
+extern dp_input_taps g_dp_input_tapsNext;  // gathered since the latest latch
+
 // Replace the aim vector's computation when set; called with the slot.
 extern std::function<dp_value(double slot)> g_dp_mouse_on_vec_x;
 extern std::function<dp_value(double slot)> g_dp_mouse_on_vec_y;

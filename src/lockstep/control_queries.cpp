@@ -124,6 +124,10 @@ void dp_input_update() {
     if (!rt::truthy(g_dp_flow_is_active)) {
         dp_state_setTo(*g_dp_input_async0, *g_dp_input_async1, false);
         dp_state_poll(*g_dp_input_async1);
+    } else {
+        // A match polls once a frame: a press that comes and goes in a step between two polls
+        // is kept for the next.
+        dp_taps_update();
     }
     dp_mouse_update();
 }

@@ -2,6 +2,7 @@
 // own, each moving only on its own keys.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "frontend/menu_objects.h"
@@ -43,6 +44,24 @@ class LocalMatch : public gametest::GameWorld {
         rt::devices_key(key, false);
         step(steps);
     }
+    // From the menu to a match of two players on this machine, in the floor room.
+    static void play_on_floor() {
+        press(rt::vk_enter);  // Play
+        press(rt::vk_down);
+        press(rt::vk_enter);  // Local: slots 0 and 1 are this machine's
+        ASSERT_TRUE(dp_player_is_local(1));
+        for (int i = 0; i < 4; ++i) press(rt::vk_down);  // to Start
+        press(rt::vk_enter);
+        ASSERT_TRUE(dp_get_is_playing());
+        rt::room_goto(floor_room);
+        step(40);
+        ASSERT_EQ(rt::room(), floor_room);
+    }
+    // Steps until the game plays a frame: the next step is one the game sleeps through.
+    static void to_a_played_frame() {
+        do step();
+        while (!g_dp_flow_gameIsActivated);
+    }
     // Between lock-step frames the game sleeps: a step more finds it awake.
     static double x_of(double slot) {
         if (!rt::first<Player>()) step();
@@ -55,16 +74,8 @@ class LocalMatch : public gametest::GameWorld {
 };
 
 TEST_F(LocalMatch, EachPlayerMovesWithItsOwnScheme) {
-    press(rt::vk_enter);  // Play
-    press(rt::vk_down);
-    press(rt::vk_enter);  // Local: slots 0 and 1 are this machine's
-    ASSERT_TRUE(dp_player_is_local(1));
-    for (int i = 0; i < 4; ++i) press(rt::vk_down);  // to Start
-    press(rt::vk_enter);
-    ASSERT_TRUE(dp_get_is_playing());
-    rt::room_goto(floor_room);
-    step(40);
-    ASSERT_EQ(rt::room(), floor_room);
+    play_on_floor();
+    if (HasFatalFailure()) return;
     const double x0 = x_of(0), x1 = x_of(1);
     ASSERT_GE(x0, 0);
     ASSERT_GE(x1, 0);
@@ -81,6 +92,59 @@ TEST_F(LocalMatch, EachPlayerMovesWithItsOwnScheme) {
     step(4);
     EXPECT_LT(x_of(0), x0 - 5);
     EXPECT_EQ(x_of(1), x1_after);
+}
+
+// The full-screen keys act on every press, in the steps the game sleeps through between its
+// frames as in the steps it plays, and leaving full screen gives the window its scale.
+TEST_F(LocalMatch, TheFullScreenKeysActOnEveryPressInAMatch) {
+    play_on_floor();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(rt::window_get_fullscreen());
+    int asleep = 0, awake = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int key = i % 2 ? rt::vk_f4 : rt::vk_f11;
+        const bool was = rt::window_get_fullscreen();
+        rt::devices_key(key, true);
+        step();
+        (g_dp_flow_gameIsActivated ? awake : asleep) += 1;
+        EXPECT_NE(rt::window_get_fullscreen(), was) << "press " << i;
+        if (!rt::window_get_fullscreen()) {
+            EXPECT_EQ(rt::window_get_width(), 960) << "press " << i;
+            EXPECT_EQ(rt::window_get_height(), 640) << "press " << i;
+        }
+        rt::devices_key(key, false);
+        step(2);  // three steps a press: the next falls on the other kind of step
+    }
+    EXPECT_GT(asleep, 0);
+    EXPECT_GT(awake, 0);
+    EXPECT_TRUE(rt::window_get_fullscreen());
+    EXPECT_NE(read("settings.ini").find("fullscreen=\"true\""), std::string::npos);
+}
+
+// Alt+F4 in a step the game sleeps through ends the program there, and the run's totals are
+// kept as at any other end: the controller, asleep with the game, still has its Game End.
+TEST_F(LocalMatch, AltF4EndsAMatchAsleepBetweenFramesAndKeepsTheTotals) {
+    play_on_floor();
+    if (HasFatalFailure()) return;
+    to_a_played_frame();
+    controller()->kills = 7;
+    rt::devices_key(rt::vk_lalt, true);
+    rt::devices_key(rt::vk_f4, true);
+    step();
+    EXPECT_TRUE(rt::world_ended());
+    EXPECT_NE(read("profile.ini").find("kills=\"7\""), std::string::npos) << read("profile.ini");
+}
+
+// The same for the window's close (the program's loop makes the step the last).
+TEST_F(LocalMatch, ClosingTheWindowWhileTheMatchSleepsKeepsTheTotals) {
+    play_on_floor();
+    if (HasFatalFailure()) return;
+    to_a_played_frame();
+    controller()->kills = 5;
+    rt::world_stop_after_step();
+    step();
+    ASSERT_TRUE(rt::world_ended());
+    EXPECT_NE(read("profile.ini").find("kills=\"5\""), std::string::npos) << read("profile.ini");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Device reads behind their switches, and the mouse latch.
 #include <cmath>
+#include <vector>
 
 #include "input_fixture.h"
 
@@ -163,6 +164,56 @@ TEST_F(Devices, MouseButtons) {
     EXPECT_DOUBLE_EQ(dp_input_exec("mright"), 1);
     g_dp_mouse_is_enabled = 0;
     EXPECT_DOUBLE_EQ(dp_mouse_get_btRight(), 0);
+}
+
+// A press let go within one step, as a macro tool or a remote desktop sends it: every device
+// reads it down in that step; in a match the step's gathered presses are read down from the
+// next latch to the one after, so the frame's poll sees them wherever they came.
+TEST_F(Devices, APressLetGoWithinAStepReadsDownUntilAPollHasSeenIt) {
+    pad_on();
+    const auto tap = [] {
+        rt::devices_key('A', true);
+        rt::devices_key('A', false);
+        rt::devices_mouse_button(rt::mb_left, true);
+        rt::devices_mouse_button(rt::mb_left, false);
+        rt::devices_pad_button(0, rt::gp_face2, true);
+        rt::devices_pad_button(0, rt::gp_face2, false);
+        rt::devices_pad_button(0, rt::gp_padl, true);
+        rt::devices_pad_button(0, rt::gp_padl, false);
+    };
+    const auto reads = [] {
+        return std::vector<double>{dp_keyboard_check('A'), dp_keyboard_check(rt::vk_anykey),
+                                   dp_mouse_get_btLeft(), dp_gamepad_button(0, 1),
+                                   dp_gamepad_axis(0, 4)};
+    };
+    const std::vector<double> down = {1, 1, 1, 1, -1}, up = {0, 0, 0, 0, 0};
+    tap();
+    step();
+    EXPECT_EQ(reads(), down);  // in the step it came in
+    dp_taps_update();          // a step of a match gathers it
+    step();
+    EXPECT_EQ(reads(), up);
+    dp_input_next();  // the frame's latch
+    EXPECT_EQ(reads(), down);
+    step();
+    EXPECT_EQ(reads(), down);  // until the next latch
+    dp_input_next();
+    EXPECT_EQ(reads(), up);
+
+    // A device switched off gathers nothing, and reads nothing while it is off.
+    g_dp_keyboard_is_enabled = 0;
+    g_dp_mouse_is_enabled = 0;
+    g_dp_gamepad_is_enabled = 0;
+    tap();
+    step();
+    EXPECT_EQ(reads(), up);
+    dp_taps_update();
+    g_dp_keyboard_is_enabled = 1;
+    g_dp_mouse_is_enabled = 1;
+    g_dp_gamepad_is_enabled = 1;
+    step();
+    dp_input_next();
+    EXPECT_EQ(reads(), up);
 }
 
 }  // namespace

@@ -214,6 +214,52 @@ std::set<double> pressed_ids(const dp_state& s) {
     return ids;
 }
 
+// A press let go before any poll saw it down counts as a press at the next poll: outside a match
+// every room step polls, in a match the poll of each frame (two room steps here). A key held
+// across polls reads as it always did.
+TEST_F(ControlQueries, APressLetGoBetweenTwoPollsIsPressedAtTheNextPoll) {
+    const auto tap = [] {
+        rt::devices_key('Z', true);
+        rt::devices_key('Z', false);
+    };
+    tap();
+    room_step();
+    EXPECT_DOUBLE_EQ(dp_button_pressed(0, kJump), 1);
+    room_step();
+    EXPECT_DOUBLE_EQ(dp_button_released(0, kJump), 1);
+    room_step();
+    EXPECT_DOUBLE_EQ(dp_button_check(0, kJump), 0);
+
+    g_dp_flow_is_active = true;
+    const auto scheme = dp_scheme_create();
+    dp_state_ref state = dp_state_create();
+    // One frame: two room steps, something done before the one numbered at, then the poll.
+    const auto frame = [&](int at, const std::function<void()>& act) {
+        for (int t = 0; t < 2; ++t) {
+            if (t == at) act();
+            room_step();
+        }
+        dp_input_next();
+        dp_state_poll(*state, scheme, 0);
+        return pressed_ids(*state).count(kJump) == 1;
+    };
+    const auto nothing = [] {};
+    EXPECT_TRUE(frame(0, tap));  // in the step between two polls
+    EXPECT_FALSE(frame(0, nothing));
+    EXPECT_TRUE(frame(1, tap));  // in the poll's own step
+    EXPECT_FALSE(frame(0, nothing));
+    EXPECT_TRUE(frame(0, [&] {  // two taps in one frame are one press
+        tap();
+        room_step();
+        tap();
+    }));
+    EXPECT_FALSE(frame(0, nothing));
+    EXPECT_TRUE(frame(1, [] { rt::devices_key('Z', true); }));  // held across polls
+    EXPECT_TRUE(frame(0, nothing));
+    EXPECT_FALSE(frame(0, [] { rt::devices_key('Z', false); }));
+    EXPECT_FALSE(frame(0, nothing));
+}
+
 TEST_F(ControlQueries, SchemeTextsOverrideTheDefaultsAndTheEmptyTextKeepsTheValue) {
     const auto s = dp_scheme_create();
     dp_state_ref state = dp_state_create();

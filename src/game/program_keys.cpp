@@ -1,0 +1,17 @@
+#include "game/program_keys.h"
+
+#include "game/window_scale.h"
+#include "runtime/devices.h"
+#include "runtime/world.h"
+
+void program_key_pressed(int key) {
+    if (key == rt::vk_f4) {
+        if (rt::keyboard_check(rt::vk_alt)) {
+            rt::game_end();
+        } else {
+            scrFullscreen();
+        }
+    } else if (key == rt::vk_f11) {
+        scrFullscreen();
+    }
+}
