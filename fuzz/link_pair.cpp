@@ -103,6 +103,9 @@ void renew() {
     for (int i = 0; i < 2; ++i) {
         g_end[i].link = dp_link_create(g_end[i].socket, "127.0.0.1", g_end[1 - i].port);
         g_end[i].link->role = g_dp_link_CTR_CURRENT;
+        // Each end knows of the other, as after the hellos: a first frame lost on the way to
+        // an end that never heard of the link is for the join to send again.
+        g_end[i].link->greeted = true;
     }
 }
 
@@ -190,13 +193,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     // A clean network from here on: everything arrives, and every kept frame is let go once
-    // its acknowledgement is beyond doubt.
+    // its acknowledgement is beyond doubt (named again after the hold time).
     c.drop = c.dup = c.hold = c.damage = 0;
-    for (int round = 0; round < 3; ++round) {
-        for (int i = 0; i < 100; ++i) step(c, 20);
-        rt::clock_step(1000.0 / dp_link_ack_hold_ms);
+    const auto settled = [] {
+        for (int i = 0; i < 2; ++i) {
+            const End& e = g_end[i];
+            if (e.taken != g_end[1 - i].sent.size() || !e.link->sent.empty()) return false;
+        }
+        return true;
+    };
+    for (int round = 0; round < 40 && !settled(); ++round) {
+        for (int i = 0; i < 25; ++i) step(c, 20);
+        if (round % 4 == 3) rt::clock_step(1000.0 / dp_link_ack_hold_ms);
     }
-    for (int i = 0; i < 100; ++i) step(c, 20);
     for (int i = 0; i < 2; ++i) {
         const End& e = g_end[i];
         check(!e.link->destroyed);
