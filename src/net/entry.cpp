@@ -18,6 +18,7 @@
 #include "net/net.h"
 #include "net/silence.h"
 #include "net/start.h"
+#include "net/strangers.h"
 #include "runtime/buffer.h"
 #include "runtime/network.h"
 #include "runtime/real.h"
@@ -119,6 +120,8 @@ void handle_data(const std::string& url, double port, int socket, int buffer, in
             dp_net_platformadapter_destroySocket(adapter(), socket);
             return;
         }
+    } else if (dp_net_stranger_refused(url, port, buffer, size)) {
+        return;
     } else {
         link = dp_link_create(socket, url, port);
     }
@@ -266,7 +269,10 @@ void dp_net_update() {
     dp_net_queue_update();
     dp_net_start_update();
     dp_net_mesh_update();
-    if (!held_up) dp_net_silence_update();
+    dp_net_strangers_update();
+    // Datagrams left waiting in the sockets by the last poll may be the very ones a silence
+    // would be judged on: this machine's own backlog is nobody's silence.
+    if (!held_up && !rt::network_backlog()) dp_net_silence_update();
     // A copy: a link's upkeep never changes the lists, but a stale entry must not be skipped.
     const std::vector<dp_link_ref> current = g_dp_net_current_list;
     for (const dp_link_ref& l : current) dp_link_update(l);
@@ -308,6 +314,7 @@ void dp_net_reset() {
     g_dp_net_server_start_offset = 0;
     dp_net_silence_reset();
     dp_net_mesh_reset();
+    dp_net_strangers_reset();
     g_updated_at = -1;
     dp_net_start_forget();
     dp_net_current_clear(true);

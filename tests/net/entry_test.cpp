@@ -6,13 +6,17 @@
 #include <vector>
 
 #include "lockstep/globals.h"
+#include "lockstep/player.h"
 #include "lockstep/queries.h"
 #include "lockstep/setup.h"
+#include "net/codec.h"
 #include "net/frame.h"
 #include "net/link_io.h"
 #include "net/match.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
+#include "runtime/clock.h"
+#include "runtime/real.h"
 #include "runtime/debug.h"
 #include "runtime/network.h"
 
@@ -56,26 +60,66 @@ TEST_F(NetEntry, AJoinByHostNameMakesItsLinkWithTheNumericAddressItsRepliesCarry
     EXPECT_EQ(dp_link_list_find(g_dp_net_current_list, 3, "127.0.0.1", 5999), g_dp_net_server_link);
 }
 
-TEST_F(NetEntry, AStrangersDatagramGetsAFreshLinkThatIsLetGo) {
+// A stranger's datagram that neither asks to join nor answers a probe of ours is refused
+// before any link is made for it: a hello goes unanswered, a frame is not read, and a flood of
+// them is summed up in one trace line a second instead of lines for each.
+TEST_F(NetEntry, AStrangersDatagramIsRefusedBeforeAnyLinkIsMade) {
+    rt::clock_use_virtual(true);
+    rt::clock_reset();
     ASSERT_TRUE(dp_host(-1));
-    // A hello from nobody we know: answered, and its link kept by no list.
     const int s = rt::network_create_socket(rt::network_socket_udp);
     const int b = rt::buffer_create(1, rt::buffer_grow);
-    rt::buffer_write(b, rt::buffer_u8, 211);
-    rt::buffer_seek(b, rt::buffer_seek_start, 0);
-    dp_net_handle(1, "127.0.0.1", 9, s, b, 1);
-    EXPECT_TRUE(g_dp_net_current_list.empty());
-    EXPECT_TRUE(g_dp_net_queue_list.empty());
-    // Until admission exists, a stranger's first frame is turned away by its code.
-    rt::buffer_seek(b, rt::buffer_seek_start, 0);
     rt::buffer_write(b, rt::buffer_u8, 204);
     const int frame = dp_frame_make(0, b, 0, 1, false);
-    rt::buffer_seek(frame, rt::buffer_seek_start, 0);
-    dp_net_handle(1, "127.0.0.1", 9, s, frame, rt::buffer_get_size(frame));
-    EXPECT_TRUE(said("204 is not a known initial packet."));
+    const int hello = rt::buffer_create(1, rt::buffer_grow);
+    rt::buffer_write(hello, rt::buffer_u8, 211);
+    const long long sent = rt::network_bytes_sent();
+    lines.clear();
+    for (int i = 0; i < 5000; ++i) {
+        const int d = i % 2 ? frame : hello;
+        rt::buffer_seek(d, rt::buffer_seek_start, 0);
+        dp_net_handle(1, "127.0.0.1", 9 + i % 7, s, d, rt::buffer_get_size(d));
+        if (i % 1000 == 999) rt::wait_ms(400);
+    }
+    EXPECT_EQ(rt::network_bytes_sent(), sent) << "no answer to anyone";
     EXPECT_TRUE(g_dp_net_current_list.empty());
+    EXPECT_TRUE(g_dp_net_queue_list.empty());
+    EXPECT_FALSE(said("is not a known initial packet"));
+    EXPECT_LE(lines.size(), 3u) << "one line a second at the most";
+    EXPECT_TRUE(said("Refused 1 datagrams from addresses with no link."));
+    rt::buffer_delete(hello);
     rt::buffer_delete(frame);
     rt::buffer_delete(b);
+    rt::clock_use_virtual(false);
+}
+
+// Join requests from one address come at a bounded rate: the rest are refused unread.
+TEST_F(NetEntry, JoinRequestsFromOneAddressAreLimitedInRate) {
+    rt::clock_use_virtual(true);
+    rt::clock_reset();
+    int port = 46100;
+    while (port < 46400 && !dp_host(port)) ++port;
+    ASSERT_TRUE(g_dp_net_server_socket);
+    dp_net_packet__auth(g_dp_out, -2);  // how full is the lobby
+    const int frame = dp_frame_make(0, g_dp_out, 0, rt::buffer_tell(g_dp_out), false);
+    const long long before = rt::network_bytes_sent();
+    for (int i = 0; i < 1000; ++i) {
+        rt::buffer_seek(frame, rt::buffer_seek_start, 0);
+        dp_net_handle(1, "127.0.0.1", 10000 + i, *g_dp_net_server_socket, frame,
+                      rt::buffer_get_size(frame));
+    }
+    const long long answers = rt::network_bytes_sent() - before;
+    EXPECT_GT(answers, 0);
+    rt::wait_ms(2000);
+    const long long later = rt::network_bytes_sent();
+    rt::buffer_seek(frame, rt::buffer_seek_start, 0);
+    dp_net_handle(1, "127.0.0.1", 9999, *g_dp_net_server_socket, frame, rt::buffer_get_size(frame));
+    EXPECT_GT(rt::network_bytes_sent(), later) << "the rate comes back";
+    // Each answer is one frame of the same size: at most the burst answered of a thousand.
+    const long long one = rt::network_bytes_sent() - later;
+    EXPECT_LE(answers / one, 40);
+    rt::buffer_delete(frame);
+    rt::clock_use_virtual(false);
 }
 
 TEST_F(NetEntry, AQueuedStreamLinkRefusedBeforeItsTimeOutIsNotClosedTwice) {
