@@ -93,6 +93,61 @@ TEST_F(NetEntry, AStrangersDatagramIsRefusedBeforeAnyLinkIsMade) {
     rt::clock_use_virtual(false);
 }
 
+// Join requests that go quiet hold no slot: a joiner is seated once it answers, and the
+// waiting ones are let go after the queue's time-out; a member of the lobby that goes silent
+// for the silence limit is let go too, its slot free for the next.
+TEST_F(NetEntry, SquattersHoldNoSlotAndASilentLobbyMemberIsLetGo) {
+    rt::clock_use_virtual(true);
+    rt::clock_reset();
+    int port = 46100;
+    while (port < 46400 && !dp_host(port)) ++port;
+    ASSERT_TRUE(g_dp_net_server_socket);
+    const int socket = *g_dp_net_server_socket;
+    const auto send = [&](int from, int buffer) {
+        rt::buffer_seek(buffer, rt::buffer_seek_start, 0);
+        dp_net_handle(1, "127.0.0.1", from, socket, buffer, rt::buffer_get_size(buffer));
+    };
+    const auto request = [&](int from) {
+        dp_net_packet__auth(g_dp_out, -1);
+        const int frame = dp_frame_make(0, g_dp_out, 0, rt::buffer_tell(g_dp_out), false);
+        send(from, frame);
+        rt::buffer_delete(frame);
+    };
+    const auto ack = [&](int from) {
+        const int a = rt::buffer_create(5, rt::buffer_grow);
+        rt::buffer_write(a, rt::buffer_u8, 173);
+        rt::buffer_write(a, rt::buffer_u32, 0);
+        send(from, a);
+        rt::buffer_delete(a);
+    };
+    const auto seated = [] {
+        int n = 0;
+        for (const dp_player_ref& p : g_dp_player_list) n += p && !rt::eq(p->uid, g_dp_local_uid);
+        return n;
+    };
+    for (int from : {9001, 9002, 9003, 9004}) request(from);
+    EXPECT_EQ(seated(), 0) << "nobody has answered yet";
+    EXPECT_EQ(g_dp_net_queue_list.size(), 4u);
+    ack(9004);
+    EXPECT_EQ(seated(), 1) << "the one that answered";
+    ASSERT_EQ(g_dp_net_current_list.size(), 1u);
+    EXPECT_EQ(g_dp_net_current_list[0]->port, 9004);
+    for (int i = 0; i < 60; ++i) {
+        rt::wait_ms(100);
+        g_dp_net_current_list[0]->last_receive_time = dp_getTimer();  // it plays on
+        dp_net_update();
+    }
+    EXPECT_TRUE(g_dp_net_queue_list.empty()) << "the quiet ones went";
+    EXPECT_EQ(seated(), 1);
+    for (int i = 0; i < 35; ++i) {
+        rt::wait_ms(100);
+        dp_net_update();
+    }
+    EXPECT_EQ(seated(), 0) << "silent for the limit: let go";
+    EXPECT_TRUE(g_dp_net_current_list.empty());
+    rt::clock_use_virtual(false);
+}
+
 // Join requests from one address come at a bounded rate: the rest are refused unread.
 TEST_F(NetEntry, JoinRequestsFromOneAddressAreLimitedInRate) {
     rt::clock_use_virtual(true);
