@@ -58,8 +58,10 @@ void drop(const dp_link_ref& link) {
 }
 
 
-// A placeholder the client made when told to wait for this peer (the stream mesh).
+// A placeholder the client made when told to wait for this peer (the stream mesh). Over
+// datagrams no peer connects to a client: a request naming a uid is a stranger's.
 bool identify_peer(const dp_link_ref& link, double uid) {
+    if (!g_dp_use_tcp) return false;
     for (size_t i = 0; i < g_dp_net_current_list.size(); ++i) {
         const dp_link_ref placeholder = g_dp_net_current_list[i];
         if (!rt::eq(placeholder->uid, uid) || placeholder->socket) continue;
