@@ -34,6 +34,21 @@ class NetEntry : public ::testing::Test {
         dp_reset();
         rt::network_destroy_all();
         rt::debug_set_sink(nullptr);
+        rt::clock_use_virtual(false);
+    }
+    // A host on a free port of loopback, on the virtual clock.
+    void host() {
+        rt::clock_use_virtual(true);
+        rt::clock_reset();
+        for (int port = 46100; port < 46400 && !dp_host(port); ++port) {
+        }
+        ASSERT_TRUE(g_dp_net_server_socket);
+    }
+    // The datagram in the buffer reaches the host from 127.0.0.1:port.
+    static void send(int port, int buffer) {
+        rt::buffer_seek(buffer, rt::buffer_seek_start, 0);
+        dp_net_handle(1, "127.0.0.1", port, *g_dp_net_server_socket, buffer,
+                      rt::buffer_get_size(buffer));
     }
     bool said(const std::string& text) const {
         for (const std::string& l : lines) {
@@ -90,23 +105,13 @@ TEST_F(NetEntry, AStrangersDatagramIsRefusedBeforeAnyLinkIsMade) {
     rt::buffer_delete(hello);
     rt::buffer_delete(frame);
     rt::buffer_delete(b);
-    rt::clock_use_virtual(false);
 }
 
 // Join requests that go quiet hold no slot: a joiner is seated once it answers, and the
 // waiting ones are let go after the queue's time-out; a member of the lobby that goes silent
 // for the silence limit is let go too, its slot free for the next.
 TEST_F(NetEntry, SquattersHoldNoSlotAndASilentLobbyMemberIsLetGo) {
-    rt::clock_use_virtual(true);
-    rt::clock_reset();
-    int port = 46100;
-    while (port < 46400 && !dp_host(port)) ++port;
-    ASSERT_TRUE(g_dp_net_server_socket);
-    const int socket = *g_dp_net_server_socket;
-    const auto send = [&](int from, int buffer) {
-        rt::buffer_seek(buffer, rt::buffer_seek_start, 0);
-        dp_net_handle(1, "127.0.0.1", from, socket, buffer, rt::buffer_get_size(buffer));
-    };
+    ASSERT_NO_FATAL_FAILURE(host());
     const auto request = [&](int from) {
         dp_net_packet__auth(g_dp_out, -1);
         const int frame = dp_frame_make(0, g_dp_out, 0, rt::buffer_tell(g_dp_out), false);
@@ -145,36 +150,25 @@ TEST_F(NetEntry, SquattersHoldNoSlotAndASilentLobbyMemberIsLetGo) {
     }
     EXPECT_EQ(seated(), 0) << "silent for the limit: let go";
     EXPECT_TRUE(g_dp_net_current_list.empty());
-    rt::clock_use_virtual(false);
 }
 
 // Join requests from one address come at a bounded rate: the rest are refused unread.
 TEST_F(NetEntry, JoinRequestsFromOneAddressAreLimitedInRate) {
-    rt::clock_use_virtual(true);
-    rt::clock_reset();
-    int port = 46100;
-    while (port < 46400 && !dp_host(port)) ++port;
-    ASSERT_TRUE(g_dp_net_server_socket);
+    ASSERT_NO_FATAL_FAILURE(host());
     dp_net_packet__auth(g_dp_out, -2);  // how full is the lobby
     const int frame = dp_frame_make(0, g_dp_out, 0, rt::buffer_tell(g_dp_out), false);
     const long long before = rt::network_bytes_sent();
-    for (int i = 0; i < 1000; ++i) {
-        rt::buffer_seek(frame, rt::buffer_seek_start, 0);
-        dp_net_handle(1, "127.0.0.1", 10000 + i, *g_dp_net_server_socket, frame,
-                      rt::buffer_get_size(frame));
-    }
+    for (int i = 0; i < 1000; ++i) send(10000 + i, frame);
     const long long answers = rt::network_bytes_sent() - before;
     EXPECT_GT(answers, 0);
     rt::wait_ms(2000);
     const long long later = rt::network_bytes_sent();
-    rt::buffer_seek(frame, rt::buffer_seek_start, 0);
-    dp_net_handle(1, "127.0.0.1", 9999, *g_dp_net_server_socket, frame, rt::buffer_get_size(frame));
+    send(9999, frame);
     EXPECT_GT(rt::network_bytes_sent(), later) << "the rate comes back";
     // Each answer is one frame of the same size: at most the burst answered of a thousand.
     const long long one = rt::network_bytes_sent() - later;
     EXPECT_LE(answers / one, 40);
     rt::buffer_delete(frame);
-    rt::clock_use_virtual(false);
 }
 
 TEST_F(NetEntry, AQueuedStreamLinkRefusedBeforeItsTimeOutIsNotClosedTwice) {
