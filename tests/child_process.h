@@ -263,6 +263,7 @@ class SilentPort {
     SilentPort(const SilentPort&) = delete;
     SilentPort& operator=(const SilentPort&) = delete;
     int port() const { return port_; }
+    int fd() const { return fd_; }
 
   private:
     int fd_ = -1;

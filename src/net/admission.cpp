@@ -58,8 +58,10 @@ void drop(const dp_link_ref& link) {
 }
 
 
-// A placeholder the client made when told to wait for this peer (the stream mesh).
+// A placeholder the client made when told to wait for this peer (the stream mesh). Over
+// datagrams no peer connects to a client: a request naming a uid is a stranger's.
 bool identify_peer(const dp_link_ref& link, double uid) {
+    if (!g_dp_use_tcp) return false;
     for (size_t i = 0; i < g_dp_net_current_list.size(); ++i) {
         const dp_link_ref placeholder = g_dp_net_current_list[i];
         if (!rt::eq(placeholder->uid, uid) || placeholder->socket) continue;
@@ -108,7 +110,9 @@ bool dp_net_queue_handle(const dp_link_ref& link, dp_msg_reader& in) {
         }
         if (rt::eq(r.uid, dp_auth_uid_join)) {
             slot = dp_net_admission_slot();
-            if (slot < 0) error = dp_error_server_full;
+            if (slot < 0 || g_dp_net_queue_list.size() >= dp_net_waiting_max) {
+                error = dp_error_server_full;
+            }
         } else {
             error = dp_error_server_full;
         }
@@ -124,20 +128,48 @@ bool dp_net_queue_handle(const dp_link_ref& link, dp_msg_reader& in) {
         return false;
     }
     link->alias = r.alias;
-    if (g_dp_net_is_server) {
+    if (!g_dp_net_is_server) {
+        dp_net_client_accept(link);
+    } else if (g_dp_use_tcp) {
+        dp_net_server_admit(link);
         dp_net_server_accept(link, slot);
     } else {
-        dp_net_client_accept(link);
+        dp_net_server_admit(link);
+        g_dp_net_queue_list.push_back(link);
     }
     return true;
 }
 
-void dp_net_server_accept(const dp_link_ref& link, double slot) {
-    const double uid = dp_uid_create();
-    link->uid = uid;
-    if (debug()) trace("Issuing slot #" + rt::string(slot) + " to " + dp_link_print(*link));
-    dp_net_packet__auth_ok(g_dp_out, g_dp_local_uid, uid);
+void dp_net_server_admit(const dp_link_ref& link) {
+    link->uid = dp_uid_create();
+    link->probe_time = dp_getTimer();
+    if (debug()) trace("Admitting " + dp_link_print(*link));
+    dp_net_packet__auth_ok(g_dp_out, g_dp_local_uid, link->uid);
     send(link);
+}
+
+void dp_net_admission_answered(const dp_link_ref& link) {
+    dp_link_list_remove(g_dp_net_queue_list, link);
+    dp_auth_request same;
+    same.game = g_dp_game_name;
+    same.version = g_dp_game_version;
+    same.password = g_dp_net_password;
+    int error = dp_net_admission_refusal(same);
+    const double slot = dp_net_admission_slot();
+    if (!error && slot < 0) error = dp_error_server_full;
+    if (error) {
+        if (debug()) trace("Can't seat " + dp_link_print(*link) + ", error " + rt::string(error));
+        dp_net_packet__error(g_dp_out, error);
+        send(link);
+        drop(link);
+        return;
+    }
+    dp_net_server_accept(link, slot);
+}
+
+void dp_net_server_accept(const dp_link_ref& link, double slot) {
+    const double uid = link->uid;
+    if (debug()) trace("Issuing slot #" + rt::string(slot) + " to " + dp_link_print(*link));
     if (g_dp_use_tcp) {
         // Over streams each machine already here opens a port for the newcomer and says which
         // (msg_peer_port); the newcomer is told to connect to it then.

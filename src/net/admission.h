@@ -3,6 +3,7 @@
 // answered with a uid and a slot; a refusal reaches the other machine's game as an error key.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +37,16 @@ struct dp_link;
 void dp_net_preHandle(const std::shared_ptr<dp_link>& link, int buffer, int end = -1);
 // The request, `in` just after the code; true when the link was admitted.
 bool dp_net_queue_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
-// The newcomer gets its uid and the slot, is introduced to the others and they to it, and
+// A joiner the server lets in gets its uid at once (msg_auth_ok), but no slot: three
+// datagrams from an address that then goes silent must not hold a slot. Over datagrams it
+// waits in the admission queue until it answers (it acknowledges the admission or sends a
+// frame after its request), then takes the lowest empty slot, or is refused when none is left;
+// over streams the connection itself answered, and it takes its slot at once. At most
+// dp_net_waiting_max joiners wait at a time.
+inline constexpr std::size_t dp_net_waiting_max = 16;
+void dp_net_server_admit(const std::shared_ptr<dp_link>& link);
+void dp_net_admission_answered(const std::shared_ptr<dp_link>& link);
+// The newcomer, admitted, gets the slot, is introduced to the others and they to it, and
 // learns the slot table and the input delay.
 void dp_net_server_accept(const std::shared_ptr<dp_link>& link, double slot);
 void dp_net_client_accept(const std::shared_ptr<dp_link>& link);

@@ -9,15 +9,18 @@
 #include "lockstep/globals.h"
 #include "lockstep/queries.h"
 #include "net/adapter.h"
+#include "net/admission.h"
 #include "net/codec.h"
 #include "net/frame.h"
 #include "net/hub.h"
 #include "net/link_io.h"
 #include "net/lists.h"
+#include "net/lobby.h"
 #include "net/lobby_online.h"
 #include "net/net.h"
 #include "net/silence.h"
 #include "net/start.h"
+#include "net/strangers.h"
 #include "runtime/buffer.h"
 #include "runtime/network.h"
 #include "runtime/real.h"
@@ -100,6 +103,34 @@ bool late_probe_reply(const dp_link& link, int buffer, int size) {
     return true;
 }
 
+// Whether a datagram from a joiner let in but not yet seated answers the admission: it
+// acknowledges a frame we sent, or is a frame after the joiner's request.
+bool answers_admission(const dp_link& link, int buffer, int size) {
+    const int s = rt::buffer_tell(buffer);
+    const int code = static_cast<int>(rt::buffer_peek(buffer, s, rt::buffer_u8));
+    if (code == msg_ack) {
+        return size >= msg_ack_size &&
+               rt::buffer_peek(buffer, s + 1, rt::buffer_u32) < static_cast<double>(link.send_sequence);
+    }
+    if (code != msg_data) return false;
+    dp_frame_header h;
+    const bool later = dp_frame_read_header(buffer, size, h) && h.header_ok && h.sequence >= 1;
+    rt::buffer_seek(buffer, rt::buffer_seek_start, s);
+    return later;
+}
+
+// A joiner waiting for its slot: its answer seats it, and goes on as any current link's
+// datagram; anything before (its request again, a request for our frames) stays with the
+// waiting link.
+void handle_waiting(const dp_link_ref& link, int buffer, int size) {
+    if (!answers_admission(*link, buffer, size)) {
+        hand_over(link, g_dp_link_CTR_PRE, buffer, size);
+        return;
+    }
+    dp_net_admission_answered(link);
+    if (!link->destroyed) hand_over(link, g_dp_link_CTR_CURRENT, buffer, size);
+}
+
 void handle_data(const std::string& url, double port, int socket, int buffer, int size) {
     // The hub's datagrams go to the hub link even when a game link has the same endpoint.
     if (g_dp_hub_is_active && g_dp_hub_link && dp_link_is(*g_dp_hub_link, socket, url, port)) {
@@ -119,6 +150,11 @@ void handle_data(const std::string& url, double port, int socket, int buffer, in
             dp_net_platformadapter_destroySocket(adapter(), socket);
             return;
         }
+    } else if (const dp_link_ref waiting = dp_link_list_find(g_dp_net_queue_list, socket, url, port)) {
+        handle_waiting(waiting, buffer, size);
+        return;
+    } else if (dp_net_stranger_refused(url, port, buffer, size)) {
+        return;
     } else {
         link = dp_link_create(socket, url, port);
     }
@@ -127,7 +163,8 @@ void handle_data(const std::string& url, double port, int socket, int buffer, in
     if (!accepted) {
         if (g_dp_use_tcp) close_socket(*link);
         dp_link_destroy(link, false);
-    } else if (!g_dp_use_tcp && !dp_link_list_find(g_dp_net_current_list, socket, url, port)) {
+    } else if (!g_dp_use_tcp && !dp_link_list_find(g_dp_net_current_list, socket, url, port) &&
+               !dp_link_list_find(g_dp_net_queue_list, socket, url, port)) {
         // A stranger's datagram that the layer answered by itself (a hello, a request): the
         // fresh link is kept by no list, so it goes now.
         dp_link_destroy(link, false);
@@ -266,7 +303,13 @@ void dp_net_update() {
     dp_net_queue_update();
     dp_net_start_update();
     dp_net_mesh_update();
-    if (!held_up) dp_net_silence_update();
+    dp_net_strangers_update();
+    // Datagrams left waiting in the sockets by the last poll may be the very ones a silence
+    // would be judged on: this machine's own backlog is nobody's silence.
+    if (!held_up && !rt::network_backlog()) {
+        dp_net_silence_update();
+        dp_net_lobby_silence_update();
+    }
     // A copy: a link's upkeep never changes the lists, but a stale entry must not be skipped.
     const std::vector<dp_link_ref> current = g_dp_net_current_list;
     for (const dp_link_ref& l : current) dp_link_update(l);
@@ -276,14 +319,14 @@ void dp_net_update() {
 }
 
 void dp_net_queue_update() {
-    if (!g_dp_use_tcp) return;
     const double now = dp_getTimer();
     for (std::size_t i = g_dp_net_queue_list.size(); i-- > 0;) {
         const dp_link_ref link = g_dp_net_queue_list[i];
         if (now - link->probe_time <= kQueueTimeoutMs) continue;
         if (state_traces()) trace("Queue " + dp_link_print(*link) + " has timed out.");
         dp_link_destroy(link, false);  // which takes it out of the queue
-        close_socket(*link);
+        // Over datagrams the socket is the server's own.
+        if (g_dp_use_tcp) close_socket(*link);
     }
 }
 
@@ -308,6 +351,7 @@ void dp_net_reset() {
     g_dp_net_server_start_offset = 0;
     dp_net_silence_reset();
     dp_net_mesh_reset();
+    dp_net_strangers_reset();
     g_updated_at = -1;
     dp_net_start_forget();
     dp_net_current_clear(true);

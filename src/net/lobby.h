@@ -21,3 +21,7 @@ double dp_lobby_slot_occupy(double slot);
 // machine along (told why, its link closed, the peers told it left); the slot is released in
 // every case. False on a client or for an empty slot.
 bool dp_player_drop(double slot);
+// Per step on the server outside a match: a lobby member that has sent nothing for the
+// silence limit (a crashed program, or a squatter that asked to join and went quiet) is let
+// go as a kicked one would be: its slots released, its link closed, the others told.
+void dp_net_lobby_silence_update();

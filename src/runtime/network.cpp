@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -33,6 +34,11 @@ constexpr std::size_t kStreamQueueCap = std::size_t(4) << 20;
 // Datagrams read from one socket in one poll; the rest wait for the next step, so a flood on
 // one socket cannot hold the step for ever.
 constexpr int kDatagramsPerPoll = 4096;
+// Nor in time: a poll stops reading datagrams after this long, so a flood never makes a step
+// (and the frame it plays) late; what is left waits in the sockets for the next poll.
+// Each socket is read for at least this many, so a flood on one never starves the others.
+constexpr auto kPollBudget = std::chrono::milliseconds(2);
+constexpr int kDatagramsEachSocket = 64;
 
 enum class Kind { none, udp, tcp_unconnected, tcp_connecting, tcp_connected, tcp_server, tcp_closed };
 
@@ -50,6 +56,10 @@ struct Socket {
 
 std::array<Socket, network_max_sockets> g_sockets;
 unsigned g_generation = 0;
+// When the running poll stops reading datagrams, and whether the last one stopped with some
+// still waiting.
+std::chrono::steady_clock::time_point g_poll_deadline;
+bool g_backlog = false;
 bool g_non_blocking = false;
 double g_connect_timeout_ms = 4000;
 bool g_restart_registered = false;
@@ -169,7 +179,12 @@ bool deliver_bytes(const std::function<void(const NetworkEvent&)>& sink, Network
 void poll_udp(int h, const std::function<void(const NetworkEvent&)>& sink) {
     static std::uint8_t data[kReceiveBytes];
     const unsigned generation = g_sockets[h].generation;
-    for (int n = 0; n < kDatagramsPerPoll; ++n) {
+    for (int n = 0;; ++n) {
+        if (n == kDatagramsPerPoll ||
+            (n >= kDatagramsEachSocket && std::chrono::steady_clock::now() >= g_poll_deadline)) {
+            g_backlog = true;  // perhaps: the next poll finds out
+            return;
+        }
         sockaddr_in from{};
         socklen_t len = sizeof from;
         const ssize_t got = recvfrom(g_sockets[h].fd, data, sizeof data, 0,
@@ -374,6 +389,8 @@ std::string network_resolve(const std::string& name) {
 }
 
 void network_poll(const std::function<void(const NetworkEvent&)>& sink) {
+    g_poll_deadline = std::chrono::steady_clock::now() + kPollBudget;
+    g_backlog = false;
     for (int h = 0; h < network_max_sockets; ++h) {
         switch (g_sockets[h].kind) {
             case Kind::udp: poll_udp(h, sink); break;
@@ -392,6 +409,10 @@ void network_poll(const std::function<void(const NetworkEvent&)>& sink) {
             default: break;
         }
     }
+}
+
+bool network_backlog() {
+    return g_backlog;
 }
 
 int network_socket_count() {

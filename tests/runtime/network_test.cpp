@@ -211,3 +211,41 @@ TEST_F(Network, AStreamConnectToNobodyFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// A flood waits in the socket: one poll reads for a bounded time (a sink that takes a
+// millisecond a datagram gets a few dozen, never the thousands waiting), says it left some,
+// and the polls after it read the rest in order.
+TEST_F(Network, APollReadsForABoundedTimeAndLeavesTheRestWaiting) {
+    const int to = rt::network_create_socket_ext(rt::network_socket_udp, 0);
+    const int from = rt::network_create_socket(rt::network_socket_udp);
+    const int port = rt::network_local_port(to);
+    const int msg = rt::buffer_create(4, rt::buffer_grow);
+    constexpr int kSent = 1000;
+    for (int i = 0; i < kSent; ++i) {
+        rt::buffer_seek(msg, rt::buffer_seek_start, 0);
+        rt::buffer_write(msg, rt::buffer_u32, i);
+        ASSERT_EQ(rt::network_send_udp_raw(from, "127.0.0.1", port, msg, 4), 4);
+    }
+    rt::buffer_delete(msg);
+    std::vector<double> got;
+    const auto slow = [&](const rt::NetworkEvent& e) {
+        got.push_back(rt::buffer_peek(e.buffer, 0, rt::buffer_u32));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    rt::network_poll(slow);
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_LE(got.size(), 100u);
+    EXPECT_TRUE(rt::network_backlog());
+    const auto fast = [&](const rt::NetworkEvent& e) {
+        got.push_back(rt::buffer_peek(e.buffer, 0, rt::buffer_u32));
+    };
+    for (int i = 0; i < 1000 && got.size() < kSent; ++i) rt::network_poll(fast);
+    ASSERT_EQ(got.size(), static_cast<size_t>(kSent));
+    for (int i = 0; i < kSent; ++i) ASSERT_EQ(got[static_cast<size_t>(i)], i);
+    rt::network_poll(fast);
+    EXPECT_FALSE(rt::network_backlog()) << "nothing left";
+}
+
+}  // namespace

@@ -2,6 +2,19 @@
 // `make soak` runs them. Each is bounded in time, and every process it starts is ended.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "net/matches.h"
 
 namespace nettest {
@@ -13,6 +26,76 @@ TEST(Soak, FourMachinesThroughALossyRelayPlayTenThousandFramesAlike) {
 
 TEST(Soak, MachineKilledBehindALossyRelayLeavesAtOneFrameEverywhere) {
     kill_through_relay(10000, 32);
+}
+
+// A real join request, as a joiner sends it first: read at a port of the test's.
+std::vector<std::uint8_t> captured_join_request() {
+    const testproc::SilentPort catcher;
+    Peer joiner(FIREPIT_NETPEER, {"--join", "127.0.0.1:" + std::to_string(catcher.port()),
+                                  "--limit-ms", "5000"});
+    std::vector<std::uint8_t> got(2048);
+    for (int i = 0; i < 500; ++i) {
+        const ssize_t n = recv(catcher.fd(), got.data(), got.size(), MSG_DONTWAIT);
+        if (n > 0) {
+            got.resize(static_cast<size_t>(n));
+            joiner.kill();
+            return got;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    joiner.kill();
+    return {};
+}
+
+// A stranger floods the host of a two-machine match, 20,000 datagrams a second for 10 s, from
+// 16 ports: join requests copied from a real joiner's, hellos, damaged frames, garbage. The
+// match plays to its end alike on both machines, nobody is let go, and the host's trace stays
+// under a megabyte.
+TEST(Soak, AStrangersFloodNeitherStallsNorDropsAMatch) {
+    const std::vector<std::uint8_t> request = captured_join_request();
+    ASSERT_FALSE(request.empty());
+    char dir[] = "/tmp/firepit-flood-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    setenv("FIREPIT_NET_TRACES", dir, 1);
+    Match m;
+    const ShowOnExit shown{m.peers};
+    const std::string frames = "1500";
+    ASSERT_NO_FATAL_FAILURE(start_match(m, 1, {"--frames", frames, "--paced", "--limit-ms", "90000"}));
+    unsetenv("FIREPIT_NET_TRACES");
+    for (auto& p : m.peers) ASSERT_NE(p->wait_for("start", kPlay), "");
+    const int port = std::stoi(words(m.peers[0]->find("ready"))[1]);
+    sockaddr_in host{};
+    host.sin_family = AF_INET;
+    host.sin_port = htons(static_cast<std::uint16_t>(port));
+    host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> senders;
+    for (int i = 0; i < 16; ++i) senders.push_back(socket(AF_INET, SOCK_DGRAM, 0));
+    const std::vector<std::vector<std::uint8_t>> kinds = {
+        request, {211}, {171, 0, 0, 0, 0, 4, 0, 0, 0, 1, 2, 9, 9, 9, 9, 1, 2, 3, 4},
+        {174, 0, 0, 0, 0, 255, 0, 0, 0}, std::vector<std::uint8_t>(200, 0x5a)};
+    const auto begin = std::chrono::steady_clock::now();
+    long long sent = 0;
+    for (int ms = 0; ms < 10000; ++ms) {
+        for (int k = 0; k < 20; ++k, ++sent) {
+            const auto& d = kinds[static_cast<size_t>(sent) % kinds.size()];
+            sendto(senders[static_cast<size_t>(sent) % senders.size()], d.data(), d.size(), 0,
+                   reinterpret_cast<const sockaddr*>(&host), sizeof host);
+        }
+        std::this_thread::sleep_until(begin + std::chrono::milliseconds(ms + 1));
+    }
+    for (int s : senders) close(s);
+    std::printf("sent %lld datagrams in %.1f s\n", sent,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    expect_same_end(m.peers, frames);
+    for (auto& p : m.peers) {
+        EXPECT_EQ(p->find("left"), "") << "nobody is let go";
+        EXPECT_EQ(p->find("error"), "");
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(m.peers[0]->trace.c_str(), &st), 0) << m.peers[0]->trace;
+    std::printf("host's trace: %lld bytes\n", static_cast<long long>(st.st_size));
+    EXPECT_LT(st.st_size, 1 << 20);
+    for (auto& p : m.peers) p->finish(kWait);
 }
 
 }  // namespace
