@@ -114,6 +114,35 @@ TEST_F(Handlers, LobbyChatReachesTheCallbackWithTheSendersUid) {
     EXPECT_EQ(g_got.uid, 1);
 }
 
+// A lobby line is cut as its receivers cut it (100 characters, up to a zero byte), so the
+// sender's own callback and every receiver get the same text.
+TEST_F(Handlers, TheSenderOfALobbyLineGetsTheTextItsReceiversGet) {
+    struct Line {
+        std::string said, shown;
+    };
+    const std::vector<Line> lines = {{"hello", "hello"},
+                                     {std::string(100, 'x'), std::string(100, 'x')},
+                                     {std::string(150, 'y'), std::string(100, 'y')},
+                                     {std::string("ab\0cd", 5), "ab"}};
+    for (const Line& l : lines) {
+        host_with({2});
+        g_got = {};
+        g_dp_lobby_on_message = on_message;
+        dp_lobby_send_message(l.said);
+        EXPECT_EQ(g_got.text, l.shown);
+        const std::vector<Bytes> sent = unsent(*links[0]);
+        ASSERT_FALSE(sent.empty());
+        // What the receiver takes from the wire.
+        links.clear();
+        client_of(2);
+        g_got = {};
+        deliver(g_dp_net_server_link, sent.back());
+        EXPECT_EQ(g_got.calls, 1);
+        EXPECT_EQ(g_got.text, l.shown);
+        links.clear();
+    }
+}
+
 TEST_F(Handlers, InputDelayComesFromTheServerOnly) {
     client_of(3, {2});
     g_dp_flow_delay = 3;
