@@ -43,6 +43,7 @@ std::string lobby_error_text(const std::string& key) {
     if (key == "version_mismatch") return "Version missmatch.";
     if (key == "connection_timeout") return "Connection timed out.";
     if (key == "dropped_by_host") return "Disconnected by host.";
+    if (key == "start_timeout") return "The start failed.";
     return key;
 }
 

@@ -300,6 +300,60 @@ TEST_F(Handlers, RefusalReachesTheErrorCallbackAndClosesTheLobby) {
     EXPECT_TRUE(g_dp_net_current_list.empty());
 }
 
+// A start the server gives up is called off on every client (msg_flow_end on its link, where no
+// msg_start went before it): a client that echoed forgets it, keeps no early states any more,
+// and hears the server's key, its lobby left open. Only its server calls a start off.
+TEST_F(Handlers, AStartGivenUpIsCalledOffOnEveryClient) {
+    rt::clock_use_virtual(true);
+    rt::clock_reset();
+    rt::wait_ms(100);
+    host_with({2, 3});
+    occupy(1, 2);
+    occupy(2, 3);
+    ASSERT_TRUE(dp_start());
+    deliver(links[0], Bytes{250});
+    rt::wait_ms(dp_net_start_timeout + 1);
+    dp_net_start_update();
+    for (const dp_link_ref& l : links) {
+        const std::vector<Bytes> sent = unsent(*l);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), Bytes{246});
+    }
+    EXPECT_TRUE(g_dp_lobby_isActive);
+
+    links.clear();
+    client_of(2, {3});
+    occupy(0, 1);
+    occupy(1, 2);
+    occupy(2, 3);
+    g_dp_flow_delay = 2;
+    g_got = {};
+    g_dp_lobby_on_error = on_error;
+    const auto state_from_3 = [] {
+        const dp_state_ref st = dp_state_create();
+        dp_net_packet__state_write(g_dp_out, 2, *st);
+        dp_state_destroy(*st);
+        return out_bytes();
+    };
+    deliver(g_dp_net_server_link, Bytes{246});
+    EXPECT_EQ(g_got.calls, 0) << "no start was coming";
+    deliver(g_dp_net_server_link, Bytes{250});
+    deliver(links[1], Bytes{246});
+    EXPECT_EQ(g_got.calls, 0) << "a peer calls nothing off";
+    deliver(links[1], state_from_3());
+    deliver(g_dp_net_server_link, Bytes{246});
+    EXPECT_EQ(g_got.calls, 1);
+    EXPECT_EQ(g_got.key, dp_net_start_timeout_key);
+    EXPECT_TRUE(g_dp_lobby_isActive);
+    EXPECT_FALSE(g_dp_flow_is_active);
+    // No start is coming: a state is nobody's again, and the kept one was let go.
+    deliver(links[1], state_from_3());
+    dp_net_packet__start(g_dp_out, 0, 5);
+    deliver(g_dp_net_server_link);
+    ASSERT_TRUE(g_dp_flow_is_active);
+    EXPECT_EQ(dp_player_at(2)->stateQueue.size(), 2u);
+}
+
 TEST_F(Handlers, StartWaitFromTheWireIsClamped) {
     rt::clock_use_virtual(true);
     rt::clock_reset();
