@@ -300,6 +300,27 @@ TEST_F(Handlers, RefusalReachesTheErrorCallbackAndClosesTheLobby) {
     EXPECT_TRUE(g_dp_net_current_list.empty());
 }
 
+// A joiner's lobby lives on its host: when the host leaves, the joiner is told why and its
+// lobby closes. Another joiner leaving changes nothing of the kind.
+TEST_F(Handlers, AJoinerWhoseHostLeavesItsLobbyLeavesItToo) {
+    client_of(2, {3});
+    occupy(0, 1);
+    occupy(1, 2);
+    occupy(2, 3);
+    g_got = {};
+    g_dp_lobby_on_error = on_error;
+    deliver(links[1], Bytes{244, 0, 0, 0, 0});
+    EXPECT_EQ(g_got.calls, 0);
+    EXPECT_TRUE(g_dp_lobby_isActive);
+    EXPECT_FALSE(dp_player_at(2));
+    deliver(g_dp_net_server_link, Bytes{244, 0, 0, 0, 0});
+    EXPECT_EQ(g_got.calls, 1);
+    EXPECT_EQ(g_got.key, "host_left");
+    EXPECT_FALSE(g_dp_lobby_isActive);
+    EXPECT_FALSE(g_dp_net_is_online);
+    EXPECT_TRUE(g_dp_net_current_list.empty());
+}
+
 // A start the server gives up is called off on every client (msg_flow_end on its link, where no
 // msg_start went before it): a client that echoed forgets it, keeps no early states any more,
 // and hears the server's key, its lobby left open. Only its server calls a start off.
