@@ -34,6 +34,16 @@ int free_port() {
 
 class Handlers : public NetMachine {
   protected:
+    // Machine 2 joined machine 1's lobby with machine 3 (the peer links[1]), each a player,
+    // with this input delay; errors are counted in g_got.
+    void joiner_of_three(double delay);
+    // An empty input state of machine 3's player, slot 2, as it sends one.
+    static std::vector<std::uint8_t> state_from_3() {
+        const dp_state_ref st = dp_state_create();
+        dp_net_packet__state_write(g_dp_out, 2, *st);
+        dp_state_destroy(*st);
+        return out_bytes();
+    }
     void TearDown() override {
         g_dp_lobby_on_buffer = nullptr;
         g_dp_lobby_on_message = nullptr;
@@ -69,6 +79,16 @@ void on_message(const std::string& text, double slot, double uid) {
 void on_error(const std::string& key, const std::string&, double) {
     ++g_got.calls;
     g_got.key = key;
+}
+
+void Handlers::joiner_of_three(double delay) {
+    client_of(2, {3});
+    occupy(0, 1);
+    occupy(1, 2);
+    occupy(2, 3);
+    g_dp_flow_delay = delay;
+    g_got = {};
+    g_dp_lobby_on_error = on_error;
 }
 
 TEST_F(Handlers, GameBufferSizeMustLieWithinTheMessage) {
@@ -343,19 +363,7 @@ TEST_F(Handlers, AStartGivenUpIsCalledOffOnEveryClient) {
     EXPECT_TRUE(g_dp_lobby_isActive);
 
     links.clear();
-    client_of(2, {3});
-    occupy(0, 1);
-    occupy(1, 2);
-    occupy(2, 3);
-    g_dp_flow_delay = 2;
-    g_got = {};
-    g_dp_lobby_on_error = on_error;
-    const auto state_from_3 = [] {
-        const dp_state_ref st = dp_state_create();
-        dp_net_packet__state_write(g_dp_out, 2, *st);
-        dp_state_destroy(*st);
-        return out_bytes();
-    };
+    joiner_of_three(2);
     deliver(g_dp_net_server_link, Bytes{246});
     EXPECT_EQ(g_got.calls, 0) << "no start was coming";
     deliver(g_dp_net_server_link, Bytes{250});
@@ -610,19 +618,7 @@ TEST_F(Handlers, StreamMeshWaitsOnOnePortAndTheServerPassesItOn) {
 TEST_F(Handlers, StatesBeforeTheClientsStartAreKeptAndTheWaitIsNoSilence) {
     rt::clock_use_virtual(true);
     rt::clock_reset();
-    client_of(2, {3});
-    occupy(0, 1);
-    occupy(1, 2);
-    occupy(2, 3);
-    g_dp_flow_delay = 4;
-    g_got = {};
-    g_dp_lobby_on_error = on_error;
-    const auto state_from_3 = [] {
-        const dp_state_ref st = dp_state_create();
-        dp_net_packet__state_write(g_dp_out, 2, *st);
-        dp_state_destroy(*st);
-        return out_bytes();
-    };
+    joiner_of_three(4);
     // Before any start request a state is nobody's: dropped.
     deliver(links[1], state_from_3());
     deliver(g_dp_net_server_link, Bytes{250});
