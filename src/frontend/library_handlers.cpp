@@ -3,8 +3,12 @@
 #include "frontend/menu_objects.h"
 #include "game/callbacks.h"
 #include "game/object_ids.h"
+#include "game/room_ids.h"
+#include "game/sound.h"
+#include "game/sound_ids.h"
 #include "game/uber_cont.h"
 #include "lockstep/queries.h"
+#include "runtime/room.h"
 #include "runtime/world.h"
 
 namespace {
@@ -43,12 +47,23 @@ std::string lobby_error_text(const std::string& key) {
     if (key == "version_mismatch") return "Version missmatch.";
     if (key == "connection_timeout") return "Connection timed out.";
     if (key == "dropped_by_host") return "Disconnected by host.";
+    if (key == "host_left") return "The host has left.";
+    if (key == "start_timeout") return "The start failed.";
     return key;
 }
 
 void dp_handle_lobby_error(const std::string& key, const std::string&, double) {
     const std::string text = lobby_error_text(key);
     rt::with<MetaMenu>([&](MetaMenu& m) { m.error = text; });
+    if (!dp_get_is_playing()) return;
+    // The match ends under this machine (the library stops it once this returns): the menus
+    // outside a match take over, in the menu room, and say why. The level select page gives
+    // way by itself; a level is left for the menu room.
+    menu_notice_keep(text);
+    if (rt::room() != rm_menu) {
+        scrMusic(snd_music_menu);
+        rt::room_goto(rm_menu);
+    }
 }
 
 void menu_handlers_install() {

@@ -10,7 +10,8 @@
 // step, with the mode markers made afresh (a `CoopMode` when the lobby has several slots). An
 // online match starts every machine on the first level in normal mode.
 void menu_handle_start();
-// Every menu shows the text of the error key.
+// Every menu shows the text of the error key. One that comes during a match ends it here:
+// the game goes back to the menu room, whose out-of-match menu shows the text.
 void dp_handle_lobby_error(const std::string& key, const std::string& address, double port);
 // The text a menu shows for a lobby error key.
 std::string lobby_error_text(const std::string& key);

@@ -14,8 +14,20 @@
 #include "runtime/room.h"
 #include "runtime/world.h"
 
+namespace {
+
+std::string g_notice;
+
+}  // namespace
+
+void menu_notice_keep(const std::string& text) {
+    g_notice = text;
+}
+
 void MultiMenu::on_create() {
     menu = page_main;
+    error = g_notice;
+    g_notice.clear();
     rt::ini_open("settings.ini");
     host_port = rt::ini_read_real("hostgame", "port", 5394);
     join_url = rt::ini_read_string("joingame", "url", "127.0.0.1");
@@ -55,6 +67,11 @@ void GameMenu::on_alarm(int k) {
 }
 
 void GameMenu::on_draw() {
+    // The match ended under this menu (its host left): the menu outside a match takes over.
+    if (!dp_get_is_playing()) {
+        scrMenuTransit(*this, obj_MultiMenu);
+        return;
+    }
     scrMenuHandle(*this, menu);
 }
 

@@ -63,4 +63,8 @@ class GameMenu : public MetaMenu {
     void on_draw() override;
 };
 
+// A text for the next out-of-match menu made to show on its error page: a match that ended
+// under this machine left the menus that could show it.
+void menu_notice_keep(const std::string& text);
+
 void menu_objects_register();

@@ -108,6 +108,7 @@ bool from_server_only(int code) {
         case msg_player_left:
         case msg_start_request:
         case msg_start:
+        case msg_flow_end:
         case msg_delay_change: return true;
         default: return false;
     }
@@ -144,6 +145,7 @@ void dp_net_client_handle(const dp_link_ref& link, dp_msg_reader& in) {
         case msg_start_request: dp_net_start_request_handle(link); return;
         case msg_state: dp_net_start_early_state(link, in); return;
         case msg_start: dp_net_start_handle(in); return;
+        case msg_flow_end: dp_net_start_off_handle(); return;
         case msg_delay_change: dp_net_packet__delay_change_read(link, in); return;
         default: dp_net_Shared_handle(link, code, in); return;
     }

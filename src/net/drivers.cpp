@@ -6,6 +6,7 @@
 #include "lockstep/flow.h"
 #include "lockstep/flow_globals.h"
 #include "lockstep/globals.h"
+#include "net/host_gone.h"
 #include "net/lobby_online.h"
 #include "net/match.h"
 #include "net/net.h"
@@ -24,8 +25,10 @@ void dp_event_begin_step() {
     dp_input_update();
     if (g_dp_flow_is_active) {
         dp_flow_update();
+        dp_net_host_gone_update();
         return;
     }
+    dp_net_host_gone_update();
     // Outside a match the frame counter counts room steps, which at room_speed = frame rate
     // last as long as frames; the lobby sees the count before this step's.
     dp_lobby_update();

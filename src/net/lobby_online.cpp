@@ -108,9 +108,11 @@ bool dp_text_send(const std::string& text, std::optional<double> slot) {
 
 void dp_lobby_send_message(const std::string& text, std::optional<double> slot) {
     const double s = sender_slot(slot);
-    dp_net_packet__chat(g_dp_out, s, text);
+    // The receivers cut what they read; the sender's own line is the one they see.
+    const std::string t = dp_state_text_cut(text);
+    dp_net_packet__chat(g_dp_out, s, t);
     dp_net_current_send(g_dp_out, out_size());
-    if (dp_funcValid(g_dp_lobby_on_message)) g_dp_lobby_on_message(text, s, g_dp_local_uid);
+    if (dp_funcValid(g_dp_lobby_on_message)) g_dp_lobby_on_message(t, s, g_dp_local_uid);
 }
 
 void dp_lobby_send_buffer(int buffer, std::optional<int> size, std::optional<double> slot) {

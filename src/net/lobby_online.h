@@ -39,8 +39,8 @@ bool dp_player_set_alias(double slot, const std::string& alias);
 // it (dp_state_text_cut). On the text channel's asynchronous path it goes to every current
 // link at once instead, and to this machine's own callback.
 bool dp_text_send(const std::string& text, std::optional<double> slot = std::nullopt);
-// Chat: to every current link and to this machine's own callback. Slot: the first local one
-// by default; -1 for none.
+// Chat: to every current link and to this machine's own callback, cut as the receivers cut
+// it (dp_state_text_cut). Slot: the first local one by default; -1 for none.
 void dp_lobby_send_message(const std::string& text, std::optional<double> slot = std::nullopt);
 // A game buffer (bytes 0 .. size-1) to every current link and to this machine.
 void dp_lobby_send_buffer(int buffer, std::optional<int> size = std::nullopt,

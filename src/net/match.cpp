@@ -27,6 +27,14 @@ int port_number(double port) {
     return port > 65535 ? 65536 : static_cast<int>(std::trunc(port));
 }
 
+// The running flow stops where it stands: a frozen game wakes, an awake one is left as it is.
+void flow_stop() {
+    dp_player_leave_clear();
+    if (!g_dp_flow_is_active) return;
+    dp_flow_activateGame();
+    g_dp_flow_is_active = false;
+}
+
 }  // namespace
 
 bool dp_host(double port, const std::string& password) {
@@ -108,10 +116,14 @@ void dp_reset() {
     dp_net_reset();
     dp_hub_reset();
     g_dp_flow_delay = 0;
-    if (g_dp_flow_is_active) {
-        dp_flow_activateGame();  // a frozen game wakes; an awake one is left as it is
-        g_dp_flow_is_active = false;
-    }
+    flow_stop();
+}
+
+void dp_session_end(const std::string& key, const std::string& url, double port) {
+    if (rt::truthy(g_dp_debug_state)) trace("The session is over: " + key);
+    if (dp_funcValid(g_dp_lobby_on_error)) g_dp_lobby_on_error(key, url, port);
+    dp_lobby_close();
+    flow_stop();
 }
 
 void dp_reset_wrap(void (*reload_profile)()) {

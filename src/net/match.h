@@ -19,5 +19,9 @@ bool dp_start();
 bool dp_flow_close();
 // Everything back to idle: no players, no links, no running flow. Harmless when idle.
 void dp_reset();
+// This machine's session ends under it (its host left, or went silent): the game's error
+// callback hears why while a match may still be running, then the lobby closes and a match
+// under way ends here too, its game woken if it stood waiting for inputs.
+void dp_session_end(const std::string& key, const std::string& url, double port);
 // dp_reset, after reloading the player's profile when the match was online.
 void dp_reset_wrap(void (*reload_profile)() = nullptr);

@@ -8,6 +8,7 @@
 #include "lockstep/player_leave.h"
 #include "lockstep/state.h"
 #include "net/dispatch.h"
+#include "net/host_gone.h"
 #include "net/link_io.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
@@ -79,4 +80,5 @@ void dp_net_packet__leaving_handle(const dp_link_ref& link, dp_msg_reader& in) {
     if (g_dp_lobby_isActive && dp_funcValid(g_dp_lobby_on_departure)) g_dp_lobby_on_departure(uid);
     dp_link_destroy(link, false);
     dp_link_list_remove(g_dp_net_current_list, link);
+    if (!g_dp_net_is_server && link == g_dp_net_server_link) dp_net_host_leaving(link);
 }

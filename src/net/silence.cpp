@@ -15,6 +15,7 @@
 #include "lockstep/queries.h"
 #include "lockstep/state.h"
 #include "net/link_io.h"
+#include "net/match.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
@@ -325,10 +326,7 @@ void dp_net_silence_update() {
             open_case(l->uid);
         } else if (l == g_dp_net_server_link) {
             // Nobody is left to agree on a frame with: the match cannot go on.
-            if (dp_funcValid(g_dp_lobby_on_error)) {
-                g_dp_lobby_on_error("connection_timeout", l->url, l->port);
-            }
-            dp_lobby_close();
+            dp_session_end("connection_timeout", l->url, l->port);
             return;
         } else {
             report(l->uid);

@@ -119,6 +119,10 @@ void dp_net_start_update() {
     g_dp_net_server_start_offset = 0;
     g_replies_for = 0;
     forget_replies();
+    // The clients that echoed wait for a msg_start that will not come; the one that did not
+    // may echo yet. Each is told on the link the request went by, after it.
+    dp_net_packet__code(g_dp_out, msg_flow_end);
+    dp_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
     if (dp_funcValid(g_dp_lobby_on_error)) g_dp_lobby_on_error(dp_net_start_timeout_key, "", -1);
 }
 
@@ -155,6 +159,13 @@ void dp_net_start_handle(dp_msg_reader& in) {
     g_start_coming = false;
     start_after(wait);
     queue_early();
+}
+
+void dp_net_start_off_handle() {
+    if (!g_start_coming) return;
+    if (rt::truthy(g_dp_debug_state)) trace("The start was given up.");
+    dp_net_start_forget();
+    if (dp_funcValid(g_dp_lobby_on_error)) g_dp_lobby_on_error(dp_net_start_timeout_key, "", -1);
 }
 
 void dp_net_start_forget() {

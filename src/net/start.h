@@ -34,10 +34,15 @@ void dp_net_start_early_state(const std::shared_ptr<dp_link>& link, dp_msg_reade
 std::size_t dp_net_start_early_bytes();
 // The client's side of msg_start.
 void dp_net_start_handle(dp_msg_reader& in);
+// The client's side of msg_flow_end outside a match: the server gave up the start this client
+// echoed. The client forgets it and its game hears the same key as the server's; the lobby
+// stays open. Nothing happens when no start was coming.
+void dp_net_start_off_handle();
 // Forgets a start this client was told of (the lobby closes).
 void dp_net_start_forget();
 // Per step on the server: a start whose echoes have not all come within the time-out is
-// given up.
+// given up, and every client is told so (msg_flow_end before any msg_start), so none waits
+// for it.
 void dp_net_start_update();
 // Waits, clamped to 0 .. dp_net_start_wait_max.
 void dp_net_start_wait(double ms);

@@ -268,6 +268,8 @@ TEST_F(NetworkPages, ErrorTextsOfTheLobbyAndTheirAcknowledgement) {
     } cases[] = {{"version_mismatch", "Version missmatch."},
                  {"connection_timeout", "Connection timed out."},
                  {"dropped_by_host", "Disconnected by host."},
+                 {"host_left", "The host has left."},
+                 {"start_timeout", "The start failed."},
                  {"server_full", "server_full"},
                  {"error_240", "error_240"}};
     for (const auto& c : cases) {

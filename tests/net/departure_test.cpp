@@ -1,12 +1,14 @@
 // A machine leaving a running match: every survivor lets its players go at the same frame,
 // whether it said goodbye or went silent.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "lockstep/flow_fixture.h"
 #include "lockstep/player_leave.h"
 #include "lockstep/queries.h"
 #include "net/dispatch.h"
+#include "net/match.h"
 #include "net/lists.h"
 #include "net/net.h"
 #include "net/silence.h"
@@ -98,6 +100,58 @@ TEST_F(Departure, LeaverGoesAtTheFrameItsInputsRunOut) {
     EXPECT_FALSE(dp_player_at(1));
     EXPECT_FALSE(dp_player_at(3));
     advance();  // alone, this machine plays on
+}
+
+// A joiner's match lives on its host: when the host leaves, the joiner plays the host's inputs
+// up to the frame they reach, as every machine does, and then its match and lobby end with the
+// reason for its game.
+std::vector<std::string> g_errors;
+
+TEST_F(Departure, AJoinersMatchEndsAtTheFrameItsHostLeaves) {
+    start_online({1});
+    g_dp_net_is_server = false;  // this machine joined; the other is its host
+    g_dp_net_server_link = link;
+    g_errors.clear();
+    g_dp_lobby_on_error = [](const std::string& key, const std::string&, double) {
+        g_errors.push_back(key);
+    };
+    for (size_t k = 1; k <= 5; ++k) {
+        advance();
+        feed(k, 1);
+    }
+    deliver({244, 5, 0, 0, 0});
+    for (int k = 0; k < 3; ++k) advance();
+    EXPECT_EQ(g_dp_current_frame, 8);
+    EXPECT_TRUE(g_errors.empty());
+    EXPECT_TRUE(dp_get_is_playing());
+    advance();  // frame 8 is played without the host, and then the match is over
+    EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 8}}));
+    EXPECT_EQ(g_errors, std::vector<std::string>{"host_left"});
+    EXPECT_FALSE(dp_get_is_playing());
+    EXPECT_FALSE(g_dp_lobby_isActive);
+    EXPECT_FALSE(dp_get_is_online());
+    steps(5);
+    EXPECT_EQ(g_errors.size(), 1u);
+    g_dp_lobby_on_error = nullptr;
+}
+
+// The host's own last frame (its Back on the level select page) is played here too and ends
+// this machine's match by itself: nothing is left for the host's leaving to end.
+TEST_F(Departure, AJoinerThatLeftWithItsHostHearsNoMore) {
+    start_online({1});
+    g_dp_net_is_server = false;
+    g_dp_net_server_link = link;
+    g_errors.clear();
+    g_dp_lobby_on_error = [](const std::string& key, const std::string&, double) {
+        g_errors.push_back(key);
+    };
+    advance();
+    feed(1, 1);
+    deliver({244, 1, 0, 0, 0});
+    dp_reset();  // the frame's Back, played here before the host's players leave
+    steps(5);
+    EXPECT_TRUE(g_errors.empty());
+    g_dp_lobby_on_error = nullptr;
 }
 
 TEST_F(Departure, LeaverOutsideAMatchGoesAtOnce) {

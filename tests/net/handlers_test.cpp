@@ -34,6 +34,16 @@ int free_port() {
 
 class Handlers : public NetMachine {
   protected:
+    // Machine 2 joined machine 1's lobby with machine 3 (the peer links[1]), each a player,
+    // with this input delay; errors are counted in g_got.
+    void joiner_of_three(double delay);
+    // An empty input state of machine 3's player, slot 2, as it sends one.
+    static std::vector<std::uint8_t> state_from_3() {
+        const dp_state_ref st = dp_state_create();
+        dp_net_packet__state_write(g_dp_out, 2, *st);
+        dp_state_destroy(*st);
+        return out_bytes();
+    }
     void TearDown() override {
         g_dp_lobby_on_buffer = nullptr;
         g_dp_lobby_on_message = nullptr;
@@ -69,6 +79,16 @@ void on_message(const std::string& text, double slot, double uid) {
 void on_error(const std::string& key, const std::string&, double) {
     ++g_got.calls;
     g_got.key = key;
+}
+
+void Handlers::joiner_of_three(double delay) {
+    client_of(2, {3});
+    occupy(0, 1);
+    occupy(1, 2);
+    occupy(2, 3);
+    g_dp_flow_delay = delay;
+    g_got = {};
+    g_dp_lobby_on_error = on_error;
 }
 
 TEST_F(Handlers, GameBufferSizeMustLieWithinTheMessage) {
@@ -112,6 +132,35 @@ TEST_F(Handlers, LobbyChatReachesTheCallbackWithTheSendersUid) {
     EXPECT_EQ(g_got.text, "yo");
     EXPECT_EQ(g_got.slot, 0);
     EXPECT_EQ(g_got.uid, 1);
+}
+
+// A lobby line is cut as its receivers cut it (100 characters, up to a zero byte), so the
+// sender's own callback and every receiver get the same text.
+TEST_F(Handlers, TheSenderOfALobbyLineGetsTheTextItsReceiversGet) {
+    struct Line {
+        std::string said, shown;
+    };
+    const std::vector<Line> lines = {{"hello", "hello"},
+                                     {std::string(100, 'x'), std::string(100, 'x')},
+                                     {std::string(150, 'y'), std::string(100, 'y')},
+                                     {std::string("ab\0cd", 5), "ab"}};
+    for (const Line& l : lines) {
+        host_with({2});
+        g_got = {};
+        g_dp_lobby_on_message = on_message;
+        dp_lobby_send_message(l.said);
+        EXPECT_EQ(g_got.text, l.shown);
+        const std::vector<Bytes> sent = unsent(*links[0]);
+        ASSERT_FALSE(sent.empty());
+        // What the receiver takes from the wire.
+        links.clear();
+        client_of(2);
+        g_got = {};
+        deliver(g_dp_net_server_link, sent.back());
+        EXPECT_EQ(g_got.calls, 1);
+        EXPECT_EQ(g_got.text, l.shown);
+        links.clear();
+    }
 }
 
 TEST_F(Handlers, InputDelayComesFromTheServerOnly) {
@@ -269,6 +318,69 @@ TEST_F(Handlers, RefusalReachesTheErrorCallbackAndClosesTheLobby) {
     EXPECT_EQ(g_got.key, "server_full");
     EXPECT_FALSE(g_dp_lobby_isActive);
     EXPECT_TRUE(g_dp_net_current_list.empty());
+}
+
+// A joiner's lobby lives on its host: when the host leaves, the joiner is told why and its
+// lobby closes. Another joiner leaving changes nothing of the kind.
+TEST_F(Handlers, AJoinerWhoseHostLeavesItsLobbyLeavesItToo) {
+    client_of(2, {3});
+    occupy(0, 1);
+    occupy(1, 2);
+    occupy(2, 3);
+    g_got = {};
+    g_dp_lobby_on_error = on_error;
+    deliver(links[1], Bytes{244, 0, 0, 0, 0});
+    EXPECT_EQ(g_got.calls, 0);
+    EXPECT_TRUE(g_dp_lobby_isActive);
+    EXPECT_FALSE(dp_player_at(2));
+    deliver(g_dp_net_server_link, Bytes{244, 0, 0, 0, 0});
+    EXPECT_EQ(g_got.calls, 1);
+    EXPECT_EQ(g_got.key, "host_left");
+    EXPECT_FALSE(g_dp_lobby_isActive);
+    EXPECT_FALSE(g_dp_net_is_online);
+    EXPECT_TRUE(g_dp_net_current_list.empty());
+}
+
+// A start the server gives up is called off on every client (msg_flow_end on its link, where no
+// msg_start went before it): a client that echoed forgets it, keeps no early states any more,
+// and hears the server's key, its lobby left open. Only its server calls a start off.
+TEST_F(Handlers, AStartGivenUpIsCalledOffOnEveryClient) {
+    rt::clock_use_virtual(true);
+    rt::clock_reset();
+    rt::wait_ms(100);
+    host_with({2, 3});
+    occupy(1, 2);
+    occupy(2, 3);
+    ASSERT_TRUE(dp_start());
+    deliver(links[0], Bytes{250});
+    rt::wait_ms(dp_net_start_timeout + 1);
+    dp_net_start_update();
+    for (const dp_link_ref& l : links) {
+        const std::vector<Bytes> sent = unsent(*l);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), Bytes{246});
+    }
+    EXPECT_TRUE(g_dp_lobby_isActive);
+
+    links.clear();
+    joiner_of_three(2);
+    deliver(g_dp_net_server_link, Bytes{246});
+    EXPECT_EQ(g_got.calls, 0) << "no start was coming";
+    deliver(g_dp_net_server_link, Bytes{250});
+    deliver(links[1], Bytes{246});
+    EXPECT_EQ(g_got.calls, 0) << "a peer calls nothing off";
+    deliver(links[1], state_from_3());
+    deliver(g_dp_net_server_link, Bytes{246});
+    EXPECT_EQ(g_got.calls, 1);
+    EXPECT_EQ(g_got.key, dp_net_start_timeout_key);
+    EXPECT_TRUE(g_dp_lobby_isActive);
+    EXPECT_FALSE(g_dp_flow_is_active);
+    // No start is coming: a state is nobody's again, and the kept one was let go.
+    deliver(links[1], state_from_3());
+    dp_net_packet__start(g_dp_out, 0, 5);
+    deliver(g_dp_net_server_link);
+    ASSERT_TRUE(g_dp_flow_is_active);
+    EXPECT_EQ(dp_player_at(2)->stateQueue.size(), 2u);
 }
 
 TEST_F(Handlers, StartWaitFromTheWireIsClamped) {
@@ -506,19 +618,7 @@ TEST_F(Handlers, StreamMeshWaitsOnOnePortAndTheServerPassesItOn) {
 TEST_F(Handlers, StatesBeforeTheClientsStartAreKeptAndTheWaitIsNoSilence) {
     rt::clock_use_virtual(true);
     rt::clock_reset();
-    client_of(2, {3});
-    occupy(0, 1);
-    occupy(1, 2);
-    occupy(2, 3);
-    g_dp_flow_delay = 4;
-    g_got = {};
-    g_dp_lobby_on_error = on_error;
-    const auto state_from_3 = [] {
-        const dp_state_ref st = dp_state_create();
-        dp_net_packet__state_write(g_dp_out, 2, *st);
-        dp_state_destroy(*st);
-        return out_bytes();
-    };
+    joiner_of_three(4);
     // Before any start request a state is nobody's: dropped.
     deliver(links[1], state_from_3());
     deliver(g_dp_net_server_link, Bytes{250});

@@ -1,0 +1,16 @@
+// A joiner whose host leaves: the match and the lobby end for it too, since nobody is left to
+// admit, start or agree on a frame. Outside a match at once; in a match at the frame the host's
+// players leave, so the host's last inputs (its Back on the level select page among them) are
+// played here first, as on every other machine.
+#pragma once
+
+#include <memory>
+
+struct dp_link;
+
+// The server link said it is leaving (msg_leaving, already applied to the host's players).
+void dp_net_host_leaving(const std::shared_ptr<dp_link>& server);
+// Per step: the session ends once the host's players have left the match.
+void dp_net_host_gone_update();
+// The error key the game hears when its host has left.
+inline constexpr const char* dp_net_host_left_key = "host_left";
