@@ -107,22 +107,27 @@ Result run_ours(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
     std::mt19937_64 drop(5);
     std::uniform_real_distribution<double> unit(0, 1);
     const int size = static_cast<int>(msgs[0].size());
-    const int out = rt::buffer_create(size, rt::buffer_grow);
+    const int out = rt::buffer_create(size * static_cast<int>(kInFlight), rt::buffer_grow);
+    std::vector<dp_link_message> burst;
     const auto start = Clock::now();
     bool sending = true;
     while ((sending || r.delivered < r.sent) && Clock::now() - start < kGiveUp) {
-        while (sending && a->sent.size() + a->retry.size() < kInFlight) {
+        // The messages the window lets go now leave as one burst.
+        burst.clear();
+        while (sending && a->sent.size() + a->retry.size() + burst.size() < kInFlight) {
             if (!more_to_send(r.sent, start)) {
                 sending = false;
                 break;
             }
             const auto& m = msgs[static_cast<std::size_t>(r.sent) % msgs.size()];
-            rt::buffer_seek(out, rt::buffer_seek_start, 0);
+            const int at = static_cast<int>(burst.size()) * size;
+            rt::buffer_seek(out, rt::buffer_seek_start, at);
             rt::buffer_write_bytes(out, m.data(), size);
+            burst.push_back({at, size});
             sent_at.push_back(Clock::now());
             ++r.sent;
-            dp_link_send(a, out);
         }
+        if (!burst.empty()) dp_link_send_burst(a, out, burst);
         rt::network_poll([&](const rt::NetworkEvent& e) {
             r.wire_bytes += e.size;
             ++r.datagrams;
