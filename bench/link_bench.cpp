@@ -41,7 +41,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMinMessages = 20000;
 constexpr double kMinSeconds = 0.4;
-constexpr std::size_t kInFlight = 256;  // messages a sender lets go unacknowledged
+constexpr std::int64_t kInFlight = 256;  // messages a sender lets go unacknowledged
 constexpr auto kGiveUp = std::chrono::seconds(60);
 constexpr int kPool = 1024;  // distinct messages, sent over and over
 
@@ -114,7 +114,7 @@ Result run_ours(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
     while ((sending || r.delivered < r.sent) && Clock::now() - start < kGiveUp) {
         // The messages the window lets go now leave as one burst.
         burst.clear();
-        while (sending && a->sent.size() + a->retry.size() + burst.size() < kInFlight) {
+        while (sending && dp_link_in_flight(*a) + static_cast<std::int64_t>(burst.size()) < kInFlight) {
             if (!more_to_send(r.sent, start)) {
                 sending = false;
                 break;
@@ -173,7 +173,7 @@ Result run_floor(const std::vector<std::vector<std::uint8_t>>& msgs) {
     bool sending = true;
     while ((sending || r.delivered < r.sent) && Clock::now() - start < kGiveUp) {
         unsigned n = 0;
-        while (sending && n < kBatch && static_cast<std::size_t>(r.sent - r.delivered) + n < kInFlight) {
+        while (sending && n < kBatch && static_cast<std::int64_t>(r.sent - r.delivered) + n < kInFlight) {
             if (!more_to_send(r.sent + static_cast<int>(n), start)) {
                 sending = false;
                 break;
@@ -261,7 +261,7 @@ Result run_enet(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
         while (enet_host_service(client, &ev, 0) > 0) {
             if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
         }
-        while (sending && unacknowledged(peer) < kInFlight) {
+        while (sending && unacknowledged(peer) < static_cast<std::size_t>(kInFlight)) {
             if (!more_to_send(r.sent, start)) {
                 sending = false;
                 break;

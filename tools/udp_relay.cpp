@@ -4,12 +4,13 @@
 // number of seconds or of datagrams, whichever comes first, and prints what it did.
 //
 //   udp_relay --listen PORT --target IP:PORT [--seed N] [--drop P] [--dup P] [--reorder P]
-//             [--corrupt P] [--delay MS] [--jitter MS] [--drop-first-frame] [--nat]
-//             [--seconds N] [--count N]
+//             [--corrupt P] [--corrupt-data P] [--delay MS] [--jitter MS]
+//             [--drop-first-frame] [--nat] [--seconds N] [--count N]
 //
 // Probabilities are 0..1 per datagram. --reorder holds a datagram back until the next one of
-// the same direction has gone. --corrupt flips one bit of a data frame (the datagrams that
-// carry checks of their own). --drop-first-frame drops the first copy of each side's data
+// the same direction has gone. --corrupt flips one bit of any datagram, whatever its kind;
+// --corrupt-data flips one bit of data frames alone (the datagrams that carry checks of their
+// own). --drop-first-frame drops the first copy of each side's data
 // frame 0. Loopback only: the target must be a dotted quad. --listen 0 takes a port the
 // system picks; the relay writes the port it listens on as its first line of output.
 //
@@ -53,7 +54,7 @@ struct Options {
     int listen = -1;
     sockaddr_in target{};
     std::uint64_t seed = 1;
-    double drop = 0, dup = 0, reorder = 0, corrupt = 0;
+    double drop = 0, dup = 0, reorder = 0, corrupt = 0, corrupt_data = 0;
     double delay_ms = 0, jitter_ms = 0;
     bool drop_first_frame = false;
     bool nat = false;
@@ -112,6 +113,8 @@ Options parse(int argc, char** argv) {
             o.reorder = probability(value());
         } else if (a == "--corrupt") {
             o.corrupt = probability(value());
+        } else if (a == "--corrupt-data") {
+            o.corrupt_data = probability(value());
         } else if (a == "--delay") {
             o.delay_ms = number(value(), 0, 10000);
         } else if (a == "--jitter") {
@@ -248,7 +251,8 @@ int main(int argc, char** argv) {
             ++st.dropped;
             return;
         }
-        if (d.bytes.size() >= 15 && d.bytes[0] == 171 && chance(o.corrupt)) {
+        const bool data_frame = d.bytes.size() >= 15 && d.bytes[0] == 171;
+        if (!d.bytes.empty() && (chance(o.corrupt) || (data_frame && chance(o.corrupt_data)))) {
             const std::size_t bit = static_cast<std::size_t>(unit(rng) * d.bytes.size() * 8);
             d.bytes[std::min(bit / 8, d.bytes.size() - 1)] ^= static_cast<std::uint8_t>(1u << (bit % 8));
             ++st.corrupted;

@@ -236,10 +236,10 @@ namespace {
 // frames. So until the host answers, the joiner sends the request's frame again, the very
 // frame with its number 0: a host that took the first copy drops the rest as duplicates, and
 // one that refused it refuses again (so a lost refusal comes again too). Once the host has
-// acknowledged the frame, it is no longer kept and nothing goes again.
+// acknowledged the frame, nothing goes again.
 void join_retry(const dp_link_ref& server) {
     if (g_dp_use_tcp || !server || !server->connecting || server->destroyed) return;
-    if (server->sent.empty() || server->sent_head != 0) return;  // acknowledged: it arrived
+    if (server->sent.empty() || server->acked_through != 0) return;  // acknowledged: it arrived
     const double now = dp_getTimer();
     if (now - g_join_retried_at < kJoinRetryMs) return;
     if (now - server->probe_time < kJoinRetryMs) return;  // the first copy is still young

@@ -54,6 +54,7 @@ void dp_link_destroy(const dp_link_ref& link, bool notify) {
     link->destroyed = true;
     release_all(link->sent);
     release_all(link->retry);
+    link->kept_bytes = 0;
     link->samples.reset();
     for (auto& [seq, packet] : link->parked) dp_link_relpacket_destroy(packet);
     link->parked.clear();

@@ -21,6 +21,9 @@
 struct dp_link_relpacket {
     std::optional<int> buffer;
     int size = 0;
+    // A kept frame: when the other end first said it holds it (negative: it has not, or asked
+    // for it since).
+    double acked_at = -1;
 };
 
 // Link roles: who receives the messages of a link.
@@ -56,11 +59,18 @@ struct dp_link {
     std::optional<int> pending;  // payload of a message arriving in several frames
     std::int64_t pending_length = 0;
     std::optional<int> scratch;  // released at the next upkeep step
-    // Frames that went out, in sequence order, kept until acknowledged; the first carries
-    // sent_head.
+    // Frames that went out, in sequence order, kept until acknowledged beyond doubt; the first
+    // carries sent_head.
     std::vector<dp_link_relpacket> sent;
     std::int64_t sent_head = 0;
     std::vector<dp_link_relpacket> retry;  // frames whose send failed, oldest first
+    std::int64_t kept_bytes = 0;           // of the frames in both
+    // Kept frames below this number have been acknowledged and not asked for since.
+    std::int64_t acked_through = 0;
+    // A request for frames no longer kept: the first frame it named and when; said once.
+    std::int64_t unkept_first = -1;
+    double unkept_time = 0;
+    bool unkept_said = false;
     // The receive sequence when the last gap request went out (-1: none yet, so a missing
     // frame 0 is asked for like any other), and when.
     std::int64_t last_gap_request = -1;

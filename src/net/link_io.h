@@ -5,6 +5,8 @@
 // acknowledges what arrived.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -17,6 +19,19 @@
 // The longest message a link gathers from continued frames and so the longest it sends: far
 // above any message of the protocol, and a bound on what a lying length word can cost.
 inline constexpr int dp_link_message_max = 1 << 20;
+
+// A kept frame is let go once the other end has said it holds it twice, this long apart,
+// without asking for it in between. An acknowledgement carries no check of its own: a damaged
+// one may name frames that never arrived, and a request's code byte damaged may read as one.
+// But a receiver that lacks a frame never names it again; it asks for it, at once and again
+// at least every second, and the request takes the acknowledgement back. Repeated or held
+// back copies of a damaged acknowledgement arrive within moments of it, never this late.
+inline constexpr double dp_link_ack_hold_ms = 10000;
+// The most a link keeps of what it sent (frames and their bytes): a match or a hub session
+// keeps a few seconds' worth, since the other end acknowledges; a link past either bound is
+// one whose other end takes nothing, and it ends rather than grow without end.
+inline constexpr std::size_t dp_link_kept_max = std::size_t(1) << 18;
+inline constexpr std::int64_t dp_link_kept_bytes_max = std::int64_t(64) << 20;
 
 using dp_link_handler = void (*)(const dp_link_ref& link, int buffer);
 inline dp_link_handler g_dp_link_handlers[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -55,6 +70,12 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size,
 
 // The per-step upkeep of one link.
 void dp_link_update(const dp_link_ref& link);
+
+// Frames sent on the link that the other end has not acknowledged (or has asked for since):
+// what a sender that paces itself counts as in flight. Acknowledged frames stay kept a while.
+inline std::int64_t dp_link_in_flight(const dp_link& link) {
+    return link.send_sequence - link.acked_through;
+}
 
 // The other end's requests, served from the sent store.
 void dp_link_resend_from(dp_link& link, std::int64_t first);

@@ -1,6 +1,7 @@
 // Sending on a link. Each message goes out in numbered frames, and each frame is kept (in the
 // sent store once the socket took it, in the retry list while it did not) until the other end
-// acknowledges it, so it can be sent again byte for byte when asked.
+// acknowledges it beyond doubt, so it can be sent again byte for byte when asked. A link that
+// would keep more than its bound ends.
 #include <algorithm>
 #include <vector>
 
@@ -48,14 +49,23 @@ void make_frames(dp_link& link, int buffer, int offset, int n, std::vector<dp_li
 // Hands the frames to the socket in order, as few system calls as it takes, and keeps each (in
 // the sent store when the socket took it, in the retry list when not) unless the link is
 // destroyed. How many the socket took, from the front.
-int hand_over(dp_link& link, std::vector<dp_link_relpacket>& frames) {
-    const int went = dp_link_sendRaw_many(link, frames.data(), static_cast<int>(frames.size()));
+int hand_over(const dp_link_ref& link, std::vector<dp_link_relpacket>& frames) {
+    const int went = dp_link_sendRaw_many(*link, frames.data(), static_cast<int>(frames.size()));
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        if (link.destroyed) {
+        if (link->destroyed) {
             dp_freeBuffer(*frames[i].buffer);
         } else {
-            (static_cast<int>(i) < went ? link.sent : link.retry).push_back(frames[i]);
+            (static_cast<int>(i) < went ? link->sent : link->retry).push_back(frames[i]);
+            link->kept_bytes += frames[i].size;
         }
+    }
+    const std::size_t kept = link->sent.size() + link->retry.size();
+    if (!link->destroyed && (kept > dp_link_kept_max || link->kept_bytes > dp_link_kept_bytes_max)) {
+        // The other end takes nothing: keeping on would hold every frame for ever.
+        trace("Closing " + dp_link_print(*link) + ": it keeps " + std::to_string(kept) +
+              " frames (" + std::to_string(link->kept_bytes) +
+              " bytes) that the other end has not acknowledged, more than a link may keep.");
+        dp_link_destroy(link, false);
     }
     return went;
 }
@@ -68,7 +78,7 @@ bool dp_link_send(const dp_link_ref& link, int buffer, std::optional<int> size) 
     if (!sendable(*link, buffer, n)) return false;
     std::vector<dp_link_relpacket> frames;
     make_frames(*link, buffer, 0, n, frames);
-    return hand_over(*link, frames) == static_cast<int>(frames.size());
+    return hand_over(link, frames) == static_cast<int>(frames.size());
 }
 
 int dp_link_send_burst(const dp_link_ref& link, int buffer, const std::vector<dp_link_message>& messages) {
@@ -83,7 +93,7 @@ int dp_link_send_burst(const dp_link_ref& link, int buffer, const std::vector<dp
         }
         ends.push_back(frames.size());
     }
-    const auto went = static_cast<std::size_t>(std::max(hand_over(*link, frames), 0));
+    const auto went = static_cast<std::size_t>(std::max(hand_over(link, frames), 0));
     int whole = 0;
     for (std::size_t i = 0; i < ends.size(); ++i) {
         const bool made = ends[i] > (i ? ends[i - 1] : 0);

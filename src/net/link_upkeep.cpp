@@ -2,7 +2,8 @@
 // no timer: a kept frame goes out again when the receiver asks for it, so the receiver asks
 // whenever something is missing: at once for a gap behind a parked frame (and again while the
 // gap stays open), and after a silence for everything from the first missing frame on. The
-// receiver also acknowledges what it took, so the sender keeps only the frames in flight.
+// receiver also acknowledges what it took, so the sender keeps only the frames in flight and
+// those it lets go once the acknowledgement is beyond doubt.
 #include <algorithm>
 
 #include "input/trace.h"
@@ -45,6 +46,8 @@ constexpr double kGapRetryFloorMs = 10;
 constexpr int kGapRunsMax = 32;
 // Frames sent again for one request at most; the receiver asks for the rest when they are due.
 constexpr std::int64_t kResendBurstMax = 256;
+// How long a request for frames no longer kept must go on before it is said.
+constexpr double kUnkeptPatienceMs = 1000;
 
 double silence_limit(const dp_link& link) {
     return std::min(2 * link.rtt + kSilenceMarginMs, kSilenceMaxMs);
@@ -79,8 +82,36 @@ void retry_pass(dp_link& link) {
     link.retry.erase(link.retry.begin(), link.retry.begin() + went);
 }
 
+// The other end asked for the frames from first on: whatever acknowledgement named them was
+// damaged (or is older than the request), so they are kept until acknowledged again. A
+// request for frames no longer kept is said once, when it comes again after a while: one
+// damaged request can name any frame, a receiver that truly lacks one keeps asking for it.
+void asked_for(dp_link& link, std::int64_t first, std::int64_t count) {
+    if (first < link.acked_through) {
+        const auto end = first_from(link, link.acked_through);
+        for (auto it = first_from(link, first); it != end; ++it) it->acked_at = -1;
+        link.acked_through = std::max(first, link.sent_head);
+    }
+    if (first >= link.sent_head || count <= 0 || link.unkept_said) return;
+    const double now = dp_getTimer();
+    if (first != link.unkept_first) {
+        link.unkept_first = first;
+        link.unkept_time = now;
+        return;
+    }
+    if (now - link.unkept_time < kUnkeptPatienceMs) return;
+    link.unkept_said = true;
+    const std::int64_t last = std::min(link.sent_head, first + count) - 1;
+    if (rt::truthy(g_dp_debug_warnings)) {
+        trace(dp_link_print(link) + " keeps asking for packets #" + rt::string(first) +
+              (last > first ? "-" + rt::string(last) : "") +
+              ", which are no longer kept: the link cannot recover.");
+    }
+}
+
 // Sends the kept frames from the one that carries first on, at most count of them.
 void resend_range(dp_link& link, std::int64_t first, std::int64_t count) {
+    asked_for(link, first, count);
     const auto from = first_from(link, first);
     const std::int64_t kept = link.sent.end() - from;
     count = std::min({count, kResendBurstMax, kept});
@@ -203,10 +234,26 @@ void dp_link_resend(dp_link& link, std::int64_t first, std::int64_t count) {
 
 void dp_link_release(dp_link& link, std::int64_t last) {
     // Nobody can have taken a frame that was never sent: such an acknowledgement is damaged or
-    // forged, and acting on it would let go of frames the other end may still ask for.
+    // forged.
     if (last >= link.send_sequence) return;
-    const auto end = first_from(link, last + 1);
-    for (auto it = link.sent.begin(); it != end; ++it) dp_link_relpacket_destroy(*it);
+    // The acknowledged frames are marked. A frame goes when a later acknowledgement names it
+    // again, more than the hold time after the first, and nothing asked for it in between: a
+    // receiver that lacks it never names it, and asks for it instead (the store is in sequence
+    // order, so the marked frames lead it).
+    const double now = dp_getTimer();
+    const auto named = first_from(link, last + 1);
+    if (last >= link.acked_through) {
+        for (auto it = first_from(link, link.acked_through); it != named; ++it) {
+            if (it->acked_at < 0) it->acked_at = now;
+        }
+        link.acked_through = last + 1;
+    }
+    auto end = link.sent.begin();
+    while (end != named && end->acked_at >= 0 && now - end->acked_at > dp_link_ack_hold_ms) {
+        link.kept_bytes -= end->size;
+        link.sent_head = std::max(link.sent_head, sequence_of(*end) + 1);
+        dp_link_relpacket_destroy(*end);
+        ++end;
+    }
     link.sent.erase(link.sent.begin(), end);
-    link.sent_head = std::max(link.sent_head, last + 1);
 }

@@ -142,13 +142,16 @@ TEST_F(LinkPair, AcknowledgedFramesAreReleased) {
     ASSERT_EQ(ack.size(), 1u);
     EXPECT_EQ(ack[0], cat({{173}, le32(2)}));
     EXPECT_TRUE(feed(a, ack[0]));
+    EXPECT_EQ(a->sent.size(), 3u) << "held until the acknowledgement is beyond doubt";
+    rt::clock_step(1000.0 / (dp_link_ack_hold_ms + 1));
+    EXPECT_TRUE(feed(a, ack[0]));
     EXPECT_TRUE(a->sent.empty());
     EXPECT_EQ(a->sent_head, 3);
     // Nothing new: the acknowledgement is said again three times while the last frame is
     // recent, in case it was lost while the sender waits on it, and then no more.
     for (int i = 0; i < 3; ++i) {
         b->last_ack_time = dp_getTimer() - 21;
-        b->last_receive_time = dp_getTimer();
+        b->last_receive_time = b->last_resend_from_time = dp_getTimer();
         dp_link_update(b);
         EXPECT_EQ(receive(sa), (std::vector<Bytes>{cat({{173}, le32(2)})})) << i;
     }

@@ -192,11 +192,12 @@ TEST_F(LinkPair, RequestsAreServedFromTheStore) {
         for (int i : c.frames) want.push_back(f[static_cast<size_t>(i)]);
         EXPECT_EQ(receive(sb, want.size()), want);
     }
-    // After an acknowledgement of 0 and 1, a request from before the head starts at the head.
-    Bytes ack{173};
-    const Bytes one = le32(1);
-    ack.insert(ack.end(), one.begin(), one.end());
-    EXPECT_TRUE(feed(a, ack));
+    // Once 0 and 1 are let go (acknowledged twice, the hold time apart), a request from
+    // before the head starts at the head.
+    EXPECT_TRUE(feed(a, ack(1)));
+    rt::clock_step(1000.0 / (dp_link_ack_hold_ms + 1));
+    EXPECT_TRUE(feed(a, ack(1)));
+    EXPECT_EQ(a->sent_head, 2);
     EXPECT_TRUE(feed(a, resend_from(0)));
     EXPECT_EQ(receive(sb, 2), (std::vector<Bytes>{f[2], f[3]}));
 }

@@ -28,8 +28,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMessages = 10000;
 constexpr int kLongestMessage = 3000;  // some messages take several frames
-constexpr std::size_t kInFlight = 256;  // frames the sender lets go unacknowledged
-constexpr auto kDeadline = std::chrono::seconds(120);
+constexpr std::int64_t kInFlight = 256;  // frames the sender lets go unacknowledged
+constexpr auto kDeadline = std::chrono::seconds(130);
 constexpr std::uint64_t kSizesSeed = 20261212;
 
 // The i-th message: its number, then bytes that depend on the number and the place.
@@ -42,7 +42,7 @@ std::vector<std::uint8_t> message(int i, std::mt19937_64& sizes) {
 }
 
 // The sender's process: sends every message, answers requests, and ends once every frame has
-// been acknowledged (0) or at the deadline (1).
+// been acknowledged beyond doubt and let go (0) or at the deadline (1).
 [[noreturn]] void run_sender(int relay_port) {
     rt::network_destroy_all();  // the parent's sockets are the parent's
     rt::debug_set_trace_file("/dev/null");
@@ -61,7 +61,7 @@ std::vector<std::uint8_t> message(int i, std::mt19937_64& sizes) {
             if (e.type == rt::network_type_data && e.id == s) dp_link_handle(link, e.buffer, e.size);
         });
         dp_link_update(link);
-        while (next < kMessages && link->sent.size() + link->retry.size() < kInFlight) {
+        while (next < kMessages && dp_link_in_flight(*link) < kInFlight) {
             const std::vector<std::uint8_t> m = message(next++, sizes);
             rt::buffer_seek(out, rt::buffer_seek_start, 0);
             rt::buffer_write_bytes(out, m.data(), static_cast<int>(m.size()));
