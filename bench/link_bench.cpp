@@ -1,15 +1,25 @@
 // Reliable ordered delivery over loopback: our link layer beside ENet, doing the same job in the
-// same run. One sender, one receiver, one thread taking turns; the same messages (random sizes
-// from one seed) go across, and a seeded share of the datagrams each side receives is thrown
-// away before the layer sees it. The two take turns over several rounds, going first in turn,
-// so a busy machine slows both alike. Reported per loss rate: the medians of the rounds'
-// messages per second and UDP payload bytes on the wire per message for each, and our medians
-// as a ratio of ENet's.
+// same run, and beside the floor under both: one datagram per message, sent and received with
+// batched system calls, doing nothing else. One sender, one receiver, one thread taking turns;
+// messages of one size (random bytes from one seed) go across, and a seeded share of the
+// datagrams each side receives is thrown away before the layer sees it.
+//
+// Both layers are held to the same window: the sender lets at most kInFlight messages go
+// unacknowledged, as the sender itself sees it (our kept frames; ENet's sent and queued reliable
+// commands). Each run lasts at least kMinSeconds and kMinMessages, so a fast side is not timed
+// over a few milliseconds. Every iteration runs the three in turn, going first in turn, so a
+// busy machine slows all alike; the figures are reported as min, median and max over the
+// iterations, with the wait of every message (from its send to its delivery) as a distribution.
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "lockstep/globals.h"
@@ -28,31 +38,46 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using bench::median;
 
-constexpr int kMessages = 20000;
-constexpr int kShortest = 8;    // an input state is about this long
-constexpr int kLongest = 200;   // a chat line or a game buffer
-constexpr std::int64_t kInFlight = 256;  // frames our sender lets go unacknowledged
+constexpr int kMinMessages = 20000;
+constexpr double kMinSeconds = 0.4;
+constexpr std::int64_t kInFlight = 256;  // messages a sender lets go unacknowledged
 constexpr auto kGiveUp = std::chrono::seconds(60);
+constexpr int kPool = 1024;  // distinct messages, sent over and over
 
 struct Result {
     double seconds = 0;
     double wire_bytes = 0;
+    double datagrams = 0;
+    std::vector<double> waits_ms;  // per delivered message, from its send
+    int sent = 0;
     int delivered = 0;
+    bool ok = true;
 };
 
-std::vector<std::vector<std::uint8_t>> messages() {
+std::vector<std::vector<std::uint8_t>> messages(int size) {
     std::mt19937_64 rng(1212);
-    std::vector<std::vector<std::uint8_t>> out(kMessages);
-    for (int i = 0; i < kMessages; ++i) {
-        out[static_cast<std::size_t>(i)].resize(static_cast<std::size_t>(kShortest + rng() % (kLongest - kShortest + 1)));
-        for (auto& b : out[static_cast<std::size_t>(i)]) b = static_cast<std::uint8_t>(rng());
+    std::vector<std::vector<std::uint8_t>> out(kPool, std::vector<std::uint8_t>(static_cast<std::size_t>(size)));
+    for (auto& m : out) {
+        for (auto& b : m) b = static_cast<std::uint8_t>(rng());
     }
     return out;
 }
 
-int g_delivered = 0;
+double ms_since(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// Whether a sender that has sent `sent` messages since start may send another.
+bool more_to_send(int sent, Clock::time_point start) {
+    return sent < kMinMessages || ms_since(start) < kMinSeconds * 1000;
+}
+
+struct Ours {
+    std::vector<Clock::time_point>* sent_at = nullptr;
+    Result* result = nullptr;
+};
+Ours g_ours;
 
 Result run_ours(const std::vector<std::vector<std::uint8_t>>& msgs, double loss) {
     // The link's timers (resends, gap requests) run on the real clock; a benchmark run before
@@ -70,23 +95,42 @@ Result run_ours(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
     const dp_link_ref a = dp_link_create(sa, "127.0.0.1", port_b);
     const dp_link_ref b = dp_link_create(sb, "127.0.0.1", port_a);
     a->role = b->role = g_dp_link_CTR_CURRENT;
-    g_dp_link_handlers[g_dp_link_CTR_CURRENT] = [](const dp_link_ref&, int) { ++g_delivered; };
-    g_delivered = 0;
+    Result r;
+    std::vector<Clock::time_point> sent_at;
+    sent_at.reserve(1 << 20);
+    g_ours = {&sent_at, &r};
+    g_dp_link_handlers[g_dp_link_CTR_CURRENT] = [](const dp_link_ref&, int) {
+        Result& res = *g_ours.result;
+        res.waits_ms.push_back(ms_since((*g_ours.sent_at)[static_cast<std::size_t>(res.delivered)]));
+        ++res.delivered;
+    };
     std::mt19937_64 drop(5);
     std::uniform_real_distribution<double> unit(0, 1);
-    Result r;
-    const int out = rt::buffer_create(kLongest, rt::buffer_grow);
-    std::size_t next = 0;
+    const int size = static_cast<int>(msgs[0].size());
+    const int out = rt::buffer_create(size * static_cast<int>(kInFlight), rt::buffer_grow);
+    std::vector<dp_link_message> burst;
     const auto start = Clock::now();
-    while (g_delivered < kMessages && Clock::now() - start < kGiveUp) {
-        while (next < msgs.size() && dp_link_in_flight(*a) < kInFlight) {
-            const auto& m = msgs[next++];
-            rt::buffer_seek(out, rt::buffer_seek_start, 0);
-            rt::buffer_write_bytes(out, m.data(), static_cast<int>(m.size()));
-            dp_link_send(a, out);
+    bool sending = true;
+    while ((sending || r.delivered < r.sent) && Clock::now() - start < kGiveUp) {
+        // The messages the window lets go now leave as one burst.
+        burst.clear();
+        while (sending && dp_link_in_flight(*a) + static_cast<std::int64_t>(burst.size()) < kInFlight) {
+            if (!more_to_send(r.sent, start)) {
+                sending = false;
+                break;
+            }
+            const auto& m = msgs[static_cast<std::size_t>(r.sent) % msgs.size()];
+            const int at = static_cast<int>(burst.size()) * size;
+            rt::buffer_seek(out, rt::buffer_seek_start, at);
+            rt::buffer_write_bytes(out, m.data(), size);
+            burst.push_back({at, size});
+            sent_at.push_back(Clock::now());
+            ++r.sent;
         }
+        if (!burst.empty()) dp_link_send_burst(a, out, burst);
         rt::network_poll([&](const rt::NetworkEvent& e) {
             r.wire_bytes += e.size;
+            ++r.datagrams;
             if (loss > 0 && unit(drop) < loss) return;
             dp_link_handle(e.id == sa ? a : b, e.buffer, e.size);
         });
@@ -94,11 +138,78 @@ Result run_ours(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
         dp_link_update(b);
     }
     r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    r.delivered = g_delivered;
+    r.ok = r.delivered == r.sent;
     rt::buffer_delete(out);
     dp_link_destroy(a);
     dp_link_destroy(b);
     rt::network_destroy_all();
+    g_ours = {};
+    return r;
+}
+
+// The floor: each message one datagram of its own size, a window's worth handed to the system
+// in one call and read back in as few, with nothing else done. Loopback never drops a datagram
+// while the receive queue has room, and the window keeps it from filling.
+Result run_floor(const std::vector<std::vector<std::uint8_t>>& msgs) {
+    Result r;
+    const int rx = socket(AF_INET, SOCK_DGRAM, 0);
+    const int tx = socket(AF_INET, SOCK_DGRAM, 0);
+    const int queue = 1 << 20;
+    setsockopt(rx, SOL_SOCKET, SO_RCVBUF, &queue, sizeof queue);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(rx, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    socklen_t len = sizeof to;
+    getsockname(rx, reinterpret_cast<sockaddr*>(&to), &len);
+    const std::size_t size = msgs[0].size();
+    constexpr unsigned kBatch = 64;
+    std::vector<mmsghdr> hdr(kBatch);
+    std::vector<iovec> iov(kBatch);
+    std::vector<std::uint8_t> in(kBatch * 2048);
+    std::vector<Clock::time_point> sent_at;
+    sent_at.reserve(1 << 20);
+    const auto start = Clock::now();
+    bool sending = true;
+    while ((sending || r.delivered < r.sent) && Clock::now() - start < kGiveUp) {
+        unsigned n = 0;
+        while (sending && n < kBatch && static_cast<std::int64_t>(r.sent - r.delivered) + n < kInFlight) {
+            if (!more_to_send(r.sent + static_cast<int>(n), start)) {
+                sending = false;
+                break;
+            }
+            const auto& m = msgs[static_cast<std::size_t>(r.sent + static_cast<int>(n)) % msgs.size()];
+            iov[n] = {const_cast<std::uint8_t*>(m.data()), size};
+            hdr[n] = {};
+            hdr[n].msg_hdr.msg_name = &to;
+            hdr[n].msg_hdr.msg_namelen = sizeof to;
+            hdr[n].msg_hdr.msg_iov = &iov[n];
+            hdr[n].msg_hdr.msg_iovlen = 1;
+            ++n;
+        }
+        if (n > 0) {
+            const int went = sendmmsg(tx, hdr.data(), n, 0);
+            for (int i = 0; i < went; ++i) sent_at.push_back(Clock::now());
+            r.sent += std::max(went, 0);
+            r.wire_bytes += static_cast<double>(size) * std::max(went, 0);
+            r.datagrams += std::max(went, 0);
+        }
+        for (unsigned i = 0; i < kBatch; ++i) {
+            iov[i] = {in.data() + i * 2048, 2048};
+            hdr[i] = {};
+            hdr[i].msg_hdr.msg_iov = &iov[i];
+            hdr[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int got = recvmmsg(rx, hdr.data(), kBatch, MSG_DONTWAIT, nullptr);
+        for (int i = 0; i < got; ++i) {
+            r.waits_ms.push_back(ms_since(sent_at[static_cast<std::size_t>(r.delivered)]));
+            ++r.delivered;
+        }
+    }
+    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    r.ok = r.delivered == r.sent;
+    close(rx);
+    close(tx);
     return r;
 }
 
@@ -110,6 +221,12 @@ double g_enet_loss = 0;
 int ENET_CALLBACK lose(ENetHost*, ENetEvent*) {
     std::uniform_real_distribution<double> unit(0, 1);
     return g_enet_loss > 0 && unit(g_enet_drop) < g_enet_loss ? 1 : 0;
+}
+
+// ENet's reliable messages its sender has not yet seen acknowledged: sent and waiting, and
+// queued to go.
+std::size_t unacknowledged(ENetPeer* peer) {
+    return enet_list_size(&peer->sentReliableCommands) + enet_list_size(&peer->outgoingCommands);
 }
 
 Result run_enet(const std::vector<std::vector<std::uint8_t>>& msgs, double loss) {
@@ -128,33 +245,45 @@ Result run_enet(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
     client->intercept = lose;
     ENetPeer* peer = enet_host_connect(client, &addr, 1, 0);
     Result r;
+    std::vector<Clock::time_point> sent_at;
+    sent_at.reserve(1 << 20);
     bool connected = false;
-    std::size_t next = 0;
-    int delivered = 0;
-    const auto start = Clock::now();
     ENetEvent ev;
-    while (delivered < kMessages && Clock::now() - start < kGiveUp) {
+    const auto connect_start = Clock::now();
+    while (!connected && Clock::now() - connect_start < kGiveUp) {
+        while (enet_host_service(client, &ev, 0) > 0) connected |= ev.type == ENET_EVENT_TYPE_CONNECT;
+        enet_host_service(server, &ev, 0);
+    }
+    const std::size_t size = msgs[0].size();
+    const auto start = Clock::now();
+    bool sending = true;
+    while ((sending || r.delivered < r.sent) && Clock::now() - start < kGiveUp) {
         while (enet_host_service(client, &ev, 0) > 0) {
-            if (ev.type == ENET_EVENT_TYPE_CONNECT) connected = true;
             if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
         }
-        // Queue as our sender does: never more than the same number of messages unanswered.
-        while (connected && next < msgs.size() &&
-               next - static_cast<std::size_t>(delivered) < static_cast<std::size_t>(kInFlight)) {
-            const auto& m = msgs[next++];
-            enet_peer_send(peer, 0, enet_packet_create(m.data(), m.size(), ENET_PACKET_FLAG_RELIABLE));
+        while (sending && unacknowledged(peer) < static_cast<std::size_t>(kInFlight)) {
+            if (!more_to_send(r.sent, start)) {
+                sending = false;
+                break;
+            }
+            const auto& m = msgs[static_cast<std::size_t>(r.sent) % msgs.size()];
+            enet_peer_send(peer, 0, enet_packet_create(m.data(), size, ENET_PACKET_FLAG_RELIABLE));
+            sent_at.push_back(Clock::now());
+            ++r.sent;
         }
         enet_host_flush(client);
         while (enet_host_service(server, &ev, 0) > 0) {
             if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                ++delivered;
+                r.waits_ms.push_back(ms_since(sent_at[static_cast<std::size_t>(r.delivered)]));
+                ++r.delivered;
                 enet_packet_destroy(ev.packet);
             }
         }
     }
     r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    r.delivered = delivered;
+    r.ok = r.delivered == r.sent;
     r.wire_bytes = static_cast<double>(client->totalSentData) + static_cast<double>(server->totalSentData);
+    r.datagrams = static_cast<double>(client->totalSentPackets) + static_cast<double>(server->totalSentPackets);
     enet_peer_reset(peer);
     enet_host_destroy(client);
     enet_host_destroy(server);
@@ -163,48 +292,94 @@ Result run_enet(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
 }
 #endif
 
-void BM_ReliableOrderedDelivery(benchmark::State& state) {
-    const double loss = static_cast<double>(state.range(0)) / 100;
-    const auto msgs = messages();
-    std::vector<double> ours_rate, ours_bytes, their_rate, their_bytes;
-    bool ours_lost = false, theirs_lost = false;
+// Figures of one side over the iterations.
+struct Side {
+    std::vector<double> rate, bytes, datagrams;
+    std::vector<double> waits;  // every message of every iteration
+    bool ok = true;
+
+    void add(const Result& r) {
+        ok = ok && r.ok;
+        rate.push_back(r.seconds > 0 ? r.delivered / r.seconds : 0);
+        bytes.push_back(r.delivered ? r.wire_bytes / r.delivered : 0);
+        datagrams.push_back(r.delivered ? r.datagrams / r.delivered : 0);
+        waits.insert(waits.end(), r.waits_ms.begin(), r.waits_ms.end());
+    }
+};
+
+double quantile(std::vector<double>& v, double q) {
+    if (v.empty()) return 0;
+    const auto at = static_cast<std::size_t>(q * static_cast<double>(v.size() - 1));
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(at), v.end());
+    return v[at];
+}
+
+// min, median and max as counters name_min, name, name_max.
+void spread(benchmark::State& state, const std::string& name, std::vector<double> v) {
+    if (v.empty()) return;
+    state.counters[name + "_min"] = *std::min_element(v.begin(), v.end());
+    state.counters[name] = bench::median(v);
+    state.counters[name + "_max"] = *std::max_element(v.begin(), v.end());
+}
+
+void report(benchmark::State& state, const std::string& who, Side& s) {
+    spread(state, who + "_msgs_per_s", s.rate);
+    spread(state, who + "_wire_bytes_per_msg", s.bytes);
+    spread(state, who + "_datagrams_per_msg", s.datagrams);
+    state.counters[who + "_wait_p50_ms"] = quantile(s.waits, 0.5);
+    state.counters[who + "_wait_p99_ms"] = quantile(s.waits, 0.99);
+    state.counters[who + "_wait_p999_ms"] = quantile(s.waits, 0.999);
+    state.counters[who + "_wait_max_ms"] = s.waits.empty() ? 0 : *std::max_element(s.waits.begin(), s.waits.end());
+    state.counters[who + "_waits_over_100ms"] =
+        static_cast<double>(std::count_if(s.waits.begin(), s.waits.end(), [](double w) { return w > 100; }));
+}
+
+// Ratios of ours over another side, iteration by iteration.
+std::vector<double> ratios(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    std::vector<double> out;
+    for (std::size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
+        if (theirs[i] > 0) out.push_back(ours[i] / theirs[i]);
+    }
+    return out;
+}
+
+void BM_LinkDelivery(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const double loss = static_cast<double>(state.range(1)) / 100;
+    const auto msgs = messages(size);
+    Side ours, theirs, floor;
     int round = 0;
-    const auto per_second = [](const Result& r) { return r.seconds > 0 ? r.delivered / r.seconds : 0; };
-    const auto per_message = [](const Result& r) { return r.delivered ? r.wire_bytes / r.delivered : 0; };
     for (auto _ : state) {
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn + round) % 2 == 0) {
-                const Result r = run_ours(msgs, loss);
-                ours_lost = ours_lost || r.delivered != kMessages;
-                ours_rate.push_back(per_second(r));
-                ours_bytes.push_back(per_message(r));
-            } else {
+        for (int turn = 0; turn < 3; ++turn) {
+            switch ((turn + round) % 3) {
+                case 0: ours.add(run_ours(msgs, loss)); break;
+                case 1: floor.add(run_floor(msgs)); break;
+                default:
 #ifdef FIREPIT_BENCH_ENET
-                const Result r = run_enet(msgs, loss);
-                theirs_lost = theirs_lost || r.delivered != kMessages;
-                their_rate.push_back(per_second(r));
-                their_bytes.push_back(per_message(r));
+                    theirs.add(run_enet(msgs, loss));
 #endif
+                    break;
             }
         }
         ++round;
     }
-    state.counters["ours_msgs_per_s"] = median(ours_rate);
-    state.counters["ours_wire_bytes_per_msg"] = median(ours_bytes);
     state.counters["rounds"] = round;
-    if (ours_lost) state.SkipWithError("our link did not deliver every message");
+    report(state, "ours", ours);
+    report(state, "floor", floor);
+    spread(state, "floor_ratio", ratios(floor.rate, ours.rate));
+    if (!ours.ok) state.SkipWithError("our link did not deliver every message");
 #ifdef FIREPIT_BENCH_ENET
-    const double their_rate_m = median(their_rate), their_bytes_m = median(their_bytes);
-    state.counters["enet_msgs_per_s"] = their_rate_m;
-    state.counters["enet_wire_bytes_per_msg"] = their_bytes_m;
-    state.counters["speed_ratio"] = their_rate_m > 0 ? median(ours_rate) / their_rate_m : 0;
-    state.counters["bytes_ratio"] = their_bytes_m > 0 ? median(ours_bytes) / their_bytes_m : 0;
-    if (theirs_lost) state.SkipWithError("ENet did not deliver every message");
-#else
-    (void)theirs_lost;
+    report(state, "enet", theirs);
+    spread(state, "speed_ratio", ratios(ours.rate, theirs.rate));
+    spread(state, "bytes_ratio", ratios(ours.bytes, theirs.bytes));
+    if (!theirs.ok) state.SkipWithError("ENet did not deliver every message");
 #endif
 }
-// Five rounds of each; at 5% loss a round takes a few seconds.
-BENCHMARK(BM_ReliableOrderedDelivery)->Arg(0)->Arg(5)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Three iterations of each; a run lasts at least kMinSeconds.
+BENCHMARK(BM_LinkDelivery)
+    ->ArgsProduct({{16, 128, 1024}, {0, 5}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -230,34 +230,71 @@ void frame_advance(Table& t) {
     }
 }
 
+// "0.52x (0.50x-0.55x)": the median of a counter and its min and max over the iterations.
+std::string spread_of(const Run& r, const std::string& name, std::string (*show)(double)) {
+    const auto mid = Table::counter(r, name);
+    const auto lo = Table::counter(r, name + "_min");
+    const auto hi = Table::counter(r, name + "_max");
+    if (!mid) return "";
+    std::string out = show(*mid);
+    if (lo && hi) out += " (" + show(*lo) + "-" + show(*hi) + ")";
+    return out;
+}
+
+std::string per_second(double v) { return count(v) + "/s"; }
+std::string bytes(double v) { return num(v) + " B"; }
+std::string ms(double v) { return num(v) + " ms"; }
+
+// "p50 0.41 ms, p99 3.2 ms, p99.9 40 ms, max 52 ms, 0 over 100 ms" for one side.
+std::string waits(const Run& r, const std::string& who) {
+    const auto p50 = Table::counter(r, who + "_wait_p50_ms");
+    const auto p99 = Table::counter(r, who + "_wait_p99_ms");
+    const auto p999 = Table::counter(r, who + "_wait_p999_ms");
+    const auto max = Table::counter(r, who + "_wait_max_ms");
+    const auto over = Table::counter(r, who + "_waits_over_100ms");
+    if (!p50 || !p99 || !p999 || !max || !over) return "";
+    return "p50 " + ms(*p50) + ", p99 " + ms(*p99) + ", p99.9 " + ms(*p999) + ", max " + ms(*max) +
+           ", " + num(*over) + " over 100 ms";
+}
+
 void link_throughput(Table& t) {
-    t.heading("Link throughput beside ENet: 20,000 reliable ordered messages, loopback, "
-              "taking turns (medians of the rounds)");
-    for (int loss : {0, 5}) {
-        std::string why;
-        const std::string at = std::to_string(loss) + "% loss: ";
-        const Run* r = t.ok("BM_ReliableOrderedDelivery/" + std::to_string(loss), why);
-        if (!r) {
-            t.row(at + "messages a second, ours over ENet's", why, "");
-            continue;
-        }
-        const auto ours = Table::counter(*r, "ours_msgs_per_s");
-        const auto enet = Table::counter(*r, "enet_msgs_per_s");
-        const auto ours_b = Table::counter(*r, "ours_wire_bytes_per_msg");
-        const auto enet_b = Table::counter(*r, "enet_wire_bytes_per_msg");
-        if (!ours || !ours_b) continue;
-        if (enet && *enet > 0 && enet_b && *enet_b > 0) {
-            t.row(at + "messages a second, ours over ENet's",
-                  times(*ours / *enet) + " (ours " + count(*ours) + "/s, ENet " + count(*enet) +
-                      "/s)",
-                  "above 1: ours is faster");
-            t.row(at + "wire bytes a message, ours over ENet's",
-                  times(*ours_b / *enet_b) + " (ours " + num(*ours_b) + " B, ENet " +
-                      num(*enet_b) + " B)",
-                  "below 1: ours is leaner");
-        } else {
-            t.row(at + "messages a second, ours", count(*ours) + "/s (no ENet)", "");
-            t.row(at + "wire bytes a message, ours", num(*ours_b) + " B (no ENet)", "");
+    t.heading("Link throughput beside ENet and the batched floor: reliable ordered messages over "
+              "loopback, a window of 256, runs of at least 0.4 s taking turns (median of three, "
+              "min-max)");
+    for (int size : {16, 128, 1024}) {
+        for (int loss : {0, 5}) {
+            std::string why;
+            const std::string at = std::to_string(size) + " B, " + std::to_string(loss) + "% loss: ";
+            const Run* r = t.ok("BM_LinkDelivery/" + std::to_string(size) + "/" +
+                                    std::to_string(loss),
+                                why);
+            if (!r) {
+                t.row(at + "messages a second, ours over ENet's", why, "");
+                continue;
+            }
+            if (Table::counter(*r, "speed_ratio")) {
+                t.row(at + "messages a second, ours over ENet's", spread_of(*r, "speed_ratio", times),
+                      "above 1: ours is faster");
+                t.row(at + "wire bytes a message, ours over ENet's", spread_of(*r, "bytes_ratio", times),
+                      "below 1: ours is leaner");
+            }
+            t.row(at + "messages a second: ours, ENet, floor",
+                  spread_of(*r, "ours_msgs_per_s", per_second) + "; " +
+                      spread_of(*r, "enet_msgs_per_s", per_second) + "; " +
+                      spread_of(*r, "floor_msgs_per_s", per_second),
+                  "");
+            t.row(at + "floor over ours", spread_of(*r, "floor_ratio", times),
+                  "1: ours as fast as one batched datagram a message");
+            t.row(at + "wire bytes a message: ours, ENet",
+                  spread_of(*r, "ours_wire_bytes_per_msg", bytes) + "; " +
+                      spread_of(*r, "enet_wire_bytes_per_msg", bytes),
+                  "UDP payload, both directions");
+            t.row(at + "datagrams a message: ours, ENet",
+                  spread_of(*r, "ours_datagrams_per_msg", num) + "; " +
+                      spread_of(*r, "enet_datagrams_per_msg", num),
+                  "both directions");
+            t.row(at + "wait for a message, ours", waits(*r, "ours"), "send to delivery");
+            t.row(at + "wait for a message, ENet", waits(*r, "enet"), "");
         }
     }
 }

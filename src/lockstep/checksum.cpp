@@ -1,6 +1,7 @@
 #include "lockstep/checksum.h"
 
 #include <array>
+#include <climits>
 
 #include "runtime/buffer.h"
 
@@ -29,6 +30,37 @@ inline std::int32_t step(std::int32_t crc, std::uint8_t b) {
     return sar(crc, 8) ^ kTable[(crc ^ b) & 255];
 }
 
+// Eight bytes at a time. Every step is linear over the bits (the sign-keeping shift only copies
+// a bit), so eight steps are the exclusive or of what each part of the input becomes by the
+// end of the eighth. A data byte is xored into the register's low byte before its step;
+// kSlices[j][v] is v after the last 8 - j steps with no further data. The register's own four
+// bytes take the same road as the first four data bytes, but for its sign bit: shifted down,
+// it copies itself into the bytes above, which a data byte entering low never does.
+// kSignCarry is what that copying adds by the end of the eighth step.
+using Slices = std::array<std::array<std::int32_t, 256>, 8>;
+
+constexpr std::int32_t after_steps(std::int32_t c, int steps) {
+    for (int k = 0; k < steps; ++k) c = sar(c, 8) ^ kTable[c & 255];
+    return c;
+}
+
+constexpr Slices make_slices() {
+    Slices s{};
+    for (int v = 0; v < 256; ++v) {
+        for (int j = 0; j < 8; ++j) {
+            s[static_cast<std::size_t>(j)][static_cast<std::size_t>(v)] = after_steps(v, 8 - j);
+        }
+    }
+    return s;
+}
+
+constexpr Slices kSlices = make_slices();
+constexpr std::int32_t kSignCarry = after_steps(INT32_MIN, 8) ^ after_steps(0x80, 5);
+
+std::uint32_t load32(const std::uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
 }  // namespace
 
 std::int32_t dp_crc32(int buffer, int offset, int size) {
@@ -48,7 +80,15 @@ std::int32_t dp_crc32(int buffer, int offset, int size) {
 
 std::int32_t dp_crc32_bytes(const std::uint8_t* bytes, int size) {
     std::int32_t crc = -1;
-    for (int p = 0; p < size; ++p) crc = step(crc, bytes[p]);
+    int p = 0;
+    for (; p + 8 <= size; p += 8) {
+        const std::uint32_t w = static_cast<std::uint32_t>(crc) ^ load32(bytes + p);
+        const std::uint8_t* q = bytes + p + 4;
+        crc = kSlices[0][w & 255] ^ kSlices[1][(w >> 8) & 255] ^ kSlices[2][(w >> 16) & 255] ^
+              kSlices[3][w >> 24] ^ kSlices[4][q[0]] ^ kSlices[5][q[1]] ^ kSlices[6][q[2]] ^
+              kSlices[7][q[3]] ^ (crc < 0 ? kSignCarry : 0);
+    }
+    for (; p < size; ++p) crc = step(crc, bytes[p]);
     return ~crc;
 }
 

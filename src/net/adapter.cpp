@@ -55,6 +55,29 @@ bool dp_net_platformadapter_send(dp_net_platformadapter&, int socket, const std:
     return false;
 }
 
+int dp_net_platformadapter_send_many(dp_net_platformadapter& adapter, int socket,
+                                     const std::string& url, double port, const int* buffers,
+                                     const int* sizes, int count) {
+    if (g_dp_use_tcp) {
+        int done = 0;
+        while (done < count &&
+               dp_net_platformadapter_send(adapter, socket, url, port, buffers[done], sizes[done])) {
+            ++done;
+        }
+        return done;
+    }
+    // As one send does: what the socket refuses is tried again at once, the attempts counted
+    // over the whole burst.
+    int done = 0;
+    for (int i = 0; i < kSendAttempts && done < count; ++i) {
+        const int went = rt::network_send_udp_many(socket, url, port_number(port), buffers + done,
+                                                   sizes + done, count - done);
+        if (went < 0) break;
+        done += went;
+    }
+    return done;
+}
+
 void dp_net_platformadapter_destroy(dp_net_platformadapter&, int socket) {
     rt::network_destroy(socket);
 }

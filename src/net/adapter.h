@@ -21,6 +21,11 @@ std::optional<int> dp_net_platformadapter_join(dp_net_platformadapter& adapter,
 // Tries the send until the socket takes every byte, at most a bounded number of times.
 bool dp_net_platformadapter_send(dp_net_platformadapter& adapter, int socket,
                                  const std::string& url, double port, int buffer, int size);
+// Several sends to one endpoint, in order, in as few system calls as the transport allows: how
+// many went, from the front; the first that fails after the bounded tries ends the burst.
+int dp_net_platformadapter_send_many(dp_net_platformadapter& adapter, int socket,
+                                     const std::string& url, double port, const int* buffers,
+                                     const int* sizes, int count);
 void dp_net_platformadapter_destroy(dp_net_platformadapter& adapter, int socket);
 void dp_net_platformadapter_destroyServer(dp_net_platformadapter& adapter, int socket);
 void dp_net_platformadapter_destroySocket(dp_net_platformadapter& adapter, int socket);

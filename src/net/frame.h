@@ -14,6 +14,7 @@ struct dp_frame_header {
     int length = 0;  // payload bytes
     bool continues = false;
     bool header_ok = false;  // the header check matches
+    std::int32_t payload_check = 0;  // as the frame carries it
 };
 
 // Reads the header of the frame at the buffer's position, in a message of size bytes; the

@@ -75,6 +75,13 @@ struct dp_link {
     // frame 0 is asked for like any other), and when.
     std::int64_t last_gap_request = -1;
     double last_gap_request_time = 0;
+    // Missing frames below this number have been asked for; the first missing one was last
+    // asked for at head_ask_time (-1: no answer awaited), and an answer took gap_answer_ms on
+    // average (-1: none seen yet).
+    std::int64_t gap_asked_to = 0;
+    std::int64_t head_ask_sequence = 0;
+    double head_ask_time = -1;
+    double gap_answer_ms = -1;
     double last_receive_time = 0;
     bool resend_requests = true;
     double last_resend_from_time = 0;
@@ -89,6 +96,7 @@ struct dp_link {
     std::int64_t last_ack = 0;
     double last_ack_time = 0;
     bool ack_due = false;
+    int ack_repeats_left = 0;  // times the latest acknowledgement is still said again
     // Bytes of a stream link's last read that did not yet make a whole message.
     std::vector<std::uint8_t> stream_rest;
 };

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "net/link.h"
 
@@ -40,8 +41,21 @@ inline dp_link_handler g_dp_link_handlers[4] = {nullptr, nullptr, nullptr, nullp
 // when every frame went to the socket; a frame whose send failed waits in the retry list. A
 // message longer than a receiver gathers is refused whole.
 bool dp_link_send(const dp_link_ref& link, int buffer, std::optional<int> size = std::nullopt);
+// Several messages for one link at once, each size bytes at offset in the buffer: every
+// message is framed and kept as dp_link_send does, and the whole burst goes to the socket in
+// order in as few system calls as it takes. The result is known at the call: how many
+// messages went to the socket whole. Frames the socket refused wait in the retry list, in
+// order; a message the link refuses (too long, outside the buffer) is skipped.
+struct dp_link_message {
+    int offset = 0;
+    int size = 0;
+};
+int dp_link_send_burst(const dp_link_ref& link, int buffer, const std::vector<dp_link_message>& messages);
 // The bytes unframed, straight to the socket adapter.
 bool dp_link_sendRaw(const dp_link& link, int buffer, std::optional<int> size = std::nullopt);
+// Kept frames, unchanged and in order, in as few system calls as it takes: how many the socket
+// took from the front (it stops at the first it refuses).
+int dp_link_sendRaw_many(const dp_link& link, const dp_link_relpacket* frames, int count);
 
 // Everything that arrives from the link's endpoint: one message of the layer starting at the
 // buffer's position, size bytes long. True when accepted; afterwards the position is past it.

@@ -224,8 +224,9 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_rel
     }
     const std::int64_t q = h.sequence;
     const int p = s + msg_data_header_size;
-    const int stored = static_cast<int>(rt::buffer_peek(buffer, p + h.length, rt::buffer_s32));
-    const int computed = dp_crc32(buffer, p, h.length);
+    const std::uint8_t* payload = rt::buffer_data(buffer) + p;
+    const int stored = h.payload_check;
+    const int computed = dp_crc32_bytes(payload, h.length);
     if (stored != computed) {
         if (rel()) {
             trace("Data checksum mismatch (" + rt::string(stored) + "\\" + rt::string(computed) + ")");
@@ -245,7 +246,12 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_rel
     }
     // In sequence: the payload is taken.
     l.receive_sequence = q + 1;
-    if (!gather(l, buffer, p, h.length)) {
+    if (!h.continues && !l.pending) {
+        // A whole message in one frame, the usual case: its own buffer, straight from the frame.
+        const int message = rt::buffer_create_from(payload, h.length);
+        deliver(link, message);
+        dp_freeBuffer(message);
+    } else if (!gather(l, buffer, p, h.length)) {
         trace("Dropped a message longer than " + rt::string(dp_link_message_max) + " bytes from " +
               dp_link_print(l));
         drop_pending(l);

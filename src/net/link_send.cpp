@@ -3,6 +3,7 @@
 // acknowledges it beyond doubt, so it can be sent again byte for byte when asked. A link that
 // would keep more than its bound ends.
 #include <algorithm>
+#include <vector>
 
 #include "input/trace.h"
 #include "lockstep/globals.h"
@@ -20,28 +21,53 @@ namespace {
 // on an ordinary network path.
 constexpr int kFramePayloadMax = 1400;
 
-// Sends one frame made of n bytes of the message at offset; keeps it unless the link is
-// destroyed.
-bool send_frame(const dp_link_ref& link, int buffer, int offset, int n, bool continues) {
-    const int frame = dp_frame_make(link->send_sequence, buffer, offset, n, continues);
-    ++link->send_sequence;
-    const int size = n + msg_data_overhead;
-    const bool sent = dp_link_sendRaw(*link, frame, size);
-    if (link->destroyed) {
-        dp_freeBuffer(frame);
-        return sent;
+// Whether the link may send a message of n bytes of the buffer; says why not.
+bool sendable(const dp_link& link, int buffer, int n) {
+    if (n < 0 || n > dp_link_message_max || n > rt::buffer_get_size(buffer)) {
+        trace("Refused to send a message of " + std::to_string(n) + " bytes to " + dp_link_print(link));
+        return false;
     }
-    (sent ? link->sent : link->retry).push_back(dp_link_relpacket{frame, size});
-    link->kept_bytes += size;
+    if (link.destroyed && rt::truthy(g_dp_debug_warnings)) {
+        trace("Sent " + dp_printBuffer(buffer, n) + " to a destroyed socket " + dp_link_print(link));
+    }
+    return true;
+}
+
+// Numbers the frames of a message of n bytes at offset, in order, onto frames.
+void make_frames(dp_link& link, int buffer, int offset, int n, std::vector<dp_link_relpacket>& frames) {
+    const int end = offset + n;
+    do {
+        const int part = std::min(end - offset, kFramePayloadMax);
+        const bool continues = offset + part < end;
+        frames.push_back({dp_frame_make(link.send_sequence, buffer, offset, part, continues),
+                          part + msg_data_overhead});
+        ++link.send_sequence;
+        offset += part;
+    } while (offset < end);
+}
+
+// Hands the frames to the socket in order, as few system calls as it takes, and keeps each (in
+// the sent store when the socket took it, in the retry list when not) unless the link is
+// destroyed. How many the socket took, from the front.
+int hand_over(const dp_link_ref& link, std::vector<dp_link_relpacket>& frames) {
+    const int went = dp_link_sendRaw_many(*link, frames.data(), static_cast<int>(frames.size()));
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (link->destroyed) {
+            dp_freeBuffer(*frames[i].buffer);
+        } else {
+            (static_cast<int>(i) < went ? link->sent : link->retry).push_back(frames[i]);
+            link->kept_bytes += frames[i].size;
+        }
+    }
     const std::size_t kept = link->sent.size() + link->retry.size();
-    if (kept > dp_link_kept_max || link->kept_bytes > dp_link_kept_bytes_max) {
+    if (!link->destroyed && (kept > dp_link_kept_max || link->kept_bytes > dp_link_kept_bytes_max)) {
         // The other end takes nothing: keeping on would hold every frame for ever.
         trace("Closing " + dp_link_print(*link) + ": it keeps " + std::to_string(kept) +
               " frames (" + std::to_string(link->kept_bytes) +
               " bytes) that the other end has not acknowledged, more than a link may keep.");
         dp_link_destroy(link, false);
     }
-    return sent;
+    return went;
 }
 
 }  // namespace
@@ -49,24 +75,31 @@ bool send_frame(const dp_link_ref& link, int buffer, int offset, int n, bool con
 bool dp_link_send(const dp_link_ref& link, int buffer, std::optional<int> size) {
     if (!link) return false;
     const int n = size.value_or(rt::buffer_tell(buffer));
-    if (n < 0 || n > dp_link_message_max || n > rt::buffer_get_size(buffer)) {
-        trace("Refused to send a message of " + std::to_string(n) + " bytes to " +
-              dp_link_print(*link));
-        return false;
+    if (!sendable(*link, buffer, n)) return false;
+    std::vector<dp_link_relpacket> frames;
+    make_frames(*link, buffer, 0, n, frames);
+    return hand_over(link, frames) == static_cast<int>(frames.size());
+}
+
+int dp_link_send_burst(const dp_link_ref& link, int buffer, const std::vector<dp_link_message>& messages) {
+    if (!link) return 0;
+    std::vector<dp_link_relpacket> frames;
+    std::vector<std::size_t> ends;  // frames made up to each message's last
+    ends.reserve(messages.size());
+    for (const dp_link_message& m : messages) {
+        if (m.offset >= 0 && m.size <= rt::buffer_get_size(buffer) - m.offset &&
+            sendable(*link, buffer, m.size)) {
+            make_frames(*link, buffer, m.offset, m.size, frames);
+        }
+        ends.push_back(frames.size());
     }
-    if (link->destroyed && rt::truthy(g_dp_debug_warnings)) {
-        trace("Sent " + dp_printBuffer(buffer, n) + " to a destroyed socket " +
-              dp_link_print(*link));
+    const auto went = static_cast<std::size_t>(std::max(hand_over(link, frames), 0));
+    int whole = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        const bool made = ends[i] > (i ? ends[i - 1] : 0);
+        if (made && ends[i] <= went) ++whole;
     }
-    bool all = true;
-    int offset = 0;
-    do {
-        const int part = std::min(n - offset, kFramePayloadMax);
-        const bool continues = offset + part < n;
-        if (!send_frame(link, buffer, offset, part, continues)) all = false;
-        offset += part;
-    } while (offset < n);
-    return all;
+    return whole;
 }
 
 bool dp_link_sendRaw(const dp_link& link, int buffer, std::optional<int> size) {
@@ -83,4 +116,29 @@ bool dp_link_sendRaw(const dp_link& link, int buffer, std::optional<int> size) {
         dp_trace(dp_link_print(link) + (sent ? " > " : " % ") + dp_printBuffer(buffer, n));
     }
     return sent;
+}
+
+int dp_link_sendRaw_many(const dp_link& link, const dp_link_relpacket* frames, int count) {
+    if (count <= 0) return 0;
+    if (count == 1) return dp_link_sendRaw(link, *frames[0].buffer, frames[0].size) ? 1 : 0;
+    if (!link.socket) {
+        if (rt::truthy(g_dp_debug_warnings)) trace("Sending to nowhere (" + dp_link_print(link) + ")");
+        return 0;
+    }
+    static dp_net_platformadapter unstarted;
+    dp_net_platformadapter& adapter = g_dp_adapter ? *g_dp_adapter : unstarted;
+    std::vector<int> buffers(static_cast<std::size_t>(count)), sizes(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        buffers[static_cast<std::size_t>(i)] = *frames[i].buffer;
+        sizes[static_cast<std::size_t>(i)] = frames[i].size;
+    }
+    const int went = dp_net_platformadapter_send_many(adapter, *link.socket, link.url, link.port,
+                                                      buffers.data(), sizes.data(), count);
+    if (rt::truthy(g_dp_debug_packets)) {
+        for (int i = 0; i < count; ++i) {
+            dp_trace(dp_link_print(link) + (i < went ? " > " : " % ") +
+                     dp_printBuffer(buffers[static_cast<std::size_t>(i)], sizes[static_cast<std::size_t>(i)]));
+        }
+    }
+    return went;
 }

@@ -27,13 +27,23 @@ constexpr double kSilenceMarginMs = 50;
 constexpr double kSilenceMaxMs = dp_net_silence_limit / 3;
 // A resend-from request goes out at most this often while the silence lasts.
 constexpr double kResendFromIntervalMs = 500;
-// A gap request that brought nothing is repeated after twice the round trip plus the margin,
-// but never sooner than this.
+// Until then a gap request that brought nothing is repeated after twice the round trip plus
+// the margin, but never sooner than this.
 constexpr double kGapRetryMinMs = 50;
 // Acknowledgements: one per this many ms while frames arrive, or at once when this many
-// frames are unacknowledged.
+// frames are unacknowledged; the latest is said again this many times, as often, while the
+// last frame is no older than kAckRepeatForMs.
 constexpr double kAckIntervalMs = 20;
 constexpr std::int64_t kAckFrames = 64;
+constexpr int kAckRepeats = 3;
+constexpr double kAckRepeatForMs = 100;
+// A gap request is repeated once twice the time the other end took to answer one has passed,
+// and a little more (never sooner than kGapRetryFloorMs), until an answer has been seen: then
+// as a silence would be.
+constexpr double kGapRetryMarginMs = 5;
+constexpr double kGapRetryFloorMs = 10;
+// Missing runs asked for in one step at most; the rest are asked for in the steps after.
+constexpr int kGapRunsMax = 32;
 // Frames sent again for one request at most; the receiver asks for the rest when they are due.
 constexpr std::int64_t kResendBurstMax = 256;
 // How long a request for frames no longer kept must go on before it is said.
@@ -63,12 +73,13 @@ std::vector<dp_link_relpacket>::iterator first_from(dp_link& link, std::int64_t 
 
 // The frames whose first send failed, oldest first, into the sent store in sequence order.
 void retry_pass(dp_link& link) {
-    while (!link.retry.empty()) {
-        dp_link_relpacket frame = link.retry.front();
-        if (!dp_link_sendRaw(link, *frame.buffer, frame.size)) return;
-        link.retry.erase(link.retry.begin());
+    if (link.retry.empty()) return;
+    const int went = dp_link_sendRaw_many(link, link.retry.data(), static_cast<int>(link.retry.size()));
+    for (int i = 0; i < went; ++i) {
+        const dp_link_relpacket& frame = link.retry[static_cast<std::size_t>(i)];
         link.sent.insert(first_from(link, sequence_of(frame)), frame);
     }
+    link.retry.erase(link.retry.begin(), link.retry.begin() + went);
 }
 
 // The other end asked for the frames from first on: whatever acknowledgement named them was
@@ -101,10 +112,68 @@ void asked_for(dp_link& link, std::int64_t first, std::int64_t count) {
 // Sends the kept frames from the one that carries first on, at most count of them.
 void resend_range(dp_link& link, std::int64_t first, std::int64_t count) {
     asked_for(link, first, count);
-    count = std::min(count, kResendBurstMax);
-    for (auto it = first_from(link, first); count > 0 && it != link.sent.end(); ++it, --count) {
-        if (!dp_link_sendRaw(link, *it->buffer, it->size)) return;
+    const auto from = first_from(link, first);
+    const std::int64_t kept = link.sent.end() - from;
+    count = std::min({count, kResendBurstMax, kept});
+    if (count > 0) dp_link_sendRaw_many(link, &*from, static_cast<int>(count));
+}
+
+double gap_retry(const dp_link& link) {
+    const double unanswered = std::max(silence_limit(link), kGapRetryMinMs);
+    if (link.gap_answer_ms < 0) return unanswered;
+    return std::clamp(2 * link.gap_answer_ms + kGapRetryMarginMs, kGapRetryFloorMs, unanswered);
+}
+
+// One msg_resend for the run of count frames from first.
+void ask_run(const dp_link& link, std::int64_t first, std::int64_t count) {
+    if (rt::truthy(g_dp_debug_rel)) {
+        const std::string tail = count > 1 ? "s #" + rt::string(first) + "-" + rt::string(first + count - 1) + "."
+                                           : " #" + rt::string(first) + ".";
+        trace("Asking " + dp_link_print(link) + " to send packet" + tail);
     }
+    rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
+    rt::buffer_write(g_dp_out, rt::buffer_u8, msg_resend);
+    rt::buffer_write(g_dp_out, rt::buffer_u32, static_cast<double>(first));
+    rt::buffer_write(g_dp_out, rt::buffer_u32, static_cast<double>(count));
+    dp_link_sendRaw(link, g_dp_out);
+}
+
+// Gaps behind parked frames: each run of missing frames is asked for as soon as it shows,
+// frames already parked left out, and every run again when the first missing frame has waited
+// past the retry time since it became first or was last asked for.
+void ask_for_gaps(dp_link& l, double now) {
+    const std::int64_t r = l.receive_sequence;
+    // An answer came: the first frame asked for is in. How long that took sets the retry time.
+    if (l.head_ask_time >= 0 && r > l.head_ask_sequence) {
+        const double took = now - l.head_ask_time;
+        l.gap_answer_ms = l.gap_answer_ms < 0 ? took : (3 * l.gap_answer_ms + took) / 4;
+        l.head_ask_time = -1;
+    }
+    if (l.parked.empty()) return;
+    if (l.last_gap_request != r) {
+        l.last_gap_request = r;
+        l.last_gap_request_time = now;
+    }
+    const bool overdue = now - l.last_gap_request_time > gap_retry(l);
+    // Runs below gap_asked_to were asked for already; only an overdue step asks them again.
+    const std::int64_t from = overdue ? r : std::max(r, l.gap_asked_to);
+    std::int64_t expect = r;  // the next number that would follow without a gap
+    int runs = 0;
+    for (auto it = l.parked.begin(); it != l.parked.end() && runs < kGapRunsMax; ++it) {
+        const std::int64_t q = it->first;
+        const std::int64_t first = std::max(expect, from);
+        if (q > first) {
+            ask_run(l, first, q - first);
+            if (first == r) {
+                l.head_ask_sequence = r;
+                l.head_ask_time = now;
+            }
+            ++runs;
+            l.gap_asked_to = q;
+        }
+        expect = q + 1;
+    }
+    if (overdue && runs > 0) l.last_gap_request_time = now;
 }
 
 }  // namespace
@@ -125,8 +194,15 @@ void dp_link_update(const dp_link_ref& link) {
                         now - l.last_resend_from_time > kResendFromIntervalMs;
     const bool fresh = r > l.last_ack &&
                        (r - l.last_ack >= kAckFrames || now - l.last_ack_time > kAckIntervalMs);
-    if (r > 0 && (fresh || l.ack_due || silent)) {
+    // The latest acknowledgement is said again a few times while the last frame is recent: a
+    // sender whose window is full sends nothing more, so an acknowledgement lost then would
+    // otherwise wait for the silence.
+    const bool repeat = r > 0 && r == l.last_ack && l.ack_repeats_left > 0 &&
+                        now - l.last_ack_time > kAckIntervalMs &&
+                        now - l.last_receive_time <= kAckRepeatForMs;
+    if (r > 0 && (fresh || l.ack_due || silent || repeat)) {
         send_control(l, msg_ack, r - 1);
+        l.ack_repeats_left = repeat ? l.ack_repeats_left - 1 : kAckRepeats;
         l.last_ack = r;
         l.last_ack_time = now;
         l.ack_due = false;
@@ -145,25 +221,7 @@ void dp_link_update(const dp_link_ref& link) {
         return;
     }
 
-    // A gap behind a parked frame: every frame from the first missing one up to the one before
-    // the largest parked; again while the receive sequence stays where it was.
-    if (l.parked.empty()) return;
-    const bool moved = l.last_gap_request != r;
-    const bool overdue = now - l.last_gap_request_time > std::max(silence_limit(l), kGapRetryMinMs);
-    if (!moved && !overdue) return;
-    const std::int64_t f = l.parked.rbegin()->first;
-    if (rt::truthy(g_dp_debug_rel)) {
-        const std::string tail = f - 1 != r ? "s #" + rt::string(r) + "-" + rt::string(f - 1) + "."
-                                            : " #" + rt::string(r) + ".";
-        trace("Asking " + dp_link_print(l) + " to send packet" + tail);
-    }
-    l.last_gap_request = r;
-    l.last_gap_request_time = now;
-    rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
-    rt::buffer_write(g_dp_out, rt::buffer_u8, msg_resend);
-    rt::buffer_write(g_dp_out, rt::buffer_u32, static_cast<double>(r));
-    rt::buffer_write(g_dp_out, rt::buffer_u32, static_cast<double>(f - r));
-    dp_link_sendRaw(l, g_dp_out);
+    ask_for_gaps(l, now);
 }
 
 void dp_link_resend_from(dp_link& link, std::int64_t first) {

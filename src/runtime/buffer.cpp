@@ -23,7 +23,7 @@ struct Buffer {
     bool overrun = false;
 };
 
-std::vector<std::unique_ptr<Buffer>> g_buffers;
+HandleTable<Buffer> g_buffers;
 int g_live = 0;
 
 Buffer* lookup(int buf) {
@@ -191,6 +191,22 @@ int buffer_create(int size, int kind, int alignment) {
     auto b = std::make_unique<Buffer>();
     b->bytes.assign(static_cast<std::size_t>(size < 1 ? 1 : size), 0);
     b->kind = kind == buffer_fast ? buffer_fixed : kind;
+    ++g_live;
+    return handle_take(g_buffers, std::move(b));
+}
+
+int buffer_create_from(const std::uint8_t* data, int size) {
+    if (size > kMaxSize) {
+        show_debug_message("buffer_create: size " + std::to_string(size) + " is too large");
+        return -1;
+    }
+    auto b = std::make_unique<Buffer>();
+    if (size > 0) {
+        b->bytes.assign(data, data + size);
+    } else {
+        b->bytes.assign(1, 0);
+    }
+    b->kind = buffer_grow;
     ++g_live;
     return handle_take(g_buffers, std::move(b));
 }
@@ -380,6 +396,11 @@ bool buffer_overrun(int buf) {
 }
 
 const std::uint8_t* buffer_data(int buf) {
+    Buffer* b = lookup(buf);
+    return b ? b->bytes.data() : nullptr;
+}
+
+std::uint8_t* buffer_bytes(int buf) {
     Buffer* b = lookup(buf);
     return b ? b->bytes.data() : nullptr;
 }

@@ -51,6 +51,11 @@ bool buffer_overrun(int buf);
 
 // Raw access for the socket layer and tests; null for a bad handle.
 const std::uint8_t* buffer_data(int buf);
+// The same, writable, for the link layer that lays out whole frames at once.
+std::uint8_t* buffer_bytes(int buf);
+// A grow buffer holding a copy of size bytes (one zero byte for none), positioned at 0: a
+// received datagram or message in one step, without filling it first.
+int buffer_create_from(const std::uint8_t* data, int size);
 // Buffers alive now, for leak tests.
 int buffer_live_count();
 // Frees every buffer (game restart).

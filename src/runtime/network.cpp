@@ -39,6 +39,8 @@ constexpr int kDatagramsPerPoll = 4096;
 // Each socket is read for at least this many, so a flood on one never starves the others.
 constexpr auto kPollBudget = std::chrono::milliseconds(2);
 constexpr int kDatagramsEachSocket = 64;
+// Datagrams read or sent in one system call.
+constexpr unsigned kBatch = 64;
 
 enum class Kind { none, udp, tcp_unconnected, tcp_connecting, tcp_connected, tcp_server, tcp_closed };
 
@@ -52,6 +54,13 @@ struct Socket {
     std::string ip;   // TCP: the other end
     int port = 0;
     std::deque<std::uint8_t> out;  // TCP bytes not yet taken by the system
+    // UDP: the last address a datagram came from and its text, and the last address sent to,
+    // so the text is made or read again only when the other end changes.
+    sockaddr_in heard{};
+    std::string heard_text;
+    std::string sent_ip;
+    int sent_port = -1;
+    sockaddr_in sent_to{};
 };
 
 std::array<Socket, network_max_sockets> g_sockets;
@@ -85,6 +94,30 @@ std::string ip_text(const sockaddr_in& a) {
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
     return text;
+}
+
+// The text of the address a datagram came from, made once per other end.
+const std::string& heard_from(Socket& s, const sockaddr_in& from) {
+    if (s.heard_text.empty() || from.sin_addr.s_addr != s.heard.sin_addr.s_addr) {
+        s.heard = from;
+        s.heard_text = ip_text(from);
+    }
+    return s.heard_text;
+}
+
+// The address of a dotted quad and port, read once per other end.
+bool send_address(Socket& s, const std::string& ip, int port, sockaddr_in& out) {
+    if (port != s.sent_port || ip != s.sent_ip) {
+        if (!parse_ip(ip, port, s.sent_to)) {
+            s.sent_port = -1;
+            s.sent_ip.clear();
+            return false;
+        }
+        s.sent_ip = ip;
+        s.sent_port = port;
+    }
+    out = s.sent_to;
+    return true;
 }
 
 // The lowest free handle for fd, or -1 (fd closed) when every handle is taken.
@@ -168,32 +201,43 @@ bool deliver(const std::function<void(const NetworkEvent&)>& sink, const Network
 bool deliver_bytes(const std::function<void(const NetworkEvent&)>& sink, NetworkEvent e,
                    const std::uint8_t* data, int size, unsigned generation) {
     e.size = size;
-    e.buffer = buffer_create(size, buffer_grow);
-    buffer_write_bytes(e.buffer, data, size);
-    buffer_seek(e.buffer, buffer_seek_start, 0);
+    e.buffer = buffer_create_from(data, size);
     const bool alive = deliver(sink, e, e.id, generation);
     buffer_delete(e.buffer);
     return alive;
 }
 
 void poll_udp(int h, const std::function<void(const NetworkEvent&)>& sink) {
-    static std::uint8_t data[kReceiveBytes];
+    static std::uint8_t data[kBatch][kReceiveBytes];
+    static sockaddr_in from[kBatch];
+    static iovec iov[kBatch];
+    static mmsghdr msgs[kBatch];
     const unsigned generation = g_sockets[h].generation;
-    for (int n = 0;; ++n) {
-        if (n == kDatagramsPerPoll ||
+    for (int n = 0;;) {
+        if (n >= kDatagramsPerPoll ||
             (n >= kDatagramsEachSocket && std::chrono::steady_clock::now() >= g_poll_deadline)) {
             g_backlog = true;  // perhaps: the next poll finds out
             return;
         }
-        sockaddr_in from{};
-        socklen_t len = sizeof from;
-        const ssize_t got = recvfrom(g_sockets[h].fd, data, sizeof data, 0,
-                                     reinterpret_cast<sockaddr*>(&from), &len);
-        if (got < 0) return;  // nothing more (or an error the next datagram may not have)
-        NetworkEvent e = event_for(network_type_data, h, g_sockets[h]);
-        e.ip = ip_text(from);
-        e.port = ntohs(from.sin_port);
-        if (!deliver_bytes(sink, e, data, static_cast<int>(got), generation)) return;
+        const unsigned want = std::min<unsigned>(kBatch, static_cast<unsigned>(kDatagramsPerPoll - n));
+        for (unsigned i = 0; i < want; ++i) {
+            iov[i] = {data[i], sizeof data[i]};
+            msgs[i] = {};
+            msgs[i].msg_hdr.msg_name = &from[i];
+            msgs[i].msg_hdr.msg_namelen = sizeof from[i];
+            msgs[i].msg_hdr.msg_iov = &iov[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int got = recvmmsg(g_sockets[h].fd, msgs, want, MSG_DONTWAIT, nullptr);
+        if (got <= 0) return;  // nothing more (or an error the next datagram may not have)
+        for (int i = 0; i < got; ++i) {
+            NetworkEvent e = event_for(network_type_data, h, g_sockets[h]);
+            e.ip = heard_from(g_sockets[h], from[i]);
+            e.port = ntohs(from[i].sin_port);
+            if (!deliver_bytes(sink, e, data[i], static_cast<int>(msgs[i].msg_len), generation)) return;
+        }
+        n += got;
+        if (static_cast<unsigned>(got) < want) return;
     }
 }
 
@@ -333,13 +377,45 @@ int network_send_udp_raw(int socket, const std::string& ip, int port, int buffer
     const std::uint8_t* data = buffer_data(buffer);
     sockaddr_in a{};
     if (!s || s->kind != Kind::udp || !data || size < 0 || size > buffer_get_size(buffer) ||
-        !parse_ip(ip, port, a)) {
+        !send_address(*s, ip, port, a)) {
         return -1;
     }
     const ssize_t sent = sendto(s->fd, data, static_cast<std::size_t>(size), 0,
                                 reinterpret_cast<const sockaddr*>(&a), sizeof a);
     if (sent > 0) g_bytes_sent += sent;
     return sent < 0 ? -1 : static_cast<int>(sent);
+}
+
+int network_send_udp_many(int socket, const std::string& ip, int port, const int* buffers,
+                          const int* sizes, int count) {
+    Socket* s = get(socket);
+    sockaddr_in a{};
+    if (!s || s->kind != Kind::udp || count < 0 || !send_address(*s, ip, port, a)) return -1;
+    iovec iov[kBatch];
+    mmsghdr msgs[kBatch];
+    int done = 0;
+    while (done < count) {
+        unsigned n = 0;
+        for (; n < kBatch && done + static_cast<int>(n) < count; ++n) {
+            const int b = buffers[done + static_cast<int>(n)];
+            const int size = sizes[done + static_cast<int>(n)];
+            const std::uint8_t* data = buffer_data(b);
+            if (!data || size < 0 || size > buffer_get_size(b)) break;
+            iov[n] = {const_cast<std::uint8_t*>(data), static_cast<std::size_t>(size)};
+            msgs[n] = {};
+            msgs[n].msg_hdr.msg_name = &a;
+            msgs[n].msg_hdr.msg_namelen = sizeof a;
+            msgs[n].msg_hdr.msg_iov = &iov[n];
+            msgs[n].msg_hdr.msg_iovlen = 1;
+        }
+        if (n == 0) break;  // a bad buffer: it and what follows are not sent
+        const int went = sendmmsg(s->fd, msgs, n, 0);
+        if (went <= 0) break;
+        for (int i = 0; i < went; ++i) g_bytes_sent += msgs[i].msg_len;
+        done += went;
+        if (static_cast<unsigned>(went) < n) break;
+    }
+    return done;
 }
 
 long long network_bytes_sent() {

@@ -43,6 +43,11 @@ void network_set_config(int option, double value);
 // One datagram of the first size bytes of the buffer (from offset 0); the bytes sent, or
 // negative (-1 for a bad handle or buffer, an address that is no dotted quad, a full queue).
 int network_send_udp_raw(int socket, const std::string& ip, int port, int buffer, int size);
+// Datagrams to one address, each the first sizes[i] bytes of buffers[i], handed to the system
+// a batch at a time and in order: how many of them it took from the front (it stops at the
+// first it refuses or whose buffer is bad), or negative for a bad handle or address.
+int network_send_udp_many(int socket, const std::string& ip, int port, const int* buffers,
+                          const int* sizes, int count);
 // Queues the bytes on a connected TCP socket in order; size, or negative when the socket is
 // closed or its queue is over its cap. Whatever the system does not take at once goes out at
 // the next polls, so a message is never cut by a short send.

@@ -18,7 +18,7 @@ struct Surface {
     raster::Canvas canvas() { return {px.data(), w, h, false}; }
 };
 
-std::vector<std::unique_ptr<Surface>> g_surfaces;
+HandleTable<Surface> g_surfaces;
 std::vector<int> g_targets;  // the nested targets, innermost last
 raster::Canvas g_target_canvas;
 

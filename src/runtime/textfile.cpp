@@ -21,7 +21,7 @@ struct TextFile {
     std::size_t pos = 0;  // reading only
 };
 
-std::vector<std::unique_ptr<TextFile>> g_files;
+HandleTable<TextFile> g_files;
 int g_open = 0;
 
 int add(std::unique_ptr<TextFile> f) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "runtime/buffer.h"
 
@@ -50,6 +52,54 @@ TEST(Checksum, RangesAreAbsoluteAndLeaveThePositionAlone) {
     EXPECT_EQ(dp_crc32(b, -1, 1), dp_crc32(zero, 0, 1));
     rt::buffer_delete(b);
     rt::buffer_delete(zero);
+}
+
+// The checksum as first written: one bit at a time, every right shift keeping the sign.
+std::int32_t bit_by_bit(const std::uint8_t* bytes, int size) {
+    std::int64_t crc = -1;
+    for (int p = 0; p < size; ++p) {
+        crc ^= bytes[p];
+        for (int k = 0; k < 8; ++k) {
+            const bool low = (crc & 1) != 0;
+            crc = static_cast<std::int32_t>(crc) >> 1;  // arithmetic on every compiler we build with
+            if (low) crc ^= static_cast<std::int32_t>(0xEDB88320u);
+        }
+    }
+    return static_cast<std::int32_t>(~crc);
+}
+
+// The fast path takes eight bytes at a time: every length around its blocks, at every
+// alignment, over random bytes and over runs that keep the register's sign bit set or clear.
+TEST(Checksum, SameValuesAsBitByBitOverRandomBytes) {
+    std::mt19937 rng(32);
+    std::vector<std::uint8_t> data(4096 + 16);
+    for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+    for (int offset = 0; offset < 8; ++offset) {
+        for (int size = 0; size <= 80; ++size) {
+            ASSERT_EQ(dp_crc32_bytes(data.data() + offset, size), bit_by_bit(data.data() + offset, size))
+                << "offset " << offset << ", size " << size;
+        }
+    }
+    for (int round = 0; round < 200; ++round) {
+        const int size = static_cast<int>(rng() % 4096);
+        const int offset = static_cast<int>(rng() % 16);
+        ASSERT_EQ(dp_crc32_bytes(data.data() + offset, size), bit_by_bit(data.data() + offset, size))
+            << "offset " << offset << ", size " << size;
+    }
+    for (std::uint8_t fill : {0x00, 0x7f, 0x80, 0xff}) {
+        const std::vector<std::uint8_t> run(1000, fill);
+        for (int size : {7, 8, 9, 16, 999, 1000}) {
+            ASSERT_EQ(dp_crc32_bytes(run.data(), size), bit_by_bit(run.data(), size))
+                << "fill " << int(fill) << ", size " << size;
+        }
+    }
+    // Through a buffer, and its 16-bit fold.
+    const int b = rt::buffer_create(1500, rt::buffer_fixed, 1);
+    rt::buffer_write_bytes(b, data.data(), 1500);
+    const auto c = static_cast<std::uint32_t>(bit_by_bit(data.data() + 3, 1400));
+    EXPECT_EQ(dp_crc32(b, 3, 1400), static_cast<std::int32_t>(c));
+    EXPECT_EQ(dp_crc16(b, 3, 1400), static_cast<int>((c & 0xFFFF) ^ (c >> 16)));
+    rt::buffer_delete(b);
 }
 
 }  // namespace

@@ -82,10 +82,48 @@ TEST_F(LinkPair, ControlDatagramsAreExact) {
     b->parked[7] = {dp_makeBuffer(1), 1};
     b->parked[10] = {dp_makeBuffer(1), 1};
     dp_link_update(b);
-    EXPECT_EQ(receive(sa), (std::vector<Bytes>{cat({{174}, le32(5), le32(5)})}));
+    EXPECT_EQ(receive(sa, 2), (std::vector<Bytes>{cat({{174}, le32(5), le32(2)}),
+                                                 cat({{174}, le32(8), le32(2)})}));
 
     EXPECT_TRUE(feed(b, {211}));
     EXPECT_EQ(receive(sa), (std::vector<Bytes>{{212}}));
+}
+
+// A burst frames each message as a send of its own would, and its result is known at the call.
+TEST_F(LinkPair, ABurstIsFramedAsSingleSendsAndKeptInOrder) {
+    const Bytes one{1, 2, 3}, two{}, three(2000, 9);  // the third takes two frames
+    Bytes all = one;
+    all.insert(all.end(), three.begin(), three.end());
+    const int buf = buffer_of(all);
+    const std::vector<dp_link_message> burst{{0, 3}, {3, 0}, {3, 2000}, {-1, 4}, {0, 5000}};
+    EXPECT_EQ(dp_link_send_burst(a, buf, burst), 3) << "the last two lie outside the buffer";
+    const std::vector<Bytes> got = receive(sb, 4);
+    ASSERT_EQ(got.size(), 4u);
+    for (const Bytes& f : got) EXPECT_TRUE(feed(b, f));
+    ASSERT_EQ(delivered().size(), 3u);
+    EXPECT_EQ(delivered()[0].bytes, one);
+    EXPECT_EQ(delivered()[1].bytes, Bytes{0}) << "an empty message comes in a buffer of one byte";
+    EXPECT_EQ(delivered()[2].bytes, three);
+    EXPECT_EQ(a->send_sequence, 4);
+    ASSERT_EQ(a->sent.size(), 4u);
+    // The same frames as one send at a time makes.
+    const dp_link_ref c = dp_link_create(sa, "127.0.0.1", port_b);
+    for (const auto& [offset, size] : {std::pair{0, 3}, {3, 0}, {3, 2000}}) {
+        const int m = dp_makeBuffer(std::max(size, 1));
+        rt::buffer_copy(buf, offset, size, m, 0);
+        EXPECT_TRUE(dp_link_send(c, m, size));
+        rt::buffer_delete(m);
+    }
+    EXPECT_EQ(receive(sb, 4), got);
+    dp_link_destroy(c);
+    // Without a socket nothing goes, and every frame waits in the retry list in order.
+    a->socket.reset();
+    EXPECT_EQ(dp_link_send_burst(a, buf, {{0, 3}, {3, 2000}}), 0);
+    ASSERT_EQ(a->retry.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(rt::buffer_peek(*a->retry[i].buffer, 1, rt::buffer_u32), 4.0 + static_cast<double>(i));
+    }
+    rt::buffer_delete(buf);
 }
 
 TEST_F(LinkPair, AcknowledgedFramesAreReleased) {
@@ -109,11 +147,23 @@ TEST_F(LinkPair, AcknowledgedFramesAreReleased) {
     EXPECT_TRUE(feed(a, ack[0]));
     EXPECT_TRUE(a->sent.empty());
     EXPECT_EQ(a->sent_head, 3);
-    // Nothing new: no second acknowledgement.
-    b->last_receive_time = b->last_resend_from_time = dp_getTimer();
-    b->last_ack_time = dp_getTimer() - 1000;
+    // Nothing new: the acknowledgement is said again three times while the last frame is
+    // recent, in case it was lost while the sender waits on it, and then no more.
+    for (int i = 0; i < 3; ++i) {
+        b->last_ack_time = dp_getTimer() - 21;
+        b->last_receive_time = b->last_resend_from_time = dp_getTimer();
+        dp_link_update(b);
+        EXPECT_EQ(receive(sa), (std::vector<Bytes>{cat({{173}, le32(2)})})) << i;
+    }
+    b->last_ack_time = dp_getTimer() - 21;
     dp_link_update(b);
-    EXPECT_TRUE(receive(sa).empty());
+    EXPECT_TRUE(receive(sa, 0).empty());
+    // Nor after the last frame has grown old.
+    b->ack_repeats_left = 3;
+    b->last_receive_time = dp_getTimer() - 101;
+    b->last_resend_from_time = dp_getTimer();
+    dp_link_update(b);
+    EXPECT_TRUE(receive(sa, 0).empty());
 }
 
 TEST_F(LinkPair, FramesAreDeliveredInOrderWhateverOrderTheyCome) {

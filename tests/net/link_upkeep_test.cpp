@@ -79,22 +79,31 @@ TEST_F(LinkPair, AResendFromStepSendsNoGapRequest) {
     EXPECT_EQ(receive(sa, 2), (std::vector<Bytes>{ack(4), resend_from(5)}));
 }
 
-TEST_F(LinkPair, GapRequestsCoverTheGapOncePerSequenceAndAgainWhenOverdue) {
+TEST_F(LinkPair, GapRequestsAskForTheMissingRunsOnceAndAgainWhenOverdue) {
     b->receive_sequence = 5;
     b->last_ack = 5;
-    b->parked[6] = {dp_makeBuffer(1), 1};
+    b->parked[7] = {dp_makeBuffer(1), 1};
+    b->parked[9] = {dp_makeBuffer(1), 1};
+    b->parked[10] = {dp_makeBuffer(1), 1};
     const double now = dp_getTimer();
     b->last_receive_time = b->last_resend_from_time = now;
     dp_link_update(b);
-    EXPECT_EQ(receive(sa), std::vector<Bytes>{resend(5, 1)});
-    EXPECT_TRUE(said("to send packet #5."));
+    // Only what is missing: 5 and 6, then 8; the parked frames are not asked for.
+    EXPECT_EQ(receive(sa, 2), (std::vector<Bytes>{resend(5, 2), resend(8, 1)}));
+    EXPECT_TRUE(said("to send packets #5-6."));
+    EXPECT_TRUE(said("to send packet #8."));
     dp_link_update(b);
-    EXPECT_TRUE(receive(sa, 0).empty()) << "the receive sequence has not moved";
-    // A request whose answer was lost is repeated once it is overdue.
-    b->last_gap_request_time = dp_getTimer() - 101;
+    EXPECT_TRUE(receive(sa, 0).empty()) << "asked already";
+    // A new gap further on is asked for at once, and alone.
+    b->parked[13] = {dp_makeBuffer(1), 1};
+    b->last_gap_request_time = dp_getTimer();
+    dp_link_update(b);
+    EXPECT_EQ(receive(sa), std::vector<Bytes>{resend(11, 2)});
+    // A request whose answer was lost is repeated, every run, once it is overdue.
+    b->last_gap_request_time = dp_getTimer() - 51;
     b->last_receive_time = b->last_resend_from_time = dp_getTimer();
     dp_link_update(b);
-    EXPECT_EQ(receive(sa), std::vector<Bytes>{resend(5, 1)});
+    EXPECT_EQ(receive(sa, 3), (std::vector<Bytes>{resend(5, 2), resend(8, 1), resend(11, 2)}));
     // However long the last round trip measured, the request is repeated within a second.
     b->rtt = 2000;
     b->last_gap_request_time = dp_getTimer() - 999;
@@ -102,12 +111,35 @@ TEST_F(LinkPair, GapRequestsCoverTheGapOncePerSequenceAndAgainWhenOverdue) {
     EXPECT_TRUE(receive(sa, 0).empty());
     b->last_gap_request_time = dp_getTimer() - 1001;
     dp_link_update(b);
-    EXPECT_EQ(receive(sa), std::vector<Bytes>{resend(5, 1)});
-    b->parked[9] = {dp_makeBuffer(1), 1};
-    b->receive_sequence = 4;  // moved
+    EXPECT_EQ(receive(sa, 3).size(), 3u);
+    // Once answers have been seen to come fast, an unanswered request is repeated sooner: after
+    // twice the answer's time and a little, never within 10 ms.
+    b->rtt = -1;
+    b->gap_answer_ms = 1;
+    b->last_gap_request_time = dp_getTimer() - 5;
     dp_link_update(b);
-    EXPECT_EQ(receive(sa), std::vector<Bytes>{resend(4, 5)});
-    EXPECT_TRUE(said("to send packets #4-8."));
+    EXPECT_TRUE(receive(sa, 0).empty());
+    b->last_gap_request_time = dp_getTimer() - 11;
+    dp_link_update(b);
+    EXPECT_EQ(receive(sa, 3).size(), 3u);
+    // The first frame moving on restarts its wait, and what was asked is not asked again.
+    b->parked.erase(7);
+    b->receive_sequence = 8;
+    dp_link_update(b);
+    EXPECT_TRUE(receive(sa, 0).empty());
+}
+
+TEST_F(LinkPair, AnAnswerTimesTheRetry) {
+    std::vector<Bytes> f;
+    for (int i = 0; i < 3; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    EXPECT_FALSE(feed(b, f[1]));
+    dp_link_update(b);
+    ASSERT_EQ(receive(sa), std::vector<Bytes>{resend(0, 1)});
+    EXPECT_LT(b->gap_answer_ms, 0);
+    EXPECT_TRUE(feed(b, f[0]));
+    dp_link_update(b);
+    EXPECT_GE(b->gap_answer_ms, 0) << "the answer's time is measured";
+    EXPECT_LT(b->gap_answer_ms, 1000);
 }
 
 TEST_F(LinkPair, ALostFirstFrameIsRecoveredLikeAnyOther) {
@@ -118,10 +150,10 @@ TEST_F(LinkPair, ALostFirstFrameIsRecoveredLikeAnyOther) {
     EXPECT_FALSE(feed(b, f[2]));
     dp_link_update(b);
     const std::vector<Bytes> ask = receive(sa);
-    ASSERT_EQ(ask, std::vector<Bytes>{resend(0, 2)});
+    ASSERT_EQ(ask, std::vector<Bytes>{resend(0, 1)}) << "only the missing frame";
     EXPECT_TRUE(feed(a, ask[0]));
-    const std::vector<Bytes> again = receive(sb, 2);
-    ASSERT_EQ(again.size(), 2u);
+    const std::vector<Bytes> again = receive(sb);
+    ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0], f[0]) << "sent again byte for byte";
     for (const Bytes& d : again) feed(b, d);
     ASSERT_EQ(delivered().size(), 3u);
