@@ -36,7 +36,23 @@ release: deps
 	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DFIREPIT_TESTS=OFF
 	cmake --build $(BUILD)/release -j $(JOBS) --target firepit
 
-play: release
+# Without a display the program could only say so once built: it is said first, in the
+# program's words. A run with --headless needs none, nor does one with a video driver named.
+play:
+	@case " $(ARGS) " in *" --headless "*) ;; *) \
+	  why=""; \
+	  if [ -z "$$DISPLAY$$WAYLAND_DISPLAY$$SDL_VIDEODRIVER" ]; then \
+	    why="neither DISPLAY nor WAYLAND_DISPLAY is set"; \
+	  elif [ -z "$$WAYLAND_DISPLAY$$SDL_VIDEODRIVER" ] && command -v xdpyinfo >/dev/null && \
+	       ! xdpyinfo >/dev/null 2>&1; then \
+	    why="the X server of DISPLAY=$$DISPLAY does not answer"; \
+	  fi; \
+	  if [ -n "$$why" ]; then \
+	    echo "firepit: cannot open the window: no display: cannot open a window ($$why); run with --headless (make play ARGS=--headless)" >&2; \
+	    exit 1; \
+	  fi;; \
+	esac
+	@$(MAKE) --no-print-directory release
 	$(BUILD)/release/firepit $(ARGS)
 
 test: deps

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -145,6 +146,46 @@ TEST_F(GameWindow, AFullScreenStartWithoutAWindowManagerShowsTheWholeNamePrompt)
     EXPECT_GE(min_y, top);
     EXPECT_LT(max_y, top + 160 * scale);
     EXPECT_NEAR((min_x + max_x + 1) / 2.0, kScreenW / 2.0, scale);
+}
+
+// A machine without a sound device: the sound library's own complaints stay off the terminal,
+// and one line of ours says the game runs without sound. ALSA is asked for a device that no
+// machine has, so the library speaks here whatever sound the machine has.
+TEST_F(GameWindow, WithoutASoundDeviceOneLineSaysTheGameRunsWithoutSound) {
+    returning_player();
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    pid = fork();
+    if (pid == 0) {
+        dup2(err[1], 2);
+        close(err[0]);
+        close(err[1]);
+        alarm(60);
+        setenv("FIREPIT_HOME", home.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "alsa", 1);
+        setenv("AUDIODEV", "firepit_no_such_device", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the X and D-Bus libraries' own
+        execl(FIREPIT_BINARY, FIREPIT_BINARY, "--steps", "20", "--unpaced", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(err[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    int ours = 0;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.find("ALSA lib"), std::string::npos) << "a line not ours: " << line;
+        if (line.find("the game runs without sound") != std::string::npos) ++ours;
+    }
+    EXPECT_EQ(ours, 1) << out;
 }
 
 }  // namespace

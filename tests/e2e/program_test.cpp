@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,6 +164,27 @@ TEST_F(Program, AScreenshotThatCannotBeWrittenFailsTheRun) {
                           home);
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("cannot write the screenshot"), std::string::npos) << o.err;
+}
+
+// `make play` on a machine with no display says so before it installs or builds anything, in
+// the program's own words; with --headless it goes on to build (not run here).
+TEST_F(Program, MakePlayWithoutADisplaySaysSoBeforeBuilding) {
+    const std::string build = home + "/build";
+    const std::string command = std::string("cd '") + FIREPIT_SOURCE_DIR +
+                                "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u MAKEFLAGS "
+                                "-u MAKELEVEL -u MFLAGS timeout 60 make -s play JOBS=1 BUILD='" +
+                                build + "' 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    const int status = pclose(p);
+    EXPECT_NE(status, 0) << out;
+    EXPECT_NE(out.find("firepit: cannot open the window: no display"), std::string::npos) << out;
+    EXPECT_NE(out.find("run with --headless"), std::string::npos) << out;
+    struct stat st{};
+    EXPECT_NE(stat(build.c_str(), &st), 0) << "make play built before saying there is no display";
 }
 
 }  // namespace
