@@ -22,6 +22,8 @@ class Child {
     Child& operator=(const Child&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // The process, until it has been reaped.
+    pid_t pid() const { return pid_; }
 
     // The first line that starts with one of the prefixes, reading for at most `ms`; "" when
     // none came (the process ended or the time ran out). An empty prefix matches any line.

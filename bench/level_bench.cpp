@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/install.h"
+#include "clean_slate.h"
 #include "hud/text.h"
 #include "game/globals.h"
 #include "game/object_ids.h"
@@ -44,15 +45,7 @@ constexpr double step_budget_seconds = 0.010;
 // The whole game installed, as the program does at start-up, and the shipped yard entered
 // through a small start room that makes the game record.
 bool enter_yard() {
-    rt::clock_use_virtual(true);
-    rt::clock_reset();
-    rt::devices_reset();
-    rt::draw_reset_state();
-    rt::draw_enable_drawevent(true);
-    rt::world_reset();
-    rt::objects_clear();
-    rt::rooms_clear();
-    rt::audio_reset();
+    bench::clean_slate();
     if (!rt::assets_load_graphics().empty()) return false;
     rt::parameters_set({"firepit"});
     game_globals_reset();

@@ -17,39 +17,23 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "child.h"
 #include "measure.h"
+#include "program_run.h"
 
 namespace {
 
+using bench::busy_script;
 using bench::Child;
+using bench::SaveFolder;
 using bench::median;
 using Clock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
 
 constexpr int kRunMs = 120000;  // a run that has not ended by then is stuck
-
-// A save folder with a named profile (so no name entry), removed afterwards.
-struct SaveFolder {
-    std::string path;
-    SaveFolder() {
-        char dir[] = "/tmp/firepit-bench-XXXXXX";
-        if (mkdtemp(dir)) path = dir;
-        std::ofstream(path + "/profile.ini", std::ios::binary) << "[profile]\r\nname=\"Zed\"\r\n";
-    }
-    ~SaveFolder() {
-        std::error_code ignored;
-        if (!path.empty()) fs::remove_all(path, ignored);
-    }
-    std::vector<std::string> env() const {
-        return {"FIREPIT_HOME=" + path};
-    }
-};
 
 // The program's exit status, or -1 when it had to be killed.
 int run_program(const SaveFolder& home, const std::vector<std::string>& options,
@@ -124,25 +108,6 @@ void BM_ProgramStartUp(benchmark::State& state) {
     state.counters["usage_only_ms"] = median(usage_only) * 1000;
 }
 BENCHMARK(BM_ProgramStartUp)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// Play, Single, then PLAY on the construction yard (taken in step 52); then run left and right
-// while shooting, until the run's last step.
-std::string busy_script(int steps) {
-    std::string s = "10 down enter\n11 up enter\n20 down enter\n21 up enter\n"
-                    "40 down down\n42 up down\n46 down down\n48 up down\n"
-                    "52 down enter\n54 up enter\n";
-    for (int at = 80; at + 40 < steps; at += 80) {
-        s += std::to_string(at) + " down x\n";
-        s += std::to_string(at) + " down right\n";
-        s += std::to_string(at + 30) + " up right\n";
-        s += std::to_string(at + 36) + " down z\n";
-        s += std::to_string(at + 38) + " up z\n";
-        s += std::to_string(at + 40) + " down left\n";
-        s += std::to_string(at + 70) + " up left\n";
-        s += std::to_string(at + 75) + " up x\n";
-    }
-    return s;
-}
 
 constexpr int kBusySteps = 3000;
 

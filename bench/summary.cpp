@@ -388,6 +388,47 @@ void program(Table& t) {
     }
 }
 
+void window_cost(Table& t) {
+    t.heading("Showing the picture: the program full screen on an X server of 1280x1024 without a "
+              "GPU, beside it headless, the same 10 s");
+    const std::tuple<std::string, std::string, double> scenes[] = {
+        {"idle_menu", "idle menu", 3}, {"level", "level", 4}};
+    for (const auto& [key, name, goal] : scenes) {
+        std::string why;
+        const std::string figure = name + ": processor share, window over headless";
+        const Run* r = t.ok("BM_WindowCpuShare/" + key, why);
+        const auto window = r ? Table::counter(*r, "window_share") : std::nullopt;
+        const auto headless = r ? Table::counter(*r, "headless_share") : std::nullopt;
+        const auto ratio = r ? Table::counter(*r, "ratio") : std::nullopt;
+        const auto shown = r ? Table::counter(*r, "pictures_per_s") : std::nullopt;
+        if (!window || !headless || !ratio) {
+            t.row(figure, r ? "not measured" : why, "");
+            continue;
+        }
+        t.row(figure,
+              times(*ratio) + " (window " + percent(*window) + ", headless " + percent(*headless) +
+                  " of a core)",
+              "goal: at most " + num(goal) + "x" +
+                  (shown ? "; " + num(*shown) + " pictures shown a second" : ""));
+    }
+    std::string why;
+    const std::string freeze = "level: the lock-step freeze and wake, share of a frame's two steps";
+    if (const Run* r = t.ok("BM_FreezeShareOfLevelStep", why)) {
+        const auto share = Table::counter(*r, "freeze_share");
+        const auto call = Table::counter(*r, "freeze_us");
+        const auto frame = Table::counter(*r, "frame_us");
+        const auto n = Table::counter(*r, "instances");
+        if (share && call && frame && n) {
+            t.row(freeze,
+                  percent(*share) + " (each " + num(*call) + " us, frame " + num(*frame) + " us)",
+                  "goal: under 2%; the real program's run, " + num(*n) +
+                      " instances; medians");
+        }
+    } else {
+        t.row(freeze, why, "");
+    }
+}
+
 void sound(Table& t) {
     t.heading("Sound: the mixer on the device's thread, samples made as a sound device opens");
     for (const auto& [key, what] :
@@ -547,6 +588,7 @@ void SummaryReporter::print_table(std::ostream& out) const {
     frames_on_schedule(t);
     match_traffic(t);
     program(t);
+    window_cost(t);
     sound(t);
     buffers(t);
     ini_files(t);

@@ -76,7 +76,8 @@ int run(const Options& options, rt::Backend& backend) {
     SoundRecord sound;
     // A wait inside a step (the start of a network match) keeps the window answering.
     rt::clock_set_wait_pump([&backend] { backend.pump_during_wait(); });
-    for (long long step = 0; !rt::world_ended(); ++step) {
+    long long step = 0;
+    for (; !rt::world_ended(); ++step) {
         if (options.virtual_clock) rt::clock_step(rt::room_speed);
         backend.pump();
         rt::devices_latch();
@@ -92,7 +93,8 @@ int run(const Options& options, rt::Backend& backend) {
         } else {
             sound.add_ms(step_ms);
         }
-        // The Draw stage has finished the frame (or left the last one while drawing is off).
+        // The Draw stage has finished the frame (or left the last one while drawing is off); a
+        // window shows it only when it is new.
         backend.present(rt::framebuffer_pixels(), rt::framebuffer_width(),
                         rt::framebuffer_height());
         if (step == 0 && !options.trace.empty()) trace_first_frame(options);
@@ -100,6 +102,11 @@ int run(const Options& options, rt::Backend& backend) {
         if (!options.unpaced && !rt::world_ended()) pace(next);
     }
     if (backend.failed()) status = 1;
+    // A traced run with a window says how many of its steps showed a new picture.
+    if (const long long shown = backend.pictures_shown(); shown > 0 && !options.trace.empty()) {
+        rt::show_debug_message("pictures shown: " + std::to_string(shown) + " in " +
+                               std::to_string(step) + " steps");
+    }
     if (!options.audio.empty() && !sound.save(options.audio)) {
         std::fprintf(stderr, "firepit: cannot write the sound to %s\n", options.audio.c_str());
         status = 1;

@@ -15,7 +15,11 @@ struct Backend {
     // True once the user asked to close the window.
     virtual bool close_requested() = 0;
     // Shows a finished picture: width * height pixels, R G B A bytes.
+    // A window shows it only when it differs from the picture it holds.
     virtual void present(const std::uint32_t* pixels, int width, int height) = 0;
+    // How many pictures a window has shown (presents of the picture it held show nothing); 0
+    // without a window.
+    virtual long long pictures_shown() const { return 0; }
     // True once something the run was asked for could not be done (a picture the input script
     // asked for that could not be written): the run ends with a failure status.
     virtual bool failed() const { return false; }

@@ -41,9 +41,9 @@ SlotSnapshot::~SlotSnapshot() {
     --world().slot_pool_used;
 }
 
-// Counts a live slot's events into World::takers (by 1) or out of them (by -1).
+// Counts a slot's events into World::takers (by 1) or out of them (by -1), while it is counted.
 static void count_takers(World& w, const Slot& slot, int by) {
-    if (!slot.live) return;
+    if (!slot.counted) return;
     for (unsigned bits = slot.events; bits != 0; bits &= bits - 1)
         w.takers[static_cast<size_t>(std::countr_zero(bits))] += by;
 }
@@ -58,12 +58,19 @@ void mirror(Instance& inst) {
     const ObjectInfo* o = object_info(s.object);
     const std::uint16_t events = o ? o->events : std::uint16_t{every_event};
     const bool live = alive(inst);
-    if (slot.live != live || slot.events != events) {
+    // Every instance in the world counts, active or not: deactivating and activating change
+    // no count (see set_active).
+    const bool counted = !s.marked;
+    if (slot.counted != counted || slot.events != events) {
         World& w = world();
         count_takers(w, slot, -1);
         slot.events = events;
-        slot.live = live;
+        slot.counted = counted;
         count_takers(w, slot, 1);
+    }
+    if (slot.live != live) {
+        World& w = world();
+        slot.live = live;
         w.live_by_creation.stale = true;
         w.live_by_depth.stale = true;
     }
@@ -297,13 +304,25 @@ void destroy(Instance& inst) {
     inst.on_destroy();
 }
 
+// The lock-step flow deactivates every instance but its host between two frames and wakes them
+// all for the next, a hundred times a second in a match, so this does as little as it can.
+// Only whether the instance takes part changes, and with it only its slot's live flag and the
+// kept lists of live slots: an inactive instance keeps its place in the collision index, where
+// every query passes over it (see world_index.cpp), and its events stay counted in
+// World::takers. It still counts as a change, so that a stage walking what an instance meets
+// looks again.
 void set_active(Instance& inst, bool active) {
     InstanceState& s = st(inst);
     if (s.active == active) return;
     save_previous(inst);  // as it was until now: in the passes or out of them
     s.active = active;
-    mirror(inst);
-    touched(inst);
+    World& w = world();
+    if (Slot* slot = own_slot(inst)) {
+        slot->live = alive(inst);
+        w.live_by_creation.stale = true;
+        w.live_by_depth.stale = true;
+    }
+    if (s.id != 0 && !s.replaced_by) ++w.changes;
 }
 
 void sweep() {
@@ -466,14 +485,35 @@ static void each_not_destroyed(F&& f) {
     }
 }
 
+// set_active for every instance in the order that is not destroyed but notme, in one walk over
+// the slots: the lock-step flow does this twice a frame. A slot's instance is its newest object,
+// never one instance_change replaced, so the slot's live flag tells whether it is active.
+static void set_all_active(bool active, const Instance* notme) {
+    detail::World& w = detail::world();
+    bool changed = false;
+    for (int k : w.order) {
+        detail::Slot& slot = w.slots[static_cast<size_t>(k)];
+        if (slot.marked || slot.live == active) continue;
+        Instance& i = *slot.inst;
+        if (&i == notme) continue;
+        detail::save_previous(i);  // as it was until now: in the passes or out of them
+        st(i).active = active;
+        slot.live = active;
+        changed = true;
+    }
+    if (changed) {
+        w.live_by_creation.stale = true;
+        w.live_by_depth.stale = true;
+        ++w.changes;
+    }
+}
+
 void instance_deactivate_all(const Instance* notme) {
-    each_not_destroyed([notme](Instance& i) {
-        if (&i != notme) detail::set_active(i, false);
-    });
+    set_all_active(false, notme);
 }
 
 void instance_activate_all() {
-    each_not_destroyed([](Instance& i) { detail::set_active(i, true); });
+    set_all_active(true, nullptr);
 }
 
 // Activation works on the inactive, which the ordinary lookups do not see.

@@ -2,7 +2,9 @@
 //
 // Every write that can move a box (position, sprite, mask, scale, angle) marks the instance;
 // the grid catches up on the marked instances before the next query, so a query always sees
-// the boxes as they are at that moment.
+// the boxes as they are at that moment. Deactivating an instance leaves it in the index, where
+// every query passes over it: the lock-step freeze deactivates and re-activates every instance
+// between two frames, and its instances do not move meanwhile.
 #include <algorithm>
 #include <cmath>
 
@@ -100,7 +102,8 @@ void flush_dirty() {
         const Box b = box_at(*p, p->x, p->y, has_mask);
         Slot& slot = w.slots[static_cast<size_t>(s.slot)];
         slot.box = b;
-        const bool belongs = s.active && !s.marked && !s.replaced_by && has_mask && !b.empty();
+        // Inactive instances stay in: queries pass over them, by their slots' live flag.
+        const bool belongs = !s.marked && !s.replaced_by && has_mask && !b.empty();
         if (!belongs) {
             w.grid.remove(s.slot);
         } else {
@@ -122,14 +125,16 @@ void grid_reset(int room_width, int room_height) {
     flush();
 }
 
-// Calls f(slot) for each instance but exclude whose box meets box, in no particular order. The
-// boxes are the grid's own copies, never the instances'. Only alive
-// instances with a mask are in the indexes once flushed: destroying, deactivating and replacing
-// all mark the instance for the flush, which takes it out.
+// Calls f(slot) for each alive instance but exclude whose box meets box, in no particular
+// order. The boxes are the grid's own copies, never the instances'. Once flushed the index holds
+// every instance in the world with a mask and a box that is not empty: destroying and replacing
+// mark the instance for the flush, which takes it out; an inactive one stays, passed over here.
 template <class F>
 static void each_meeting(World& w, const Box& box, const Instance* exclude, F&& f) {
     flush();
-    w.grid.query(box, skipped_slot(exclude), f);
+    w.grid.query(box, skipped_slot(exclude), [&](int k) {
+        if (w.slots[static_cast<size_t>(k)].live) f(k);
+    });
 }
 
 void candidates(const Box& box, int obj, const Instance* exclude, int after_id,

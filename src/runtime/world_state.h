@@ -47,6 +47,7 @@ struct Slot {
     bool animation_idle : 1 = false;
     bool depth_listed : 1 = false;  // in World::depth_order
     bool depth_moved : 1 = false;   // in World::depth_moved: its place there is stale or missing
+    bool counted : 1 = false;       // its events are counted in World::takers
 };
 static_assert(sizeof(Slot) <= 40);
 
@@ -87,8 +88,8 @@ struct World {
     std::uint64_t handling_version = 0;
     // By slot, as the collision stage began: 1 where the instance met one its handlers are for.
     std::vector<std::uint8_t> targets_met;
-    // For each EventFlag bit, how many live slots have it: a stage of an event no live
-    // instance has runs nothing.
+    // For each EventFlag bit, how many instances in the world (destroyed ones aside, inactive
+    // ones included) have it: a stage of an event none has runs nothing.
     std::array<int, 16> takers{};
     int next_id = first_instance_id;
     // How many times the step has set every instance's previous position to its position (see
@@ -223,9 +224,10 @@ Instance* find_by_id(int id);  // destroyed or not, active or not; null when gon
 
 // Runs f for every instance of a snapshot of all taken now, in creation order, skipping those
 // destroyed or deactivated before their turn. Given an EventFlag, only the instances whose
-// class has that event: the others would do nothing; when no live instance has it, nothing
-// runs that could make one have it, and the walk is passed over. A slot holds the newest object
-// instance_change made of its instance, so the check sees the class of that moment.
+// class has that event: the others would do nothing; when no instance in the world has it,
+// active or not, nothing runs that could make one have it, and the walk is passed over. A slot
+// holds the newest object instance_change made of its instance, so the check sees the class of
+// that moment.
 template <class F>
 void each_alive(F&& f, std::uint16_t event = every_event) {
     World& w = world();
@@ -275,29 +277,34 @@ bool any_meeting(const Box& box, int obj, const Instance* exclude, bool solid_on
 inline int skipped_slot(const Instance* exclude) {
     return exclude && own_slot(*exclude) ? st(*exclude).slot : -1;
 }
-// Whether some instance but exclude whose box meets box passes pass(slot).
+// Whether some alive instance but exclude whose box meets box passes pass(slot). The index
+// holds inactive instances too: they are passed over.
 template <class Pass>
 bool any_meeting_slot(const Box& box, const Instance* exclude, Pass&& pass) {
     World& w = world();
     flush();
-    return w.grid.any(box, skipped_slot(exclude), pass);
+    return w.grid.any(box, skipped_slot(exclude), [&](int m) {
+        return w.slots[static_cast<size_t>(m)].live && pass(m);
+    });
 }
 
-// Whether the instance in slot k meets another that passes pass(slot), at the box the index
-// holds for it: its box of the moment, as the index is brought up to date first. An instance
-// outside the index (without a mask, or with an empty box) meets nothing. Only the index is
-// read, not the instance.
+// Whether the instance in slot k meets another alive one that passes pass(slot), at the box the
+// index holds for it: its box of the moment, as the index is brought up to date first. An
+// instance outside the index (without a mask, or with an empty box) meets nothing. Only the
+// index and the slots of what it meets are read, not the instance.
 template <class Pass>
 bool slot_meets_any(int k, Pass&& pass) {
     World& w = world();
     flush();
-    return w.grid.any(w.grid.box(k), k, pass);
+    return w.grid.any(w.grid.box(k), k, [&](int m) {
+        return w.slots[static_cast<size_t>(m)].live && pass(m);
+    });
 }
 
 // The instance's collision box of the moment, and whether it has a mask: without one its box
 // is the pixel at its position. The index keeps the box of every instance it holds, brought up
-// to date here as before any query; any other has its box worked out (only an alive instance
-// with a mask and a box that is not empty is in the index).
+// to date here as before any query; any other has its box worked out (only an instance in the
+// world with a mask and a box that is not empty is in the index, active or not).
 inline Box box_of(const Instance& inst, bool& has_mask) {
     const InstanceState& s = st(inst);
     if (s.slot >= 0 && !s.replaced_by) {

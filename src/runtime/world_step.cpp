@@ -164,7 +164,10 @@ inline const ObjectInfo* handling_of(World& w, int obj) {
 
 // Which instances meet one their handlers are for, all found in one walk over the index's
 // cells, into w.targets_met by slot; from then on the grid notes the slots whose answer may
-// change. The index's own copies of the objects are read, not the slots.
+// change. The index's own copies of the objects are read, not the slots. The walk meets the
+// inactive instances the index keeps as well: an instance found to meet a target may meet only
+// inactive ones, which run_collisions passes over, but none that meets an active one is missed,
+// even one activated later in the stage.
 void find_targets_met(World& w) {
     w.targets_met.assign(w.slots.size(), 0);
     w.grid.each_meeting_pair(
@@ -192,8 +195,7 @@ bool looks_at_a_target(World& w, int k) {
 // The same, from what find_targets_met found: the answer found holds for an instance while
 // neither its box nor a box in its cells changed, it neither entered nor left the index and
 // the handler tables are as they were; then neither the slot, the instance nor its box is
-// read. (One out of the index as the walk began, without a mask or not alive, was found to
-// meet nothing.)
+// read. (One out of the index as the walk began, without a mask, was found to meet nothing.)
 bool found_a_target(World& w, int k, std::uint64_t handling_version) {
     flush();
     if (w.handling_version == handling_version && !w.grid.changed_near(k))

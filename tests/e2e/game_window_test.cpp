@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -186,6 +188,39 @@ TEST_F(GameWindow, WithoutASoundDeviceOneLineSaysTheGameRunsWithoutSound) {
         if (line.find("the game runs without sound") != std::string::npos) ++ours;
     }
     EXPECT_EQ(ours, 1) << out;
+}
+
+// The main menu draws its picture at every step, 50 a second, and it changes only now and
+// then: the window shows only the pictures that are new. A traced run with a window says how
+// many it showed as it ends.
+TEST_F(GameWindow, AnIdleMenuShowsOnlyItsNewPictures) {
+    returning_player();
+    std::ofstream(home + "/settings.ini", std::ios::binary)
+        << "[graphics]\r\nfullscreen=\"false\"\r\nscale=\"2\"\r\n";
+    const std::string trace = home + "/trace.txt";
+    constexpr int steps = 150;
+    pid = fork();
+    if (pid == 0) {
+        setenv("FIREPIT_HOME", home.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the X and D-Bus libraries' own
+        execl(FIREPIT_BINARY, FIREPIT_BINARY, "--steps", std::to_string(steps).c_str(), "--trace",
+              trace.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    pid = -1;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream in(trace);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string said = "pictures shown: ";
+    const size_t at = text.find(said);
+    ASSERT_NE(at, std::string::npos) << text;
+    const int shown = std::atoi(text.c_str() + at + said.size());
+    EXPECT_NE(text.find(" in " + std::to_string(steps) + " steps", at), std::string::npos) << text;
+    EXPECT_GE(shown, 1);
+    EXPECT_LT(shown, steps / 2) << text;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/world_state.h"
 #include "world_fixture.h"
 
 namespace world_test {
@@ -211,7 +212,8 @@ void Prop::meet(Prop& other) {
 }
 
 // Half the props are made while the room begins, the rest later; a third of them are solid.
-// Then some move (some there and back), grow, change, die, are deactivated and come back. The
+// Then some move (some there and back), grow, change, die, are deactivated and come back, and
+// at last all but one are frozen, changed while frozen and woken. The
 // questions that only ask whether there is one (place_meeting, place_free, place_empty) must
 // agree too, with an object, with everything and with one instance, and each step's collision
 // stage must run exactly the pairs that meet. The same again in a room four times as wide and
@@ -314,6 +316,29 @@ TEST_F(Collisions, TheIndexAgreesWithAPlainSearch) {
                 ASSERT_EQ(probe->place_meeting(px, py, one), plain(px, py, false, one) == one);
             }
         };
+        // The collision stage runs every pair that meets, self by self and each self's others
+        // in creation order (the props stand still: a solid other puts nothing back). The probe
+        // came last.
+        auto pairs_that_meet = [&] {
+            std::vector<int> everyone = ids;
+            everyone.push_back(probe->id());
+            std::vector<std::pair<int, int>> pairs;
+            for (int a : everyone) {
+                rt::Instance* pa = rt::instance_get(a);
+                if (!pa || pa->sprite_index < 0) continue;
+                for (int b : everyone) {
+                    rt::Instance* pb = rt::instance_get(b);
+                    if (b == a || !pb || pb->sprite_index < 0) continue;
+                    if (pb->bbox_left() <= pa->bbox_right() &&
+                        pa->bbox_left() <= pb->bbox_right() &&
+                        pb->bbox_top() <= pa->bbox_bottom() &&
+                        pa->bbox_top() <= pb->bbox_bottom()) {
+                        pairs.emplace_back(a, b);
+                    }
+                }
+            }
+            return pairs;
+        };
         for (int round = 0; round < 5; ++round) {
             agree("round " + std::to_string(round));
             for (int id : ids) {
@@ -334,30 +359,34 @@ TEST_F(Collisions, TheIndexAgreesWithAPlainSearch) {
                 if (round == 3) rt::instance_activate_object(ids[k]);
             }
             agree("round " + std::to_string(round) + " before the sweep");
-            // The collision stage runs every pair that meets, self by self and each self's
-            // others in creation order (the props stand still: a solid other puts nothing
-            // back). The probe came last.
-            std::vector<int> everyone = ids;
-            everyone.push_back(probe->id());
-            std::vector<std::pair<int, int>> expected;
-            for (int a : everyone) {
-                rt::Instance* pa = rt::instance_get(a);
-                if (!pa || pa->sprite_index < 0) continue;
-                for (int b : everyone) {
-                    rt::Instance* pb = rt::instance_get(b);
-                    if (b == a || !pb || pb->sprite_index < 0) continue;
-                    if (pb->bbox_left() <= pa->bbox_right() &&
-                        pa->bbox_left() <= pb->bbox_right() &&
-                        pb->bbox_top() <= pa->bbox_bottom() &&
-                        pa->bbox_top() <= pb->bbox_bottom()) {
-                        expected.emplace_back(a, b);
-                    }
-                }
-            }
             met_pairs().clear();
+            const std::vector<std::pair<int, int>> expected = pairs_that_meet();
             step();
             ASSERT_EQ(met_pairs(), expected) << "round " << round;
         }
+        // Frozen as the lock-step flow freezes the game between two frames: every prop but the
+        // probe is deactivated at once, and some are moved, grown or given a mask while frozen.
+        // Nothing frozen is met or collides; woken, each is met where it is then.
+        std::vector<rt::Instance*> sleepers;
+        for (int id : ids) {
+            if (rt::Instance* p = rt::instance_get(id)) sleepers.push_back(p);
+        }
+        rt::instance_deactivate_all(probe);
+        for (rt::Instance* p : sleepers) {
+            if (next(3) == 0) p->x = p->x + (next(100) - 50) * spread;
+            if (next(7) == 0) p->image_yscale = 1 + next(5);
+            if (next(6) == 0) p->sprite_index = p->sprite_index < 0 ? spr_ball8 : -1;
+        }
+        agree("frozen");
+        met_pairs().clear();
+        step();
+        ASSERT_TRUE(met_pairs().empty());
+        agree("frozen, after a step");
+        rt::instance_activate_all();
+        agree("woken");
+        const std::vector<std::pair<int, int>> expected = pairs_that_meet();
+        step();
+        ASSERT_EQ(met_pairs(), expected) << "woken";
     }
     rt::room_code_register("scatter_props", [] {});
 }
@@ -588,6 +617,30 @@ TEST_F(Collisions, TheStageRunsWhatAPlainStageRunsWhileEventsChangeThings) {
             ASSERT_EQ(places(made), after);
         }
     }
+}
+
+// The lock-step flow deactivates every instance but its host between two frames and wakes them
+// all for the next: a hundred times a second in a match. Neither does any work in the index,
+// which keeps the sleepers where they are and answers as the test above checks.
+TEST_F(Collisions, FreezingAndWakingEveryInstanceLeaveTheIndexAlone) {
+    Hero* host = make<Hero>(obj_hero, "host", 0, 0);
+    std::vector<rt::Instance*> frozen;
+    for (int i = 0; i < 40; ++i) frozen.push_back(make(obj_enemy, "e", 12 * i, 40 + 3 * i));
+    step();
+    const rt::detail::World& w = rt::detail::world();
+    auto in_index = [&] {
+        int n = 0;
+        for (rt::Instance* p : frozen) n += w.grid.holds(rt::detail::st(*p).slot);
+        return n;
+    };
+    ASSERT_EQ(in_index(), 40);
+    rt::instance_deactivate_all(host);
+    EXPECT_TRUE(w.dirty.empty());
+    EXPECT_EQ(in_index(), 40);
+    EXPECT_EQ(host->instance_place(12, 40, obj_enemy), rt::noone);
+    rt::instance_activate_all();
+    EXPECT_TRUE(w.dirty.empty());
+    EXPECT_EQ(host->instance_place(12, 40, obj_enemy), frozen[0]->id());
 }
 
 }  // namespace

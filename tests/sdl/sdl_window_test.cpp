@@ -11,6 +11,7 @@
 #include "runtime/audio.h"
 #include "runtime/devices.h"
 #include "runtime/png.h"
+#include "runtime/sdl/picture_scale.h"
 #include "runtime/sdl/sdl_backend.h"
 #include "runtime/system.h"
 #include "runtime/window.h"
@@ -119,6 +120,61 @@ TEST_F(SdlWindow, ShowsThePictureScaledByThree) {
     EXPECT_EQ(app2.top, 10);
     EXPECT_EQ(app2.right, 760);
     EXPECT_EQ(app2.bottom, 490);
+}
+
+// The menus draw the same picture step after step, and a match stands still between its frames:
+// a present of the picture the window holds shows nothing, while a new one, even a pixel apart,
+// is shown. A window drawn again (resized) shows the picture it holds.
+TEST_F(SdlWindow, OnlyANewPictureIsShown) {
+    window_set_size(720, 480);
+    std::vector<std::uint32_t> pic = test_picture();
+    for (int step = 0; step < 5; ++step) backend_->present(pic.data(), kW, kH);
+    EXPECT_EQ(backend_->pictures_shown(), 1);
+    pic[kW * 80 + 120] ^= 0x00FFFFFFu;
+    for (int step = 0; step < 3; ++step) backend_->present(pic.data(), kW, kH);
+    EXPECT_EQ(backend_->pictures_shown(), 2);
+    const std::vector<std::uint32_t> want = expected(pic, 720, 480, 0, 0);
+    EXPECT_TRUE(shown(720, 480, want) == want);
+
+    window_set_size(800, 500);
+    backend_->present(pic.data(), kW, kH);
+    EXPECT_EQ(backend_->pictures_shown(), 2);
+    const std::vector<std::uint32_t> boxed = expected(pic, 800, 500, 40, 10);
+    EXPECT_TRUE(shown(800, 500, boxed) == boxed);
+}
+
+// The scaling by hand against the nearest source pixel worked out for each target pixel: whole
+// scales, a window smaller than the picture, and pixels of 4 and 3 bytes.
+TEST(PictureScale, EachTargetPixelTakesTheSourcePixelUnderIt) {
+    constexpr int sw = 24, sh = 16;
+    PictureScaler scaler;
+    for (const int bpp : {4, 3}) {
+        std::vector<std::uint8_t> src(static_cast<size_t>(sw) * sh * bpp);
+        for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 7 + i / 5);
+        const struct {
+            int dw, dh;
+        } sizes[] = {{24, 16}, {72, 48}, {120, 80}, {20, 13}, {7, 5}, {24, 48}};
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::to_string(bpp) + " bytes, " + std::to_string(size.dw) + "x" +
+                         std::to_string(size.dh));
+            const int pitch = size.dw * bpp + 8;  // rows with room to spare, which stays as it was
+            std::vector<std::uint8_t> dst(static_cast<size_t>(pitch) * size.dh, 0xAB);
+            scaler.scale(src.data(), sw, sh, sw * bpp, bpp, dst.data(), size.dw, size.dh, pitch);
+            for (int y = 0; y < size.dh; ++y) {
+                for (int x = 0; x < size.dw; ++x) {
+                    const int sx = x * sw / size.dw, sy = y * sh / size.dh;
+                    for (int b = 0; b < bpp; ++b) {
+                        ASSERT_EQ(dst[static_cast<size_t>(y * pitch + x * bpp + b)],
+                                  src[static_cast<size_t>((sy * sw + sx) * bpp + b)])
+                            << x << "," << y;
+                    }
+                }
+                for (int b = size.dw * bpp; b < pitch; ++b) {
+                    ASSERT_EQ(dst[static_cast<size_t>(y * pitch + b)], 0xAB);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(SdlWindow, WindowCallsReachTheWindow) {

@@ -9,6 +9,7 @@
 #include "runtime/debug.h"
 #include "runtime/devices.h"
 #include "runtime/sdl/sdl_audio.h"
+#include "runtime/sdl/picture_scale.h"
 #include "runtime/sdl/sdl_input.h"
 #include "runtime/sdl/sdl_x11.h"
 #include "runtime/system.h"
@@ -33,6 +34,7 @@ public:
     void pump() override;
     bool close_requested() override { return close_; }
     void present(const std::uint32_t* pixels, int width, int height) override;
+    long long pictures_shown() const override { return shown_; }
 
     // WindowSystem: sizes and positions are the ones asked for, known at once; the window
     // manager's answers (a user's drag or resize) update them as their events come.
@@ -55,18 +57,31 @@ public:
 private:
     SDL_DisplayMode display_mode();
     void cover_display(bool cover);
-    void redraw();
+    // Shows the kept picture: only its rectangle when nothing else of the window needs drawing.
+    void show();
+    // Draws the whole window again (it was resized, uncovered or went full screen).
+    void redraw() {
+        border_drawn_ = false;
+        show();
+    }
     void on_window_event(const SDL_WindowEvent& e);
     void on_pad_added(int device_index);
     void on_pad_removed(SDL_JoystickID id);
     int pad_slot(SDL_JoystickID id) const;
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int texture_w_ = 0, texture_h_ = 0;
     std::vector<std::uint32_t> last_;  // the picture shown, for redrawing after exposure
     int last_w_ = 0, last_h_ = 0;
+    long long shown_ = 0;  // pictures that were new when presented
+    // The picture in the window surface's pixel format, and the scaler that spreads it there.
+    std::vector<std::uint32_t> converted_;
+    PictureScaler scaler_;
+    // The surface whose border around the picture is drawn (black): another surface, or one
+    // of another size, has the whole window drawn.
+    SDL_Surface* border_surface_ = nullptr;
+    int border_w_ = 0, border_h_ = 0;
+    bool border_drawn_ = false;
+    bool surface_failed_ = false;  // said once
     bool close_ = false;
     bool fullscreen_ = false;
     // Full screen without a window manager to grant it: a borderless window over the display.
@@ -90,15 +105,15 @@ SdlBackend::~SdlBackend() {
             devices_pad_connected(slot, false);
         }
     }
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
 }
 
 bool SdlBackend::open(std::string& error) {
-    // Pixels stay square and sharp at any scale.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // The picture is scaled here and put in the window's own surface, which SDL would
+    // otherwise back with a texture of an OpenGL renderer: on a machine without a GPU that is
+    // drawn in software too, at many times the cost. An environment variable still decides.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     // Face buttons by position (bottom, right, left, top), whatever their labels say.
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -119,12 +134,7 @@ bool SdlBackend::open(std::string& error) {
     }
     window_ = SDL_CreateWindow("Firepit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kStartWidth, kStartHeight,
                                SDL_WINDOW_RESIZABLE);
-    if (window_) {
-        // The first renderer that works, down to the software one on a machine with no GPU.
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!window_ || !renderer_) {
+    if (!window_ || !SDL_GetWindowSurface(window_)) {
         error = std::string("no display: cannot open a window (") + SDL_GetError() + "); run with --headless";
         return false;
     }
@@ -151,42 +161,62 @@ SDL_DisplayMode SdlBackend::display_mode() {
     return mode;
 }
 
+// A step that drew nothing new (the menus draw the same picture step after step; a match stands
+// still between its frames) shows nothing: the window already holds that picture.
 void SdlBackend::present(const std::uint32_t* pixels, int width, int height) {
     if (width <= 0 || height <= 0 || !pixels) return;
-    last_.assign(pixels, pixels + static_cast<size_t>(width) * height);
+    const size_t n = static_cast<size_t>(width) * height;
+    if (width == last_w_ && height == last_h_ && std::memcmp(last_.data(), pixels, n * 4) == 0) return;
+    last_.assign(pixels, pixels + n);
     last_w_ = width;
     last_h_ = height;
-    if (!texture_ || texture_w_ != width || texture_h_ != height) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        // RGBA32 names the byte order R, G, B, A in memory, the framebuffer's order.
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!texture_) {
-            show_debug_message(std::string("cannot show the picture: ") + SDL_GetError());
-            texture_w_ = texture_h_ = 0;
-            return;
-        }
-        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-        texture_w_ = width;
-        texture_h_ = height;
-    }
-    SDL_UpdateTexture(texture_, nullptr, last_.data(), width * 4);
-    redraw();
+    ++shown_;
+    show();
 }
 
-void SdlBackend::redraw() {
-    int ow = 0, oh = 0, ww = 0, wh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+void SdlBackend::show() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) {
+        if (!surface_failed_) show_debug_message(std::string("cannot show the picture: ") + SDL_GetError());
+        surface_failed_ = true;
+        return;
+    }
+    surface_failed_ = false;
+    int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    const int ow = surface->w, oh = surface->h;
     const int pw = last_w_ > 0 ? last_w_ : 240, ph = last_h_ > 0 ? last_h_ : 160;
     const AppRect r = picture_rect(ow, oh, pw, ph);
-    if (texture_ && last_w_ > 0) {
-        const SDL_Rect dst{static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
-                           static_cast<int>(r.bottom - r.top)};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    const SDL_Rect dst{static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
+                       static_cast<int>(r.bottom - r.top)};
+    const bool whole = !border_drawn_ || surface != border_surface_ || ow != border_w_ || oh != border_h_;
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    const int bpp = surface->format->BytesPerPixel;
+    if (last_w_ > 0 && dst.w > 0 && dst.h > 0) {
+        // The picture in the surface's format first, at its own size: the scaling then copies
+        // whole pixels.
+        const int pitch = (last_w_ * bpp + 3) / 4 * 4;
+        converted_.resize(static_cast<size_t>(pitch / 4) * last_h_);
+        if (SDL_ConvertPixels(last_w_, last_h_, SDL_PIXELFORMAT_RGBA32, last_.data(), last_w_ * 4,
+                              surface->format->format, converted_.data(), pitch) == 0) {
+            auto* out = static_cast<std::uint8_t*>(surface->pixels) +
+                        static_cast<std::ptrdiff_t>(dst.y) * surface->pitch + static_cast<std::ptrdiff_t>(dst.x) * bpp;
+            scaler_.scale(reinterpret_cast<const std::uint8_t*>(converted_.data()), last_w_, last_h_, pitch, bpp, out,
+                          dst.w, dst.h, surface->pitch);
+        }
     }
-    SDL_RenderPresent(renderer_);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    // Only what changed goes to the display.
+    if (whole) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (dst.w > 0 && dst.h > 0) {
+        SDL_UpdateWindowSurfaceRects(window_, &dst, 1);
+    }
+    border_surface_ = surface;
+    border_w_ = ow;
+    border_h_ = oh;
+    border_drawn_ = true;
     // The rectangle in window units, which the pointer's position is given in.
     const double fx = ow > 0 ? static_cast<double>(ww) / ow : 1.0, fy = oh > 0 ? static_cast<double>(wh) / oh : 1.0;
     devices_set_application_position({r.left * fx, r.top * fy, r.right * fx, r.bottom * fy});
