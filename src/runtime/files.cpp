@@ -82,11 +82,22 @@ bool write_fully(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// Puts what was written on the disk before it is renamed into place. The fuzz build skips it:
+// its files are thrown away, and the flush held the fuzzers to a few inputs a second.
+int flush(int fd) {
+#ifdef FIREPIT_FUZZ_BUILD
+    (void)fd;
+    return 0;
+#else
+    return ::fsync(fd);
+#endif
+}
+
 // Makes the rename itself durable; a failure here loses nothing, so it is not reported.
 void sync_folder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    ::fsync(fd);
+    flush(fd);
     ::close(fd);
 }
 
@@ -331,7 +342,7 @@ bool file_write_all(const std::string& name, const std::string& data) {
     } else if (!write_fully(fd, data.data(), data.size())) {
         failed = "write";
         err = errno;
-    } else if (g_fail_at == file_fail_sync || ::fsync(fd) != 0) {
+    } else if (g_fail_at == file_fail_sync || flush(fd) != 0) {
         failed = "sync";
         err = g_fail_at == file_fail_sync ? EIO : errno;
     }
@@ -368,7 +379,7 @@ namespace {
 bool write_new(const std::string& path, const std::string& data) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    const bool ok = write_fully(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+    const bool ok = write_fully(fd, data.data(), data.size()) && flush(fd) == 0;
     if (::close(fd) != 0 || !ok) {
         ::unlink(path.c_str());
         return false;
