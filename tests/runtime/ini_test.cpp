@@ -318,16 +318,17 @@ TEST_F(Ini, AnOversizeFileKeepsWhatTheGameAskedForAndOneCopy) {
     rt::ini_write_string("audio", "music", "60");
     rt::ini_close();
     EXPECT_EQ(listing(), "big.ini big.ini.damaged-1");
-    EXPECT_EQ(read("big.ini.damaged-1"), big);
-    EXPECT_EQ(read("big.ini"), "[graphics]\r\nscale=\"2\"\r\nfullscreen=\"false\"\r\n[audio]\r\nmusic=\"60\"\r\n");
+    EXPECT_TRUE(read("big.ini.damaged-1") == big);  // compared whole, so a failure prints no 17 MB
+    const std::string small = "[graphics]\r\nscale=\"2\"\r\nfullscreen=\"false\"\r\n[audio]\r\nmusic=\"60\"\r\n";
+    EXPECT_EQ(read("big.ini").size(), small.size());
+    EXPECT_EQ(read("big.ini").substr(0, 200), small);
 
     rt::ini_open("big.ini");  // sound now
     EXPECT_EQ(rt::ini_read_string("graphics", "scale", "-"), "2");
     rt::ini_write_string("audio", "sounds", "80");
     rt::ini_close();
     EXPECT_EQ(listing(), "big.ini big.ini.damaged-1");
-    EXPECT_EQ(read("big.ini"),
-              "[graphics]\r\nscale=\"2\"\r\nfullscreen=\"false\"\r\n[audio]\r\nmusic=\"60\"\r\nsounds=\"80\"\r\n");
+    EXPECT_EQ(read("big.ini"), small + "sounds=\"80\"\r\n");
     int said = 0;
     for (const std::string& l : lines_) said += l.find("is larger than") != std::string::npos;
     EXPECT_EQ(said, 1);
@@ -344,7 +345,7 @@ TEST_F(Ini, ASaveThatWouldPassTheSizeLimitIsRefused) {
     rt::ini_write_string("s", "k", "v");
     rt::ini_close();
     EXPECT_EQ(listing(), "near.ini");
-    EXPECT_EQ(read("near.ini"), near);
+    EXPECT_TRUE(read("near.ini") == near);
     ASSERT_EQ(lines_.size(), 1u);
     EXPECT_NE(lines_[0].find("the change is not saved"), std::string::npos) << lines_[0];
 }
