@@ -26,8 +26,8 @@ std::string g_folder_override;
 int g_fail_at = file_fail_none;
 unsigned g_temp_counter = 0;
 // Said once per run: a folder that cannot be saved in, a path that is not a regular file, and
-// the files whose leftovers were already looked for.
-std::set<std::string> g_reported_folders, g_reported_paths, g_swept;
+// the files whose leftovers were already looked for; what other layers say once.
+std::set<std::string> g_reported_folders, g_reported_paths, g_swept, g_mentioned;
 
 // A leftover temporary file older than this cannot belong to a write in progress: every write
 // is whole and takes well under a second.
@@ -82,11 +82,22 @@ bool write_fully(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// Puts what was written on the disk before it is renamed into place. The fuzz build skips it:
+// its files are thrown away, and the flush held the fuzzers to a few inputs a second.
+int flush(int fd) {
+#ifdef FIREPIT_FUZZ_BUILD
+    (void)fd;
+    return 0;
+#else
+    return ::fsync(fd);
+#endif
+}
+
 // Makes the rename itself durable; a failure here loses nothing, so it is not reported.
 void sync_folder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    ::fsync(fd);
+    flush(fd);
     ::close(fd);
 }
 
@@ -103,7 +114,7 @@ std::string through_links(std::string path) {
         target.resize(static_cast<std::size_t>(n));
         path = target[0] == '/' ? target : parent_of(path) + "/" + target;
     }
-    return path;  // a loop of links: the open below fails and says so
+    return path;  // a loop of links, or a chain too long to follow: still a link
 }
 
 bool is_folder_error(int err) {
@@ -120,6 +131,21 @@ void report_folder(const std::string& folder, int err) {
 void report_not_regular(const std::string& path, const char* what) {
     if (!g_reported_paths.insert(path).second) return;
     show_debug_message(path + " is not a regular file (a pipe, a device or a folder): " + what);
+}
+
+// Why a save must leave the file at `path` (its links followed) alone, or nullptr when it may
+// replace it or make it. The owner's write permission decides a read-only file, not whether
+// this process could write it: a player who made the file read-only meant it, also when the
+// game runs as root, who may write anything.
+const char* left_alone_because(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return nullptr;  // missing: made
+    if (S_ISLNK(st.st_mode)) return "it is a loop of symbolic links";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file but a pipe, a device or a folder";
+    if ((st.st_mode & S_IWUSR) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return "it is read-only";
+    }
+    return nullptr;
 }
 
 // Temporary files of this name left by runs that died mid-save: ours (this process writes one
@@ -143,6 +169,16 @@ void remove_leftovers(const std::string& path) {
         if (gone || old) ::unlink(leftover.c_str());
     }
     ::closedir(dir);
+}
+
+// The new file takes the owner, group and permissions of the one it replaces. The owner (and a
+// group we are not in) only where we may give it, as root: then a run as root leaves no file
+// its player cannot save; elsewhere the file becomes ours. False when the permissions fail.
+bool keep_owner_and_mode(int fd, const struct stat& was) {
+    if (was.st_uid != ::geteuid() || was.st_gid != ::getegid()) {
+        if (::fchown(fd, was.st_uid, was.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), was.st_gid);
+    }
+    return ::fchmod(fd, was.st_mode & 07777) == 0;
 }
 
 // A temporary file of our own beside `path`: never one that exists, whoever left it there.
@@ -175,7 +211,10 @@ void save_folder_set(const std::string& path) {
     g_reported_folders.clear();
     g_reported_paths.clear();
     g_swept.clear();
+    g_mentioned.clear();
 }
+
+bool file_first_mention(const std::string& what) { return g_mentioned.insert(what).second; }
 
 std::string save_path(const std::string& name) {
     if (!name.empty() && name[0] == '/') return name;
@@ -266,15 +305,23 @@ void file_write_fail_at(int step) { g_fail_at = step; }
 
 void file_temp_counter_set(unsigned n) { g_temp_counter = n; }
 
-bool file_write_all(const std::string& name, const std::string& data) {
+bool file_save_refused(const std::string& name) {
     const std::string path = through_links(save_path(name));
-    // The permissions the player gave the file stay; a new file gets the usual ones.
+    const char* why = left_alone_because(path);
+    if (!why) return false;
+    if (g_reported_paths.insert(path).second) {
+        show_debug_message("cannot save " + path + ": " + why +
+                           "; it is left as it is, and nothing the game saves to it is kept");
+    }
+    return true;
+}
+
+bool file_write_all(const std::string& name, const std::string& data) {
+    if (file_save_refused(name)) return false;
+    const std::string path = through_links(save_path(name));
+    // The file's owner and permissions stay; a new file gets the usual ones.
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
-    if (existed && !S_ISREG(st.st_mode)) {
-        report_not_regular(path, "nothing is saved to it");
-        return false;
-    }
     remove_leftovers(path);
     std::string temp;
     const char* failed = nullptr;
@@ -285,7 +332,7 @@ bool file_write_all(const std::string& name, const std::string& data) {
         err = EIO;
     } else if ((fd = open_temp(path, temp, err)) < 0) {
         failed = "open";
-    } else if (existed && ::fchmod(fd, st.st_mode & 07777) != 0) {
+    } else if (existed && !keep_owner_and_mode(fd, st)) {
         failed = "open";
         err = errno;
     } else if (g_fail_at == file_fail_write) {
@@ -295,7 +342,7 @@ bool file_write_all(const std::string& name, const std::string& data) {
     } else if (!write_fully(fd, data.data(), data.size())) {
         failed = "write";
         err = errno;
-    } else if (g_fail_at == file_fail_sync || ::fsync(fd) != 0) {
+    } else if (g_fail_at == file_fail_sync || flush(fd) != 0) {
         failed = "sync";
         err = g_fail_at == file_fail_sync ? EIO : errno;
     }
@@ -332,7 +379,7 @@ namespace {
 bool write_new(const std::string& path, const std::string& data) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    const bool ok = write_fully(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+    const bool ok = write_fully(fd, data.data(), data.size()) && flush(fd) == 0;
     if (::close(fd) != 0 || !ok) {
         ::unlink(path.c_str());
         return false;

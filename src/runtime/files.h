@@ -2,8 +2,9 @@
 // ~/.config/firepit, created on first use. An absolute name is used as given.
 // Every write goes to a temporary file that is renamed into place, so a crash never leaves
 // half a file. A symbolic link is written through to its target, and the target keeps its
-// permissions. Only regular files are read or replaced: a named pipe or a device in a file's
-// place is refused with a message instead of freezing the program.
+// owner and permissions. Only regular files are read or replaced: a named pipe or a device in a
+// file's place is refused with a message instead of freezing the program. A file made
+// read-only and a loop of symbolic links are left alone the same way.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,9 @@ namespace rt {
 std::string save_folder();  // creates it when missing
 void save_folder_set(const std::string& path);  // tests and --home; "" returns to the default
 std::string save_path(const std::string& name);  // resolves a name against the folder
+// True the first time in a run that `what` (a kind of news and a path) is asked about, for news
+// said once per run; a new save folder starts a new run, so what is said once stays bounded.
+bool file_first_mention(const std::string& what);
 
 bool file_exists(const std::string& name);
 bool file_delete(const std::string& name);
@@ -29,6 +33,10 @@ constexpr std::size_t file_read_limit = 64u << 20;
 // Reads a whole file of at most file_read_limit bytes; false when it cannot be read (said on
 // the debug output, except for a missing file).
 bool file_read_all(const std::string& name, std::string& out);
+// Whether a save must leave the file alone: a read-only file (its owner may not write it, or
+// we may not), a loop of symbolic links, or what is not a regular file. Said once per file and
+// run, when it is so.
+bool file_save_refused(const std::string& name);
 // Writes a whole file through a temporary name and a rename; false on failure (the old file
 // stays whole). A temporary name never collides with a leftover of an earlier run (a process
 // id can repeat, in containers above all), and such leftovers beside the file are removed.

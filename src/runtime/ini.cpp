@@ -1,6 +1,7 @@
 #include "runtime/ini.h"
 
 #include <list>
+#include <map>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -44,8 +45,10 @@ struct IniFile {
 };
 
 IniFile g_ini;
-// Said once per file and run: that it is damaged, and where its damaged copy went.
-std::set<std::string> g_told_damaged, g_told_unreadable;
+// Of each file too large to be ours, the keys the game asked for or wrote while it was open, in
+// this open or an earlier one: what a save keeps of it.
+using KeyName = std::pair<std::string, std::string>;
+std::map<std::string, std::set<KeyName>> g_asked;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
@@ -64,6 +67,38 @@ Entry* find_key(Section* s, const std::string& name) {
     if (!s) return nullptr;
     const auto it = s->index.find(name);
     return it == s->index.end() ? nullptr : &*it->second;
+}
+
+void note_asked(const std::string& section, const std::string& key) {
+    if (g_ini.cut) g_asked[g_ini.path].emplace(section, key);
+}
+
+// A key the game asks for.
+Entry* asked_key(const std::string& section, const std::string& key) {
+    note_asked(section, key);
+    return find_key(find_section(section), key);
+}
+
+// What the game can use of a file too large to be ours: the keys it asked for, in file order.
+// The comments and everything else stay only in the damaged copy.
+void keep_only_asked() {
+    const std::set<KeyName>& asked = g_asked[g_ini.path];
+    for (auto s = g_ini.sections.begin(); s != g_ini.sections.end();) {
+        for (auto e = s->entries.begin(); e != s->entries.end();) {
+            if (!e->comment && asked.count({s->name, e->name})) {
+                ++e;
+                continue;
+            }
+            if (!e->comment) s->index.erase(e->name);
+            e = s->entries.erase(e);
+        }
+        if (!s->entries.empty()) {
+            ++s;
+            continue;
+        }
+        if (!s->preamble) g_ini.index.erase(s->name);
+        s = g_ini.sections.erase(s);
+    }
 }
 
 // The section, made at the end when there is none.
@@ -222,8 +257,9 @@ bool check_open(const char* what) {
     return false;
 }
 
-void tell_once(std::set<std::string>& told, const std::string& text) {
-    if (told.insert(g_ini.path).second) show_debug_message(text);
+// Said once per file and run (a new save folder is a new run): that it is damaged, or unreadable.
+void tell_once(const char* what, const std::string& text) {
+    if (file_first_mention(std::string(what) + " " + g_ini.path)) show_debug_message(text);
 }
 
 }  // namespace
@@ -238,7 +274,7 @@ void ini_open(const std::string& name) {
     if (r == FileRead::missing) return;
     if (r == FileRead::not_regular || r == FileRead::failed) {
         g_ini.unreadable = true;
-        tell_once(g_told_unreadable, "ini file " + g_ini.path + " cannot be read: " + why +
+        tell_once("unreadable", "ini file " + g_ini.path + " cannot be read: " + why +
                                          "; it is left as it is and nothing is saved to it");
         return;
     }
@@ -256,9 +292,9 @@ void ini_open(const std::string& name) {
     g_ini.cut = r == FileRead::too_large;
     g_ini.text = std::move(text);
     if (r == FileRead::too_large) {
-        tell_once(g_told_damaged, "ini file " + g_ini.path + " is " + why + ": only that much of it is read");
+        tell_once("damaged", "ini file " + g_ini.path + " is " + why + ": only that much of it is read");
     } else {
-        tell_once(g_told_damaged, "ini file " + g_ini.path + " is damaged: " + std::to_string(damaged) +
+        tell_once("damaged", "ini file " + g_ini.path + " is damaged: " + std::to_string(damaged) +
                                       " line(s) cannot be read, the first at line " +
                                       std::to_string(first_damaged) + "; the rest is read");
     }
@@ -266,15 +302,19 @@ void ini_open(const std::string& name) {
 
 std::string ini_close() {
     if (!check_open("ini_close")) return {};
+    const bool save = g_ini.changed && !g_ini.unreadable && !file_save_refused(g_ini.path);
+    if (save && g_ini.cut) keep_only_asked();
     std::string text = serialize();
-    if (g_ini.changed) {
-        if (g_ini.unreadable) {
-            // Said when it was opened.
-        } else if (g_ini.damaged && !keep_damaged_copy()) {
-            // Nothing is lost: the damaged file stays as it was.
-        } else {
-            file_write_all(g_ini.path, text);  // reports its own failure
-        }
+    if (!save) {
+        // Nothing to save, or said already: unreadable when it was opened, else just now.
+    } else if (text.size() > kIniLimit) {
+        // It would read back cut, as a damaged file: the file stays as it was.
+        show_debug_message("ini file " + g_ini.path + " would grow larger than " + std::to_string(kIniLimit) +
+                           " bytes: the change is not saved");
+    } else if (g_ini.damaged && !keep_damaged_copy()) {
+        // Nothing is lost: the damaged file stays as it was.
+    } else if (file_write_all(g_ini.path, text) && g_ini.cut) {  // reports its own failure
+        g_asked.erase(g_ini.path);
     }
     g_ini = IniFile{};
     return text;
@@ -284,13 +324,13 @@ bool ini_is_open() { return g_ini.open; }
 
 std::string ini_read_string(const std::string& section, const std::string& key, const std::string& def) {
     if (!check_open("ini_read_string")) return def;
-    const Entry* k = find_key(find_section(section), key);
+    const Entry* k = asked_key(section, key);
     return k ? k->value : def;
 }
 
 double ini_read_real(const std::string& section, const std::string& key, double def) {
     if (!check_open("ini_read_real")) return def;
-    const Entry* k = find_key(find_section(section), key);
+    const Entry* k = asked_key(section, key);
     return k ? rt::real(k->value) : def;
 }
 
@@ -302,6 +342,7 @@ void ini_write_string(const std::string& section, const std::string& key, const 
         return;
     }
     const std::string v = strip_breaks(value);
+    note_asked(s, k);
     Section& sec = section_for_writing(s);
     if (Entry* existing = find_key(&sec, k)) {
         if (existing->value == v) return;
@@ -321,7 +362,7 @@ bool ini_section_exists(const std::string& section) {
 }
 
 bool ini_key_exists(const std::string& section, const std::string& key) {
-    return check_open("ini_key_exists") && find_key(find_section(section), key) != nullptr;
+    return check_open("ini_key_exists") && asked_key(section, key) != nullptr;
 }
 
 void ini_key_delete(const std::string& section, const std::string& key) {

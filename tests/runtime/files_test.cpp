@@ -197,6 +197,64 @@ TEST_F(Files, ASaveWritesThroughALinkAndKeepsTheMode) {
     EXPECT_TRUE(std::filesystem::is_symlink(path("later.ini")));
 }
 
+// A file the player made read-only is theirs to keep as it is: a save leaves its bytes, mode
+// and owner alone, fails, and says once that nothing saved to it is kept. The owner's write
+// permission decides, so this holds when the game runs as root too, who could write it.
+TEST_F(Files, AReadOnlyFileIsLeftAlone) {
+    std::filesystem::create_directory(path("real"));
+    const struct {
+        const char* name;  // saved under this name
+        const char* file;  // the file it names
+        mode_t mode;
+    } cases[] = {
+        {"settings.ini", "settings.ini", 0444},
+        {"profile.ini", "profile.ini", 0400},
+        {"run.ini", "run.ini", 0555},
+        {"link.ini", "real/linked.ini", 0440},  // through a link, the target's mode counts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(rt::file_write_all(c.file, "[mine]\r\n"));
+        ASSERT_EQ(chmod(path(c.file).c_str(), c.mode), 0);
+        if (std::string(c.name) != c.file) std::filesystem::create_symlink(c.file, path(c.name));
+        struct stat before {};
+        ASSERT_EQ(stat(path(c.file).c_str(), &before), 0);
+        std::vector<std::string> lines;
+        rt::debug_set_sink([&lines](std::string_view l) { lines.emplace_back(l); });
+        EXPECT_TRUE(rt::file_save_refused(c.name));
+        EXPECT_FALSE(rt::file_write_all(c.name, "[changed]\r\n"));
+        EXPECT_FALSE(rt::file_write_all(c.name, "[changed again]\r\n"));
+        rt::debug_set_sink(nullptr);
+        std::string text;
+        ASSERT_TRUE(rt::file_read_all(c.name, text));
+        EXPECT_EQ(text, "[mine]\r\n");
+        struct stat after {};
+        ASSERT_EQ(stat(path(c.file).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("cannot save " + path(c.file) + ": it is read-only"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("nothing the game saves to it is kept"), std::string::npos) << lines[0];
+        if (std::string(c.name) != c.file) EXPECT_TRUE(std::filesystem::is_symlink(path(c.name)));
+    }
+    EXPECT_EQ(listing(), "link.ini profile.ini real run.ini settings.ini");
+
+    // A file its owner may write is saved as before, keeping its mode, and its owner where we
+    // may give it (as root: a run as root must not leave a file its player cannot save).
+    ASSERT_TRUE(rt::file_write_all("open.ini", "old"));
+    ASSERT_EQ(chmod(path("open.ini").c_str(), 0640), 0);
+    const bool root = geteuid() == 0;
+    if (root) ASSERT_EQ(chown(path("open.ini").c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(rt::file_save_refused("open.ini"));
+    ASSERT_TRUE(rt::file_write_all("open.ini", "new"));
+    struct stat st {};
+    ASSERT_EQ(stat(path("open.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, root ? 65534u : geteuid());
+    EXPECT_EQ(st.st_gid, root ? 65534u : getegid());
+}
+
 // A temporary file left by a crash, under the very name a later run would pick (a process id
 // repeats in containers), never blocks a save: another name is taken, and the leftovers of runs
 // that are gone are removed. A fresh one of a live program sharing the folder is left alone.

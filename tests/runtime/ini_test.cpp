@@ -298,18 +298,77 @@ TEST_F(Ini, NoCopyNoRewrite) {
     EXPECT_EQ(read("d.ini"), damaged);
 }
 
-// Far past any size of ours: the start is read as a damaged file, and a save keeps the whole
-// file aside before it writes what was read.
-TEST_F(Ini, AnOversizeFileReadsItsStartAndIsKeptWhole) {
-    std::string big = "[s]\r\nk=\"v\"\r\n";
-    while (big.size() <= (17u << 20)) big += "[pad" + std::to_string(big.size()) + "]\r\nx=\"" + std::string(100, 'p') + "\"\r\n";
+// Far past any size of ours: the start is read as a damaged file. A save keeps the whole file
+// aside, once, and writes what the game can use of it: the keys it asked for or wrote while the
+// file was open, now or earlier in the run. So the file reads whole afterwards: later saves keep
+// no further copies and write a few bytes, not the file's size again.
+TEST_F(Ini, AnOversizeFileKeepsWhatTheGameAskedForAndOneCopy) {
+    // Unquoted values and LF line ends: written back as they stand, they would come out larger.
+    std::string big = "; my settings\n[graphics]\nscale=2\nfullscreen=false\n[audio]\nmusic=50\nsounds=70\n[pad]\n";
+    while (big.size() <= (17u << 20)) big += "k" + std::to_string(big.size()) + "=" + std::string(100, 'p') + "\n";
     ASSERT_TRUE(rt::file_write_all("big.ini", big));
-    rt::ini_open("big.ini");
-    EXPECT_EQ(rt::ini_read_string("s", "k", "-"), "v");
-    rt::ini_write_string("s", "k", "w");
+    capture();
+    rt::ini_open("big.ini");  // the start-up reads
+    EXPECT_EQ(rt::ini_read_string("graphics", "scale", "-"), "2");
+    EXPECT_EQ(rt::ini_read_real("graphics", "fullscreen", -1), 0);
+    EXPECT_FALSE(rt::ini_key_exists("graphics", "missing"));
     rt::ini_close();
-    EXPECT_EQ(read("big.ini.damaged-1"), big);
-    EXPECT_LT(read("big.ini").size(), 17u << 20);
+    EXPECT_EQ(listing(), "big.ini") << "reading writes nothing";
+    rt::ini_open("big.ini");  // a change
+    rt::ini_write_string("audio", "music", "60");
+    rt::ini_close();
+    EXPECT_EQ(listing(), "big.ini big.ini.damaged-1");
+    EXPECT_TRUE(read("big.ini.damaged-1") == big);  // compared whole, so a failure prints no 17 MB
+    const std::string small = "[graphics]\r\nscale=\"2\"\r\nfullscreen=\"false\"\r\n[audio]\r\nmusic=\"60\"\r\n";
+    EXPECT_EQ(read("big.ini").size(), small.size());
+    EXPECT_EQ(read("big.ini").substr(0, 200), small);
+
+    rt::ini_open("big.ini");  // sound now
+    EXPECT_EQ(rt::ini_read_string("graphics", "scale", "-"), "2");
+    rt::ini_write_string("audio", "sounds", "80");
+    rt::ini_close();
+    EXPECT_EQ(listing(), "big.ini big.ini.damaged-1");
+    EXPECT_EQ(read("big.ini"), small + "sounds=\"80\"\r\n");
+    int said = 0;
+    for (const std::string& l : lines_) said += l.find("is larger than") != std::string::npos;
+    EXPECT_EQ(said, 1);
+}
+
+// A file just within the size a file is read whole at: a change that would carry it past that
+// size is not saved (it would read back cut, as a damaged file), and says so.
+TEST_F(Ini, ASaveThatWouldPassTheSizeLimitIsRefused) {
+    std::string near = "[s]\n";
+    while (near.size() < (16u << 20) - 200) near += "k" + std::to_string(near.size()) + "=" + std::string(100, 'p') + "\n";
+    ASSERT_TRUE(rt::file_write_all("near.ini", near));
+    capture();
+    rt::ini_open("near.ini");
+    rt::ini_write_string("s", "k", "v");
+    rt::ini_close();
+    EXPECT_EQ(listing(), "near.ini");
+    EXPECT_TRUE(read("near.ini") == near);
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_NE(lines_[0].find("the change is not saved"), std::string::npos) << lines_[0];
+}
+
+// A file made read-only, damaged or not, is left as it is, with no copy kept beside it; the
+// change is said not to be saved.
+TEST_F(Ini, AReadOnlyFileIsNotSaved) {
+    for (const std::string text : {"[s]\r\nk=\"v\"\r\n", "[s]\r\nk=\"v\"\r\njunk\r\n"}) {
+        ASSERT_TRUE(rt::file_write_all("ro.ini", text));
+        ASSERT_EQ(chmod(path("ro.ini").c_str(), 0444), 0);
+        lines_.clear();
+        capture();
+        rt::ini_open("ro.ini");
+        rt::ini_write_string("s", "k", "new");
+        rt::ini_close();
+        EXPECT_EQ(read("ro.ini"), text);
+        EXPECT_EQ(listing(), "ro.ini");
+        bool said = false;
+        for (const std::string& l : lines_) said |= l.find("read-only") != std::string::npos;
+        EXPECT_TRUE(said);
+        ASSERT_EQ(chmod(path("ro.ini").c_str(), 0644), 0);
+        rt::save_folder_set(folder_);  // a new run: said again
+    }
 }
 
 // Many sections and keys: every lookup finds the right entry, and a save writes them all back
