@@ -72,10 +72,15 @@ inline bool label_is_small(const std::string& text) {
 }
 
 // True when the rows of a menu line at y show exactly the text, centred on the screen (a label
-// too wide for the menu font in the small font, in the middle of the row).
+// too wide for the menu font in the small font, in the middle of the row, as the menus place it).
 inline bool shows_text(const Picture& p, const std::string& text, int y) {
     const bool small = label_is_small(text);
-    const Pixels want = small ? text_pixels(text, p.width / 2, y + 6, rt::fa_center, 0)
+    int drop = 0;
+    if (small) {
+        rt::draw_set_font(0);
+        drop = (menu_line - rt::string_height("Q")) / 2;
+    }
+    const Pixels want = small ? text_pixels(text, p.width / 2, y + drop, rt::fa_center, 0)
                               : text_pixels(text, p.width / 2, y);
     return !want.empty() && white_pixels(p, y, y + menu_line - 1) == want;
 }
