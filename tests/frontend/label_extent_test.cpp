@@ -86,18 +86,6 @@ class LabelExtent : public menutest::MenuWorld {
         }
         return nullptr;
     }
-    // A player of another machine in a slot, with its trip times.
-    static void remote(int slot, const std::string& alias, double rtt, double mtt) {
-        dp_player_ref p = dp_player_create();
-        p->uid = 77;
-        p->alias = alias;
-        g_dp_player_list.at(static_cast<size_t>(slot)) = p;
-        auto link = std::make_shared<dp_link>();
-        link->uid = 77;
-        link->rtt = rtt;
-        link->mtt = mtt;
-        g_dp_net_current_list = {link};
-    }
 };
 
 TEST_F(LabelExtent, OptionsInEverySchemeAndVolume) {
