@@ -25,9 +25,9 @@ constexpr double down_speed = 1.2;  // with the drift: 1 pixel per step
 constexpr double drift = 0.2;
 constexpr int ctl_up = 2, ctl_down = 3, ctl_back = 9;
 
-// Everyone the project's history names as its authors.
+// The game is the work of its project's team, named as a team: the same line under every role.
 const char* const project = "The Firepit project";
-const char* const authors = "Seed 0b9a604d maintainers";
+const char* const authors = "The Firepit developers";
 
 }  // namespace
 

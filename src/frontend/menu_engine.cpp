@@ -19,6 +19,7 @@
 #include "runtime/draw.h"
 #include "runtime/real.h"
 #include "runtime/room.h"
+#include "runtime/strings.h"
 #include "runtime/system.h"
 #include "runtime/world.h"
 
@@ -53,7 +54,59 @@ bool text_set(const std::string& s) {
     return !s.empty();
 }
 
+// A text drawn across the screen keeps this many pixels clear at either edge.
+constexpr int edge = 2;
+
+// Measured in the font without touching the text state stack: the font is put back at once.
+bool fits(const std::string& text, int font) {
+    const int was = rt::draw_get_font();
+    rt::draw_set_font(font);
+    const bool ok = rt::string_width(text) <= rt::room_width() - 2 * edge;
+    rt::draw_set_font(was);
+    return ok;
+}
+
+// The text as the engine shows the item: a selected selector between arrows, a selected text
+// field with its caret.
+std::string decorated(const std::string& text, int kind, bool selected, bool caret_shown) {
+    if (!selected) return text;
+    if (kind == item_selector) return "< " + text + " >";
+    if (kind == item_textfield) return text + (caret_shown ? caret_on : caret_off);
+    return text;
+}
+
+// A label or caption over its black copy `drop` pixels lower, in the menu font; one too wide
+// for the screen in the small font instead, in the middle of the menu font's row.
+void draw_label(double x, double y, const std::string& text, int colour, double drop, double h) {
+    const int was = rt::draw_get_font();
+    if (!fits(text, was)) {
+        rt::draw_set_font(fnt_small);
+        y += std::floor((h - rt::string_height("Q")) / 2);
+    }
+    rt::draw_set_colour(rt::c_black);
+    rt::draw_text(x, y + drop, text);
+    rt::draw_set_colour(colour);
+    rt::draw_text(x, y, text);
+    rt::draw_set_font(was);
+}
+
 }  // namespace
+
+std::string menu_label_fit(const MetaMenu& self, const std::string& head, const std::string& name,
+                           const std::string& tail, bool keep_end) {
+    const int kind = static_cast<int>(std::trunc(self.menu_type));
+    const auto shown = [&](const std::string& n) {
+        return decorated(head + n + tail, kind, self.menu_selected, true);
+    };
+    if (fits(shown(name), fnt_small)) return head + name + tail;
+    const int length = rt::string_length(name);
+    for (int keep = length - 1; keep > 0; --keep) {
+        const std::string cut = keep_end ? "..." + rt::string_copy(name, length - keep + 1, keep)
+                                         : rt::string_copy(name, 1, keep) + "...";
+        if (fits(shown(cut), fnt_small)) return head + cut + tail;
+    }
+    return head + "..." + tail;
+}
 
 void menu_page_register(int id, menu_page page) {
     if (id >= 0 && id < static_cast<int>(g_pages.size())) g_pages[static_cast<size_t>(id)] = page;
@@ -136,27 +189,16 @@ void scrMenuHandle(MetaMenu& self, int page_id) {
         self.menu_selected = rt::eq(i, sel);
         self.menu_color = col;
         std::string text = page(self, i, 0).text;
-        if (self.menu_selected) {
-            self.curr_type = static_cast<int>(std::trunc(self.menu_type));
-            if (self.curr_type == item_textfield) {
-                const bool on = rt::fmod(g_dp_current_time - self.menu_caret, 1400) < 700;
-                text += on ? caret_on : caret_off;
-            } else if (self.curr_type == item_selector) {
-                text = "< " + text + " >";
-            }
-        }
-        rt::draw_set_colour(rt::c_black);
-        rt::draw_text(self.menu_x, *self.menu_y + 1, text);
-        rt::draw_set_colour(self.menu_color);
-        rt::draw_text(self.menu_x, *self.menu_y, text);
+        const int kind = static_cast<int>(std::trunc(self.menu_type));
+        if (self.menu_selected) self.curr_type = kind;
+        const bool on = rt::fmod(g_dp_current_time - self.menu_caret, 1400) < 700;
+        text = decorated(text, kind, self.menu_selected, on);
+        draw_label(self.menu_x, *self.menu_y, text, self.menu_color, 1, h);
         *self.menu_y += h;
     }
 
     if (text_set(self.menu_caption)) {
-        rt::draw_set_colour(rt::c_black);
-        rt::draw_text(self.menu_x, 14, self.menu_caption);
-        rt::draw_set_colour(rt::c_white);
-        rt::draw_text(self.menu_x, 12, self.menu_caption);
+        draw_label(self.menu_x, 12, self.menu_caption, rt::c_white, 2, h);
     }
     if (text_set(self.menu_hint)) {
         rt::draw_set_colour(rt::c_white);

@@ -13,6 +13,8 @@
 //   (i, ±1)  selector i stepped left or right
 #pragma once
 
+#include <string>
+
 class MetaMenu;
 
 // Item kinds (`menu_type`).
@@ -29,3 +31,10 @@ bool scrMenuChange(MetaMenu& self, int page);
 // Replaces the menu object by a new instance of obj at its place; the new instance's id. An
 // object this build lacks leaves the menu as it is (rt::noone).
 int scrMenuTransit(MetaMenu& self, int obj);
+
+// The label head + name + tail for the item being labelled (its kind set), as it fits on the
+// screen: an item too wide for the menu font is written in the small font, and where even that
+// is too wide the name is cut and "..." stands for the rest (for the end kept, "..." and the
+// name's end). Only the label is cut: the name stays as it is.
+std::string menu_label_fit(const MetaMenu& self, const std::string& head, const std::string& name,
+                           const std::string& tail, bool keep_end = false);

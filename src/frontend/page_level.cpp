@@ -26,6 +26,14 @@ namespace {
 constexpr int level_count = 3;
 constexpr int grey = 8421504;
 
+// The item list starts here; the picture and the first item's line stand above it, so that the
+// rows under the picture end at y 136: the hint line at the bottom and the newest chat line
+// above it stay clear of them on a 240 x 160 screen.
+constexpr double list_y = 64;
+constexpr double picture_up = 32;  // the picture's y above the list, its shadow 2 lower
+constexpr double line_up = 9;      // the first item's line above the list, beside the picture
+constexpr double band_up = 34;     // the band reaches this far above the list over the picture
+
 // The hint line sits at the bottom edge of the screen, under the last item.
 void draw_hint(const std::string& hint) {
     draw_set_text(fnt_small, rt::fa_center, rt::fa_bottom);
@@ -83,8 +91,8 @@ MenuReply scrMenuLevel(MetaMenu& menu, double item, double action) {
             return "";
         }
         draw_hint(level_select_hint(self));
-        self.menu_y = 84;
-        self.menu_frame_y0 = -54 * rt::clamp((*self.menu_y + 18 - uc.menuy) / 18, 0, 1);
+        self.menu_y = list_y;
+        self.menu_frame_y0 = -band_up * rt::clamp((*self.menu_y + 18 - uc.menuy) / 18, 0, 1);
         self.menu_advance = 1;
         if (locked) self.menu_color = grey;
         return 4;
@@ -100,16 +108,16 @@ MenuReply scrMenuLevel(MetaMenu& menu, double item, double action) {
             } else {
                 const int colour = locked ? rt::make_colour_hsv(0, 0, 150) : rt::c_white;
                 const double y = *self.menu_y;
-                rt::draw_sprite_ext(spr_level_picture, self.level, self.menu_x, y - 50, 2, 2, 0,
-                                    rt::c_black, 1);
-                rt::draw_sprite_ext(spr_level_picture, self.level, self.menu_x, y - 52, 2, 2, 0,
-                                    colour, 1);
+                rt::draw_sprite_ext(spr_level_picture, self.level, self.menu_x,
+                                    y - picture_up + 2, 2, 2, 0, rt::c_black, 1);
+                rt::draw_sprite_ext(spr_level_picture, self.level, self.menu_x, y - picture_up,
+                                    2, 2, 0, colour, 1);
                 if (locked) {
-                    rt::draw_sprite_ext(spr_level_lock, 0, self.menu_x, y - 52, 2, 2, 0,
+                    rt::draw_sprite_ext(spr_level_lock, 0, self.menu_x, y - picture_up, 2, 2, 0,
                                         rt::c_white, 1);
                 }
                 // The label stands beside the picture, so a selected item's arrows flank it.
-                *self.menu_y -= 29;
+                *self.menu_y -= line_up;
                 self.menu_color = rt::c_white;
                 return "        ";
             }
@@ -119,7 +127,7 @@ MenuReply scrMenuLevel(MetaMenu& menu, double item, double action) {
                 uc.difficulty = cycle(uc.difficulty + action, 2, modes + 2);
                 return "";
             }
-            *self.menu_y += 29;
+            *self.menu_y += line_up;
             if (uc.difficulty == 3 && uc.official > 0.5) {
                 rt::draw_sprite(spr_official, self.image_index, self.menu_x + 70,
                                 *self.menu_y - 1);

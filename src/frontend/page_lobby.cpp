@@ -61,8 +61,9 @@ std::string slot_item(MetaMenu& self, double k, double action, bool online, bool
     if (dp_player_is_remote(k)) {
         self.menu_type = server ? item_button : item_inactive;
         if (action > 0.5 && server) dp_player_drop(k);
-        return head + dp_player_get_alias(k) + " (" + latency(k) +
-               (server && self.menu_selected ? "; kick?" : "") + ")";
+        return menu_label_fit(self, head, dp_player_get_alias(k),
+                              " (" + latency(k) +
+                                  (server && self.menu_selected ? "; kick?" : "") + ")");
     }
     self.menu_type = item_selector;
     const double schemes = menu_scheme_count();
@@ -84,7 +85,8 @@ std::string slot_item(MetaMenu& self, double k, double action, bool online, bool
         return "";
     }
     const std::string name = menu_scheme_name(scheme_multi.get(k));
-    return head + (online ? "You (" + name + ")" : name);
+    return online ? menu_label_fit(self, head + "You (", name, ")")
+                  : menu_label_fit(self, head, name, "");
 }
 
 std::string start_item(double action) {

@@ -38,7 +38,7 @@ std::string port_field(MetaMenu& self, double& port, double action) {
     } else if (action > 0.5) {
         port = rt::real(rt::keyboard_string());
     }
-    return "Port: " + rt::string(port);
+    return menu_label_fit(self, "Port: ", rt::string(port), "", true);
 }
 
 void host_start(MultiMenu& self) {
@@ -112,7 +112,7 @@ MenuReply scrMenuJoin(MetaMenu& menu, double item, double action) {
             } else if (action > 0.5) {
                 self->join_url = rt::keyboard_string();
             }
-            return "Address: " + self->join_url;
+            return menu_label_fit(*self, "Address: ", self->join_url, "", true);
         case 1: return port_field(*self, self->join_port, action);
         case 2:
             if (action > 0.5) join_connect(*self);

@@ -97,7 +97,7 @@ MenuReply scrMenuOptions(MetaMenu& menu, double item, double action) {
         case 4:
             self->menu_type = item_selector;
             if (step) scheme_step(action);
-            return "CONTROLS: " + menu_scheme_name(scheme_single);
+            return menu_label_fit(*self, "CONTROLS: ", menu_scheme_name(scheme_single), "");
         case 5:
             if (action > 0.5) {
                 self->reset_in -= 1;

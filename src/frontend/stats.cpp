@@ -28,7 +28,7 @@ constexpr int page_count = 4;
 constexpr double unlocks_count_y = 53;  // under the page title, over the marker
 
 // Controls of the local player in slot 0.
-constexpr int ctl_left = 0, ctl_right = 1, ctl_confirm = 8, ctl_back = 9;
+constexpr int ctl_left = 0, ctl_right = 1, ctl_restart = 5, ctl_confirm = 8, ctl_back = 9;
 
 const char* const page_titles[page_count] = {"<GENERAL>", "<SCORES>", "<ENEMIES>", "<UNLOCKS>"};
 
@@ -101,7 +101,11 @@ void StatsNew::on_step() {
         instance_destroy();
         // The rest of the step still runs: a Confirm in the same step still counts.
     }
-    if (rt::eq(select, 3) && rt::truthy(dp_button_pressed(0, ctl_confirm))) {
+    // The page's hint promises "z/enter": here alone the Restart control (Enter and Z by
+    // default) changes the character as Confirm does; both in one step count once.
+    const bool change = rt::truthy(dp_button_pressed(0, ctl_confirm)) ||
+                        rt::truthy(dp_button_pressed(0, ctl_restart));
+    if (rt::eq(select, 3) && change) {
         if (rt::eq(canpress, 1)) {
             scrSound(snd_menu_confirm);
             scrCharSwitch(dar, char_);

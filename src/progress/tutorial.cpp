@@ -24,6 +24,9 @@ namespace {
 
 constexpr double checkpoint = 3;  // crates an attempt resumes at after a death
 constexpr double goal = 10;
+// Once the Restart control may start the room again after a death, the room says which key
+// does it, under the hint in the hint's own look (Restart is Enter and Z by default).
+constexpr const char* restart_hint = "Z/Enter restarts.";
 
 double crates() {
     return rt::field<BackCont>(&BackCont::crates);
@@ -124,6 +127,7 @@ void TutorialDirector::on_draw() {
     // Once completed it stays so: the step that closes the completion box leaves no box and no
     // player, and a restart asked for then would cancel the way back to the main menu.
     if (rt::instance_exists(obj_TutWin)) completed = 1;
+    bool restart_ready = false;
     if (rt::instance_exists(obj_Player) || rt::instance_exists(obj_VersusMode) ||
         rt::instance_exists(obj_KatanaMode) || rt::eq(completed, 1)) {
         draw_set_text(fnt_large, rt::fa_center, rt::fa_middle);
@@ -139,7 +143,8 @@ void TutorialDirector::on_draw() {
         }
         gameover += 1;
         const double wait = rt::string_length("GAME OVER#crates: " + rt::string(c));
-        if (rt::gt(gameover, wait) && rt::truthy(dp_button_check(0, 5))) rt::room_restart();
+        restart_ready = rt::gt(gameover, wait);
+        if (restart_ready && rt::truthy(dp_button_check(0, 5))) rt::room_restart();
     }
     draw_set_text(fnt_small, rt::fa_center, rt::fa_middle);
     rt::draw_set_colour(rt::c_black);
@@ -147,6 +152,7 @@ void TutorialDirector::on_draw() {
                      tutorial_hint(goal_reached(), c, angry, enemymax,
                                    rt::instance_number(obj_enemy)),
                      1, 0.4);
+    if (restart_ready) draw_text_shadow(cx, 96, restart_hint, 1, 0.4);
     draw_reset_text();
     draw_shadows();
 }

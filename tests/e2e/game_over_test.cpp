@@ -81,7 +81,7 @@ TEST_P(SingleRun, EachModeEndsInThePitWithTheEarnedWeaponsAndStartsAgain) {
         ASSERT_EQ(o.status, 0) << o.err;
         ASSERT_TRUE(ran_to_the_end());
 
-        EXPECT_TRUE(e2e::shows_text_between(picture(on_play), "MODE: " + std::string(modes[mode]), 90,
+        EXPECT_TRUE(e2e::shows_text_between(picture(on_play), "MODE: " + std::string(modes[mode]), 76,
                                        110));
         EXPECT_TRUE(shows_a_box(picture(walk + box_after)));
         EXPECT_TRUE(shows_a_box(picture(walk + closes_after + 30))) << "the first unlock's box";

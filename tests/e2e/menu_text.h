@@ -62,9 +62,26 @@ inline Pixels text_pixels(const std::string& text, int x, int y, int halign = rt
     return out;
 }
 
-// True when the rows of a menu line at y show exactly the text, centred on the screen.
+// Whether the menus write that label in the small font: they do where the menu font's line
+// would not fit on the screen with two pixels to spare at each edge.
+inline bool label_is_small(const std::string& text) {
+    static const bool fonts_loaded = rt::assets_load_fonts().empty();
+    if (!fonts_loaded) return false;
+    rt::draw_set_font(menu_font);
+    return rt::string_width(text) > rt::framebuffer_w - 4;
+}
+
+// True when the rows of a menu line at y show exactly the text, centred on the screen (a label
+// too wide for the menu font in the small font, in the middle of the row, as the menus place it).
 inline bool shows_text(const Picture& p, const std::string& text, int y) {
-    const Pixels want = text_pixels(text, p.width / 2, y);
+    const bool small = label_is_small(text);
+    int drop = 0;
+    if (small) {
+        rt::draw_set_font(0);
+        drop = (menu_line - rt::string_height("Q")) / 2;
+    }
+    const Pixels want = small ? text_pixels(text, p.width / 2, y + drop, rt::fa_center, 0)
+                              : text_pixels(text, p.width / 2, y);
     return !want.empty() && white_pixels(p, y, y + menu_line - 1) == want;
 }
 

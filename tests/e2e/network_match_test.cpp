@@ -105,8 +105,8 @@ TEST_F(NetworkMatch, JoinedByNameBothLobbiesShowTheirLabelsAndTheMatchRunsOnBoth
         SCOPED_TRACE(who);
         p = picture(who, level_select);
         EXPECT_TRUE(shows_text(p, "LEVEL SELECT", caption_y));
-        EXPECT_TRUE(shows_text(p, "MODE: normal", 102));
-        EXPECT_TRUE(shows_text(p, "PLAY", 120));
+        EXPECT_TRUE(shows_text(p, "MODE: normal", 82));
+        EXPECT_TRUE(shows_text(p, "PLAY", 100));
         // PLAY: the level, the same on both; Back twice: the main page on both.
         EXPECT_FALSE(shows_text(picture(who, level), "LEVEL SELECT", caption_y));
         EXPECT_TRUE(shows_text(picture(who, main_page), "VARROWICK", caption_y));

@@ -37,6 +37,9 @@ TEST(CreditsText, HasItsThirtyFiveLinesInTheirPlaces) {
                  {33, ""},       {34, ""}, {35, "Everybody else!"}};
     for (const auto& f : fixed) EXPECT_EQ(l[f.line - 1], f.text) << f.line;
     for (int line : {4, 5, 8, 11, 14, 17}) EXPECT_NE(l[line - 1], "") << line;
+    // The roles name the project's team, as a team, and no made-up person.
+    for (int line : {5, 8, 11, 14, 17}) EXPECT_EQ(l[line - 1], "The Firepit developers") << line;
+    EXPECT_EQ(l[3], "The Firepit project");
     for (int line = 21; line <= 32; ++line) EXPECT_NE(l[line - 1], "") << line;
 }
 

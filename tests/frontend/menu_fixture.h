@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "frontend/menu_objects.h"
 #include "game/game_fixture.h"
+#include "lockstep/globals.h"
+#include "lockstep/player.h"
+#include "net/link.h"
+#include "net/lists.h"
 #include "runtime/audio.h"
 #include "runtime/devices.h"
 #include "runtime/graphics_assets.h"
@@ -52,6 +57,18 @@ class MenuWorld : public gametest::GameWorld {
         return p;
     }
     static void quiet() { rt::audio_stop_all(); }
+    // A player of another machine in a slot, with its trip times.
+    static void remote(int slot, const std::string& alias, double rtt, double mtt) {
+        dp_player_ref p = dp_player_create();
+        p->uid = 77;
+        p->alias = alias;
+        g_dp_player_list.at(static_cast<size_t>(slot)) = p;
+        auto link = std::make_shared<dp_link>();
+        link->uid = 77;
+        link->rtt = rtt;
+        link->mtt = mtt;
+        g_dp_net_current_list = {link};
+    }
 };
 
 }  // namespace menutest

@@ -85,6 +85,35 @@ TEST_F(Stats, ConfirmCountsOnlyOnUnlocksAfterTenStepsAndSavesTheCharacterAtOnce)
     EXPECT_EQ(controller()->char_, 1);
 }
 
+// The page's hint reads "z/enter to change character": on UNLOCKS the Restart control (Enter
+// and Z by default) changes it as Confirm does, Enter (both controls at once) once only; on the
+// other pages Z does nothing.
+TEST_F(Stats, ZChangesTheCharacterOnUnlocksAsConfirmDoes) {
+    constexpr int key_z = 90;
+    StatsNew* s = open("[profile]\r\nname=\"Zed\"\r\nchar=\"1\"\r\n");
+    ASSERT_NE(s, nullptr);
+    step(12);
+    for (int page = 0; page < 3; ++page) {
+        press(key_z);
+        EXPECT_EQ(controller()->char_, 1);
+        press(rt::vk_right);
+    }
+    ASSERT_EQ(s->select, 3);
+    press(key_z);
+    EXPECT_EQ(controller()->char_, 2);
+    EXPECT_NE(read("profile.ini").find("char=\"2\""), std::string::npos);
+    press(rt::vk_enter);
+    EXPECT_EQ(controller()->char_, 5);
+    // Z and Enter in one step: one change.
+    rt::devices_key(key_z, true);
+    rt::devices_key(rt::vk_enter, true);
+    step();
+    rt::devices_key(key_z, false);
+    rt::devices_key(rt::vk_enter, false);
+    step();
+    EXPECT_EQ(controller()->char_, -1);
+}
+
 TEST_F(Stats, ConfirmOnTheOtherPagesDoesNothing) {
     StatsNew* s = open("[profile]\r\nname=\"Zed\"\r\nchar=\"2\"\r\n");
     step(12);

@@ -3,7 +3,11 @@
 // preselecting the next challenge.
 #include "progress/challenge_select.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "challenges_fixture.h"
+#include "runtime/draw.h"
 #include "runtime/strings.h"
 
 namespace progresstest {
@@ -127,6 +131,36 @@ TEST_F(SelectScreen, LockedChallengesShowTheirLock) {
     press(rt::vk_right);
     EXPECT_EQ(screen()->level, 3);
     EXPECT_GT(screen()->level, uc().challengemax) << "shown as LOCKED";
+}
+
+// A locked icon shows its padlock beside the number, not over it: the number's black pixels and
+// the lock's dark ones never touch, and both are there.
+TEST_F(SelectScreen, ALockedIconKeepsItsNumberAndItsLockApart) {
+    rt::renderer_set_rasterize(true);
+    enter_select({}, 1, 1);
+    step(2);
+    // Challenge 2, locked, stands 80 pixels right of the selected one at (120, 80).
+    const std::uint32_t* px = rt::framebuffer_pixels();
+    const auto rgb = [&](int x, int y) { return px[y * 240 + x] & 0xFFFFFF; };
+    constexpr std::uint32_t lock = 0x443a3a;  // 3a3a44 as the framebuffer's bytes R G B
+    int x0 = 240, x1 = -1, y0 = 160, y1 = -1, locks = 0;
+    for (int y = 60; y < 110; ++y) {
+        for (int x = 180; x < 220; ++x) {
+            if (rgb(x, y) == 0) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+        }
+    }
+    ASSERT_GE(x1, 0) << "no number drawn";
+    for (int y = 60; y < 110; ++y) {
+        for (int x = 180; x < 220; ++x) {
+            if (rgb(x, y) != lock) continue;
+            ++locks;
+            EXPECT_FALSE(x >= x0 - 1 && x <= x1 + 1 && y >= y0 - 1 && y <= y1 + 1)
+                << "lock at " << x << "," << y;
+        }
+    }
+    EXPECT_GT(locks, 20);
 }
 
 struct CarrierCase {

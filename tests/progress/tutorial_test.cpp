@@ -6,6 +6,7 @@
 #include "game/player.h"
 #include "levels/crates.h"
 #include "levels/enemies.h"
+#include "runtime/draw.h"
 
 namespace progresstest {
 namespace {
@@ -100,6 +101,37 @@ TEST_F(Tutorial, DyingBeforeTheCheckpointStartsAgainAtZero) {
     die_and_restart();
     EXPECT_EQ(crates(), 0);
     EXPECT_EQ(count<playtut>(), 1) << "a fresh marker for this attempt";
+}
+
+// After a death the room waits for Restart: once the key works, the room says which it is, in
+// black under the hint (room y 96, screen y 86 through the view at (10, 10)); not before.
+TEST_F(Tutorial, AfterADeathTheRoomNamesTheRestartKeyOnceItWorks) {
+    const auto key_line = [] {
+        const std::uint32_t* px = rt::framebuffer_pixels();
+        int n = 0;
+        for (int y = 82; y <= 90; ++y) {
+            for (int x = 70; x < 170; ++x) n += (px[y * 240 + x] & 0xFFFFFF) == 0;
+        }
+        return n;
+    };
+    rt::renderer_set_rasterize(true);
+    enter_tutorial();
+    step(3);
+    set_crates(1);
+    rt::instance_destroy(obj_Player);
+    step(3);
+    EXPECT_EQ(key_line(), 0);
+    EXPECT_EQ(rt::room(), rm_tutorial);
+    // "GAME OVER#crates: 1" has 19 letters: from the 20th Draw after the death the key works.
+    step(15);
+    EXPECT_EQ(key_line(), 0);
+    step(3);
+    ASSERT_FALSE(rt::instance_exists(obj_Player)) << "the room started again by itself";
+    EXPECT_GT(key_line(), 20);
+    tap(dp_button_restart);
+    step(2);
+    EXPECT_TRUE(rt::instance_exists(obj_Player));
+    EXPECT_EQ(key_line(), 0);
 }
 
 TEST_F(Tutorial, DyingPastTheCheckpointResumesAtThree) {
