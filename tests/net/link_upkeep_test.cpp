@@ -7,11 +7,6 @@
 namespace linktest {
 namespace {
 
-Bytes le32(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-            static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-}
-
 Bytes resend_from(std::uint32_t q) {
     Bytes d{172};
     const Bytes n = le32(q);
