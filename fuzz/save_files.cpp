@@ -30,6 +30,7 @@
 #include "game/window_scale.h"
 #include "net/match.h"
 #include "runtime/audio.h"
+#include "runtime/buffer.h"
 #include "runtime/clock.h"
 #include "runtime/debug.h"
 #include "runtime/devices.h"
@@ -54,6 +55,25 @@ const char* const kFiles[] = {"profile.ini", "settings.ini", "controls.ini"};
 constexpr const char* kProfile = "[profile]\r\nname=\"Ada\"\r\n";
 constexpr const char* kSettings = "[graphics]\r\nfullscreen=\"false\"\r\nscale=\"2\"\r\n";
 
+// Everything an input made is let go before the next: the game's state, and its save folder.
+// An input that ends holding what it allocated would have the fuzzer look for a leak after
+// every run, a scan of the whole heap that would take most of its time.
+void reset() {
+    rt::world_reset();
+    rt::buffer_delete_all();
+    dp_reset();
+    game_globals_reset();
+    rt::clock_reset();
+    rt::devices_reset();
+    rt::draw_reset_state();
+    rt::audio_reset();
+    rt::window_headless_reset();
+    rt::window_headless_display(1920, 1080);
+    std::error_code ec;
+    if (!g_folder.empty()) std::filesystem::remove_all(g_folder, ec);
+    g_folder.clear();
+}
+
 bool start() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "firepit-fuzz-save-XXXXXX").string();
@@ -77,6 +97,7 @@ bool start() {
     std::string error;
     if (!rt::objects_check(error) || !rt::rooms_load_assets(error) || !rt::rooms_check(error))
         std::abort();
+    reset();
     return true;
 }
 
@@ -158,17 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name = kFiles[target];
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    rt::world_reset();
-    dp_reset();
-    game_globals_reset();
-    rt::clock_reset();
-    rt::devices_reset();
-    rt::draw_reset_state();
-    rt::audio_reset();
-    rt::window_headless_reset();
-    rt::window_headless_display(1920, 1080);
-    std::error_code ec;
-    if (!g_folder.empty()) std::filesystem::remove_all(g_folder, ec);
     g_folder = g_root + "/" + std::to_string(++g_inputs);
     std::filesystem::create_directory(g_folder);
     rt::save_folder_set(g_folder);
@@ -204,5 +214,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (!kept && g_damaged_said) std::abort();  // a damaged file rewritten, its old bytes gone
     }
+    reset();
     return 0;
 }
