@@ -28,8 +28,11 @@ inline constexpr int dp_link_message_max = 1 << 20;
 // back copies of a damaged acknowledgement arrive within moments of it, never this late.
 inline constexpr double dp_link_ack_hold_ms = 10000;
 // The most a link keeps of what it sent (frames and their bytes): a match or a hub session
-// keeps a few seconds' worth, since the other end acknowledges; a link past either bound is
-// one whose other end takes nothing, and it ends rather than grow without end.
+// keeps a few seconds' worth, since the other end acknowledges. A link past either bound lets
+// its oldest acknowledged frames go before their hold is out (a link sending tens of thousands
+// of frames a second holds that many); one still past it holds only frames the other end has
+// not taken, so it is one whose other end takes nothing, and it ends rather than grow without
+// end.
 inline constexpr std::size_t dp_link_kept_max = std::size_t(1) << 18;
 inline constexpr std::int64_t dp_link_kept_bytes_max = std::int64_t(64) << 20;
 

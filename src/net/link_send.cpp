@@ -46,6 +46,31 @@ void make_frames(dp_link& link, int buffer, int offset, int n, std::vector<dp_li
     } while (offset < end);
 }
 
+bool over(std::size_t kept, std::int64_t bytes, std::size_t most, std::int64_t most_bytes) {
+    return kept > most || bytes > most_bytes;
+}
+
+// A link over its bounds first lets go of the oldest frames the other end has acknowledged,
+// though their hold is not out: at a high enough rate the frames held after their
+// acknowledgement alone pass the bounds, and the link is sound. It lets go of an eighth of
+// the bounds more, so a link that stays that fast does so once in many sends.
+void let_go_acknowledged(dp_link& link) {
+    std::size_t kept = link.sent.size() + link.retry.size();
+    if (!over(kept, link.kept_bytes, dp_link_kept_max, dp_link_kept_bytes_max)) return;
+    auto end = link.sent.begin();
+    while (end != link.sent.end() && end->acked_at >= 0 &&
+           over(kept, link.kept_bytes, dp_link_kept_max - dp_link_kept_max / 8,
+                dp_link_kept_bytes_max - dp_link_kept_bytes_max / 8)) {
+        link.kept_bytes -= end->size;
+        const auto sequence = static_cast<std::int64_t>(rt::buffer_peek(*end->buffer, 1, rt::buffer_u32));
+        link.sent_head = std::max(link.sent_head, sequence + 1);
+        dp_link_relpacket_destroy(*end);
+        --kept;
+        ++end;
+    }
+    link.sent.erase(link.sent.begin(), end);
+}
+
 // Hands the frames to the socket in order, as few system calls as it takes, and keeps each (in
 // the sent store when the socket took it, in the retry list when not) unless the link is
 // destroyed. How many the socket took, from the front.
@@ -59,8 +84,10 @@ int hand_over(const dp_link_ref& link, std::vector<dp_link_relpacket>& frames) {
             link->kept_bytes += frames[i].size;
         }
     }
+    if (link->destroyed) return went;
+    let_go_acknowledged(*link);
     const std::size_t kept = link->sent.size() + link->retry.size();
-    if (!link->destroyed && (kept > dp_link_kept_max || link->kept_bytes > dp_link_kept_bytes_max)) {
+    if (over(kept, link->kept_bytes, dp_link_kept_max, dp_link_kept_bytes_max)) {
         // The other end takes nothing: keeping on would hold every frame for ever.
         trace("Closing " + dp_link_print(*link) + ": it keeps " + std::to_string(kept) +
               " frames (" + std::to_string(link->kept_bytes) +

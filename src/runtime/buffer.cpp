@@ -1,13 +1,14 @@
 #include "runtime/buffer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "runtime/debug.h"
-#include "runtime/handles.h"
 
 namespace rt {
 
@@ -21,13 +22,79 @@ struct Buffer {
     int kind = buffer_grow;
     std::size_t pos = 0;  // never past bytes.size(); below it for a wrap buffer
     bool overrun = false;
+    bool live = false;
 };
 
-HandleTable<Buffer> g_buffers;
+// The buffers by handle, in blocks that never move, so making and deleting one allocates
+// nothing once its slot exists: the link layer makes one for every datagram, message and
+// frame. A freed slot keeps the storage of a small buffer for the next one, within a bound on
+// what the free slots keep in all; anything else goes back at once.
+class Table {
+public:
+    Buffer* get(int h) {
+        if (h < 0 || h >= end_) return nullptr;
+        Buffer& b = slot(h);
+        return b.live ? &b : nullptr;
+    }
+    // The lowest free handle, its buffer live and empty.
+    int take() {
+        int h;
+        if (!free_.empty()) {
+            std::pop_heap(free_.begin(), free_.end(), std::greater<int>());
+            h = free_.back();
+            free_.pop_back();
+        } else {
+            if (end_ % kBlock == 0) blocks_.push_back(std::make_unique<Buffer[]>(kBlock));
+            h = end_++;
+        }
+        Buffer& b = slot(h);
+        spare_bytes_ -= b.bytes.capacity();
+        b.live = true;
+        b.kind = buffer_grow;
+        b.pos = 0;
+        b.overrun = false;
+        return h;
+    }
+    void release(int h) {
+        Buffer& b = slot(h);
+        b.live = false;
+        const std::size_t kept = b.bytes.capacity();
+        if (kept > kSpareEach || spare_bytes_ + kept > kSpareAll) {
+            std::vector<std::uint8_t>().swap(b.bytes);
+        } else {
+            b.bytes.clear();
+            spare_bytes_ += kept;
+        }
+        free_.push_back(h);
+        std::push_heap(free_.begin(), free_.end(), std::greater<int>());
+    }
+    void clear() {
+        blocks_.clear();
+        free_.clear();
+        end_ = 0;
+        spare_bytes_ = 0;
+    }
+
+private:
+    static constexpr int kBlock = 1024;
+    static constexpr std::size_t kSpareEach = 2048;
+    static constexpr std::size_t kSpareAll = std::size_t(1) << 20;
+
+    Buffer& slot(int h) {
+        return blocks_[static_cast<std::size_t>(h / kBlock)][static_cast<std::size_t>(h % kBlock)];
+    }
+
+    std::vector<std::unique_ptr<Buffer[]>> blocks_;
+    std::vector<int> free_;  // min-heap of the freed handles below end_
+    int end_ = 0;            // handles from here on were never taken
+    std::size_t spare_bytes_ = 0;  // storage the free slots keep
+};
+
+Table g_buffers;
 int g_live = 0;
 
 Buffer* lookup(int buf) {
-    return handle_get(g_buffers, buf);
+    return g_buffers.get(buf);
 }
 
 Buffer* find(int buf, const char* what) {
@@ -188,11 +255,12 @@ int buffer_create(int size, int kind, int alignment) {
         show_debug_message("buffer_create: unknown kind " + std::to_string(kind) + ", made fixed");
         kind = buffer_fixed;
     }
-    auto b = std::make_unique<Buffer>();
-    b->bytes.assign(static_cast<std::size_t>(size < 1 ? 1 : size), 0);
-    b->kind = kind == buffer_fast ? buffer_fixed : kind;
+    const int h = g_buffers.take();
+    Buffer& b = *g_buffers.get(h);
+    b.bytes.assign(static_cast<std::size_t>(size < 1 ? 1 : size), 0);
+    b.kind = kind == buffer_fast ? buffer_fixed : kind;
     ++g_live;
-    return handle_take(g_buffers, std::move(b));
+    return h;
 }
 
 int buffer_create_from(const std::uint8_t* data, int size) {
@@ -200,20 +268,20 @@ int buffer_create_from(const std::uint8_t* data, int size) {
         show_debug_message("buffer_create: size " + std::to_string(size) + " is too large");
         return -1;
     }
-    auto b = std::make_unique<Buffer>();
+    const int h = g_buffers.take();
+    Buffer& b = *g_buffers.get(h);
     if (size > 0) {
-        b->bytes.assign(data, data + size);
+        b.bytes.assign(data, data + size);
     } else {
-        b->bytes.assign(1, 0);
+        b.bytes.assign(1, 0);
     }
-    b->kind = buffer_grow;
     ++g_live;
-    return handle_take(g_buffers, std::move(b));
+    return h;
 }
 
 void buffer_delete(int buf) {
     if (!find(buf, "buffer_delete")) return;
-    handle_free(g_buffers, buf);
+    g_buffers.release(buf);
     --g_live;
 }
 

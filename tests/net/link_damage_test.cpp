@@ -227,5 +227,54 @@ TEST_F(LinkDamage, ALinkWhoseOtherEndAcknowledgesNothingEndsAtItsBound) {
     rt::buffer_delete(m);
 }
 
+TEST_F(LinkDamage, AFastLinkLetsItsOldestAcknowledgedFramesGoAtItsBound) {
+    // A link sending fast enough holds more acknowledged frames than its bounds allow: it
+    // must not end for it. Its store stands full (the hold of every frame not out); the link
+    // has no socket, so the frame it sends now waits in the retry list and passes the bound.
+    g_dp_debug_warnings = 0;
+    const int m = buffer_of({42});
+    const int frame_size = 1 + msg_data_overhead;
+    struct Case {
+        std::size_t frames;
+        int size;  // of each kept frame
+        std::size_t acknowledged;  // from the oldest
+        std::size_t let_go;  // 0: the link ends
+    };
+    const Case cases[] = {
+        // By frames: an eighth of the bound and one go, so the next sends pass nothing.
+        {dp_link_kept_max, frame_size, dp_link_kept_max, dp_link_kept_max / 8 + 1},
+        // By bytes: frames of a 1024th of the bytes bound each.
+        {1024, static_cast<int>(dp_link_kept_bytes_max / 1024), 1024, 129},
+        // None acknowledged: the other end takes nothing, and the link ends.
+        {dp_link_kept_max, frame_size, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const dp_link_ref fast = dp_link_create(std::nullopt, "127.0.0.1", 9);
+        for (std::size_t i = 0; i < c.frames; ++i) {
+            const int frame = rt::buffer_create(msg_data_overhead);
+            rt::buffer_poke(frame, 1, rt::buffer_u32, static_cast<double>(i));
+            fast->sent.push_back({frame, c.size, i < c.acknowledged ? 0.0 : -1.0});
+        }
+        fast->kept_bytes = static_cast<std::int64_t>(c.frames) * c.size;
+        fast->send_sequence = static_cast<std::int64_t>(c.frames);
+        fast->acked_through = static_cast<std::int64_t>(c.acknowledged);
+        EXPECT_FALSE(dp_link_send(fast, m, 1));
+        if (c.let_go == 0) {
+            EXPECT_TRUE(fast->destroyed) << c.acknowledged;
+            continue;
+        }
+        ASSERT_FALSE(fast->destroyed) << c.frames;
+        EXPECT_EQ(fast->sent.size(), c.frames - c.let_go);
+        EXPECT_EQ(fast->sent_head, static_cast<std::int64_t>(c.let_go));
+        EXPECT_EQ(rt::buffer_peek(*fast->sent.front().buffer, 1, rt::buffer_u32),
+                  static_cast<double>(c.let_go));
+        EXPECT_EQ(fast->retry.size(), 1u);
+        EXPECT_EQ(fast->kept_bytes,
+                  static_cast<std::int64_t>(c.frames - c.let_go) * c.size + frame_size);
+        dp_link_destroy(fast);
+    }
+    rt::buffer_delete(m);
+}
+
 }  // namespace
 }  // namespace linktest

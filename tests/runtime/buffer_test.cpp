@@ -239,6 +239,41 @@ TEST_F(Buffers, BadHandlesAreHarmless) {
     EXPECT_EQ(make(1, rt::buffer_grow), b);
 }
 
+TEST_F(Buffers, AFreedHandleIsTakenAgainClean) {
+    // Over more buffers than one block of the table holds: the lowest free handle comes back
+    // first, and a buffer made where another was freed has nothing of it (bytes, size,
+    // position, kind, overrun flag), whether made empty or from bytes.
+    std::vector<int> all;
+    for (int i = 0; i < 1500; ++i) all.push_back(make(8, rt::buffer_grow));
+    for (int freed : {1200, 3}) {
+        rt::buffer_delete(all[static_cast<std::size_t>(freed)]);
+        std::erase(made_, all[static_cast<std::size_t>(freed)]);
+    }
+    const int full = make(4, rt::buffer_fixed);
+    EXPECT_EQ(full, all[3]);
+    rt::buffer_write(full, rt::buffer_u32, 0xFFFFFFFF);
+    rt::buffer_write(full, rt::buffer_u8, 7);
+    EXPECT_TRUE(rt::buffer_overrun(full));
+    rt::buffer_delete(full);
+    std::erase(made_, full);
+
+    const int fresh = make(3, rt::buffer_grow);
+    EXPECT_EQ(fresh, all[3]);
+    EXPECT_EQ(bytes(fresh), (std::vector<std::uint8_t>{0, 0, 0}));
+    EXPECT_EQ(rt::buffer_tell(fresh), 0);
+    EXPECT_FALSE(rt::buffer_overrun(fresh));
+    rt::buffer_write(fresh, rt::buffer_u32, 0x04030201);  // grows, where the fixed one could not
+    EXPECT_EQ(bytes(fresh), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+
+    const std::uint8_t two[] = {9, 8};
+    const int copied = rt::buffer_create_from(two, 2);
+    made_.push_back(copied);
+    EXPECT_EQ(copied, all[1200]);
+    EXPECT_EQ(bytes(copied), (std::vector<std::uint8_t>{9, 8}));
+    EXPECT_EQ(rt::buffer_tell(copied), 0);
+    EXPECT_EQ(make(1, rt::buffer_grow), all.back() + 1);
+}
+
 TEST_F(Buffers, WrongTypeForTheValueWritesNothing) {
     const int b = make(1, rt::buffer_grow);
     rt::buffer_write(b, rt::buffer_string, 5.0);
