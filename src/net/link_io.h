@@ -27,6 +27,11 @@ inline constexpr int dp_link_message_max = 1 << 20;
 // at least every second, and the request takes the acknowledgement back. Repeated or held
 // back copies of a damaged acknowledgement arrive within moments of it, never this late.
 inline constexpr double dp_link_ack_hold_ms = 10000;
+// But no more than this many acknowledged frames are held: past it the oldest go, though
+// their hold is not out. A match sends a few hundred frames in a hold; only a much faster link
+// holds this many, and on it a frame this far behind the acknowledged end was named taken by
+// many acknowledgements since: a damaged one moves the end only to frames just sent.
+inline constexpr std::int64_t dp_link_acked_held_max = std::int64_t(1) << 14;
 // The most a link keeps of what it sent (frames and their bytes): a match or a hub session
 // keeps a few seconds' worth, since the other end acknowledges. A link past either bound lets
 // its oldest acknowledged frames go before their hold is out (a link sending tens of thousands

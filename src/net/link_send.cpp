@@ -50,17 +50,20 @@ bool over(std::size_t kept, std::int64_t bytes, std::size_t most, std::int64_t m
     return kept > most || bytes > most_bytes;
 }
 
-// A link over its bounds first lets go of the oldest frames the other end has acknowledged,
-// though their hold is not out: at a high enough rate the frames held after their
-// acknowledgement alone pass the bounds, and the link is sound. It lets go of an eighth of
-// the bounds more, so a link that stays that fast does so once in many sends.
+// A link holding more acknowledged frames than it may, or over its bounds, first lets go of the
+// oldest frames the other end has acknowledged, though their hold is not out: at a high enough
+// rate the frames held after their acknowledgement alone pass the bounds, and the link is
+// sound. It lets go of an eighth more, so a link that stays that fast does so once in many
+// sends.
 void let_go_acknowledged(dp_link& link) {
     std::size_t kept = link.sent.size() + link.retry.size();
-    if (!over(kept, link.kept_bytes, dp_link_kept_max, dp_link_kept_bytes_max)) return;
+    const bool too_many = link.acked_through - link.sent_head > dp_link_acked_held_max;
+    if (!too_many && !over(kept, link.kept_bytes, dp_link_kept_max, dp_link_kept_bytes_max)) return;
     auto end = link.sent.begin();
     while (end != link.sent.end() && end->acked_at >= 0 &&
-           over(kept, link.kept_bytes, dp_link_kept_max - dp_link_kept_max / 8,
-                dp_link_kept_bytes_max - dp_link_kept_bytes_max / 8)) {
+           (link.acked_through - link.sent_head > dp_link_acked_held_max - dp_link_acked_held_max / 8 ||
+            over(kept, link.kept_bytes, dp_link_kept_max - dp_link_kept_max / 8,
+                 dp_link_kept_bytes_max - dp_link_kept_bytes_max / 8))) {
         link.kept_bytes -= end->size;
         const auto sequence = static_cast<std::int64_t>(rt::buffer_peek(*end->buffer, 1, rt::buffer_u32));
         link.sent_head = std::max(link.sent_head, sequence + 1);

@@ -229,7 +229,7 @@ TEST_F(LinkDamage, ALinkWhoseOtherEndAcknowledgesNothingEndsAtItsBound) {
 
 TEST_F(LinkDamage, AFastLinkLetsItsOldestAcknowledgedFramesGoAtItsBound) {
     // A link sending fast enough holds more acknowledged frames than its bounds allow: it
-    // must not end for it. Its store stands full (the hold of every frame not out); the link
+    // must not end for it, nor hold more of them than it may. Its store stands full (the hold of every frame not out); the link
     // has no socket, so the frame it sends now waits in the retry list and passes the bound.
     g_dp_debug_warnings = 0;
     const int m = buffer_of({42});
@@ -240,9 +240,12 @@ TEST_F(LinkDamage, AFastLinkLetsItsOldestAcknowledgedFramesGoAtItsBound) {
         std::size_t acknowledged;  // from the oldest
         std::size_t let_go;  // 0: the link ends
     };
+    constexpr auto held_max = static_cast<std::size_t>(dp_link_acked_held_max);
     const Case cases[] = {
-        // By frames: an eighth of the bound and one go, so the next sends pass nothing.
-        {dp_link_kept_max, frame_size, dp_link_kept_max, dp_link_kept_max / 8 + 1},
+        // More acknowledged frames than a link holds: the oldest go, down to seven eighths.
+        {held_max + 1000, frame_size, held_max + 1000, held_max / 8 + 1000},
+        // By frames: all acknowledged, so the same.
+        {dp_link_kept_max, frame_size, dp_link_kept_max, dp_link_kept_max - held_max + held_max / 8},
         // By bytes: frames of a 1024th of the bytes bound each.
         {1024, static_cast<int>(dp_link_kept_bytes_max / 1024), 1024, 129},
         // None acknowledged: the other end takes nothing, and the link ends.
