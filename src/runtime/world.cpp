@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 #include "runtime/object_table.h"
 #include "runtime/real.h"
@@ -57,20 +58,19 @@ void mirror(Instance& inst) {
     slot.object = s.object;
     const ObjectInfo* o = object_info(s.object);
     const std::uint16_t events = o ? o->events : std::uint16_t{every_event};
-    const bool live = awake(inst);
+    World& w = world();
+    const int live = live_id_of(w, s.id, awake(inst));
     // Every instance in the world counts, active or not: deactivating and activating change
     // no count (see set_active).
     const bool counted = !s.marked;
     if (slot.counted != counted || slot.events != events) {
-        World& w = world();
         count_takers(w, slot, -1);
         slot.events = events;
         slot.counted = counted;
         count_takers(w, slot, 1);
     }
-    if (slot.awake != live) {
-        World& w = world();
-        slot.awake = live;
+    if (slot.live_id != live) {
+        slot.live_id = live;
         w.live_by_creation.stale = true;
         w.live_by_depth.stale = true;
     }
@@ -144,12 +144,15 @@ void index_remove(int k) {
 // While the freeze is on, the slots of every alive instance in creation order: the spared
 // one, older than any other, and those created since the freeze began, which end the order.
 void collect_unfrozen(const World& w, std::vector<int>& out) {
-    const Instance* spared = w.freeze.spared != 0 ? find_by_id(w.freeze.spared) : nullptr;
-    if (spared && alive(*spared)) out.push_back(st(*spared).slot);
+    const int spared = w.freeze.spared_slot;
+    if (spared >= 0 && slot_at(w, spared).id == w.freeze.spared &&
+        takes_part(w, slot_at(w, spared))) {
+        out.push_back(spared);
+    }
     auto it = std::lower_bound(w.order.begin(), w.order.end(), w.held_below,
                                [&w](int k, int v) { return slot_at(w, k).id < v; });
     for (; it != w.order.end(); ++it) {
-        if (slot_at(w, *it).awake) out.push_back(*it);
+        if (is_awake(slot_at(w, *it))) out.push_back(*it);
     }
 }
 
@@ -170,7 +173,7 @@ void collect_live(const std::vector<int>& from, std::vector<int>& out) {
     size_t n = 0;
     for (int k : from) {
         out[n] = k;
-        n += slots[static_cast<size_t>(k)].awake;
+        n += is_awake(slots[static_cast<size_t>(k)]);
     }
     out.resize(n);
 }
@@ -320,7 +323,15 @@ void destroy(Instance& inst) {
     inst.on_destroy();
 }
 
-// Only whether the instance takes part changes, and with it only its slot's awake flag and the
+// Works out again the live_id of slot k (-1: none), where the freeze spares an instance or
+// did, as the freeze now has it.
+static void spare(World& w, int k) {
+    if (k < 0 || static_cast<size_t>(k) >= w.slots.size()) return;
+    Slot& slot = w.slots[static_cast<size_t>(k)];
+    if (slot.inst) slot.live_id = live_id_of(w, slot.id, awake(*slot.inst));
+}
+
+// Only whether the instance takes part changes, and with it only its slot's live_id and the
 // kept lists of awake slots: an inactive instance keeps its place in the collision index, where
 // every query passes over it (see world_index.cpp), and its events stay counted in
 // World::takers. It still counts as a change, so that a stage walking what an instance meets
@@ -338,7 +349,7 @@ void set_active(Instance& inst, bool active) {
     s.active = active;
     if (!active) w.some_deactivated = true;
     if (Slot* slot = own_slot(inst)) {
-        slot->awake = awake(inst);
+        slot->live_id = live_id_of(w, s.id, awake(inst));
         w.live_by_creation.stale = true;
         w.live_by_depth.stale = true;
     }
@@ -355,7 +366,7 @@ void spell_out_freeze() {
     if (!f.on) return;
     for (int k : w.order) {
         Slot& slot = w.slots[static_cast<size_t>(k)];
-        if (!slot.awake || !f.holds(slot.id)) continue;
+        if (!is_awake(slot) || !f.holds(slot.id)) continue;
         Instance& i = *slot.inst;
         InstanceState& s = st(i);
         if (s.previous_pass < f.began) {
@@ -364,11 +375,13 @@ void spell_out_freeze() {
         }
         s.previous_pass = f.began;
         s.active = false;
-        slot.awake = false;
+        slot.live_id = asleep;
         w.some_deactivated = true;
     }
+    const int spared = f.spared_slot;
     f = Freeze{};
     w.held_below = 0;
+    spare(w, spared);
     w.live_by_creation.stale = true;
     w.live_by_depth.stale = true;
 }
@@ -393,9 +406,13 @@ void freeze_begin(const Instance* notme) {
     Freeze& f = w.freeze;
     f.on = true;
     f.below = w.next_id;
-    f.spared = notme && own_slot(*notme) ? st(*notme).id : 0;
+    const bool spares = notme && own_slot(*notme);
+    f.spared = spares ? st(*notme).id : 0;
+    f.spared_slot = spares ? st(*notme).slot : -1;
     f.began = w.previous_pass;
+    f.told_until = std::numeric_limits<std::uint64_t>::max();
     w.held_below = f.below;
+    spare(w, f.spared_slot);
     ++w.changes;
 }
 
@@ -404,8 +421,9 @@ void freeze_end() {
     Freeze& f = w.freeze;
     if (!f.on) return;
     f.on = false;
-    f.ended = w.previous_pass;
+    f.ended = f.told_until = w.previous_pass;
     w.held_below = 0;
+    spare(w, f.spared_slot);
     ++w.changes;
 }
 
@@ -577,18 +595,18 @@ static void each_not_destroyed(F&& f) {
 
 // set_active for every instance in the order that is not destroyed but notme, in one walk over
 // the slots. A slot's instance is its newest object, never one instance_change replaced, so the
-// slot's awake flag tells whether it is active.
+// slot's live_id tells whether it is active.
 static void set_all_active(bool active, const Instance* notme) {
     detail::World& w = detail::world();
     bool changed = false;
     for (int k : w.order) {
         detail::Slot& slot = w.slots[static_cast<size_t>(k)];
-        if (slot.marked || slot.awake == active) continue;
+        if (slot.marked || is_awake(slot) == active) continue;
         Instance& i = *slot.inst;
         if (&i == notme) continue;
         detail::save_previous(i);  // as it was until now: in the passes or out of them
         st(i).active = active;
-        slot.awake = active;
+        slot.live_id = detail::live_id_of(w, slot.id, active);
         changed = true;
     }
     if (changed) {
@@ -596,8 +614,7 @@ static void set_all_active(bool active, const Instance* notme) {
         w.live_by_depth.stale = true;
         ++w.changes;
     }
-    if (active) w.some_deactivated = false;
-    else if (changed) w.some_deactivated = true;
+    if (active || changed) w.some_deactivated = !active;
 }
 
 // The lock-step flow deactivates every instance but its host between two frames and wakes them

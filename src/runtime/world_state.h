@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,9 @@
 namespace rt::detail {
 
 struct ObjectInfo;
+
+// A slot's live_id while its instance is not awake: below every id and every bound.
+constexpr int asleep = std::numeric_limits<int>::min();
 
 enum class Request { none, room, restart, end };
 
@@ -28,13 +32,14 @@ enum class Request { none, room, restart, end };
 struct Slot {
     std::unique_ptr<Instance> inst;  // the owner; instance_change puts its new object here
     int id = 0;
+    // Whether it takes part, in one number to compare with World::held_below (takes_part):
+    // asleep unless awake(*inst) (active and not destroyed); then its id, or above every id
+    // while the freeze spares it.
+    int live_id = asleep;
     int object = -1;
     Box box;                             // box_of(*inst) as of the last flush
     std::uint16_t events = every_event;  // the EventFlags of its class
     // One bit each, so that a slot takes 40 bytes: the stages' walks read fewer lines.
-    // Active and not destroyed (awake(*inst)); the world's freeze may hold it all the same, so
-    // whether it takes part is takes_part's to say.
-    bool awake : 1 = false;
     bool marked : 1 = false;       // destroyed: the slot is freed at the sweep
     bool inside_room : 1 = false;  // for Outside Room
     bool alarm_set : 1 = false;    // one of its alarms is at 0 or above
@@ -58,17 +63,21 @@ static_assert(sizeof(Slot) <= 40);
 // and touches no instance: while the freeze is on, it holds every instance that was in the world
 // when it began (an id below `below`) but `spared`, whatever the instance's own flags say, and
 // an instance it holds takes part in nothing. Instances created since are not held. Ending it
-// leaves every instance as its own flags say. An instance activated or deactivated on its own
-// while the freeze is on has the freeze spelled out into the instances' own flags first (see
+// leaves every instance as its own flags say. Activating an instance it holds, or deactivating
+// all again, while it is on spells the freeze out into the instances' own flags first (see
 // world.cpp), as happens in no match.
 struct Freeze {
     bool on = false;
     int below = 0;
-    int spared = 0;  // an instance id, or 0 for none
+    int spared = 0;        // an instance id, or 0 for none
+    int spared_slot = -1;  // its slot, or -1
     // The previous-position passes counted when it began and when it ended: the passes the
-    // instances it held took no part in (see save_previous).
+    // instances it held took no part in (see save_previous). Until the pass after it ended,
+    // the previous positions of those instances are read by it: told_until is the last pass
+    // of that (the largest count while it is on).
     std::uint64_t began = 0;
     std::uint64_t ended = 0;
+    std::uint64_t told_until = 0;
     bool holds(int id) const { return id < below && id != spared && id != 0; }
 };
 
@@ -231,11 +240,24 @@ inline bool awake(const Instance& p) {
     return s.active && !s.marked && !s.replaced_by;
 }
 // Takes part in the world: awake, and not held by the freeze.
-inline bool alive(const Instance& p) {
-    return awake(p) && !held(world(), st(p).id);
+[[gnu::always_inline]] inline bool alive(const World& w, const Instance& p) {
+    return awake(p) && !held(w, st(p).id);
 }
+inline bool alive(const Instance& p) {
+    return alive(world(), p);
+}
+// The same of the instance in a slot, in one comparison: an instance not awake, or held, has
+// its live_id below held_below; while the freeze is off held_below is 0, below every id.
 [[gnu::always_inline]] inline bool takes_part(const World& w, const Slot& s) {
-    return s.awake && !held(w, s.id);
+    return s.live_id >= w.held_below;
+}
+inline bool is_awake(const Slot& s) {
+    return s.live_id != asleep;
+}
+// The live_id of a slot whose instance has that id and is awake or not.
+inline int live_id_of(const World& w, int id, bool is_awake) {
+    if (!is_awake) return asleep;
+    return w.freeze.on && id == w.freeze.spared ? std::numeric_limits<int>::max() : id;
 }
 // The previous position without a walk over every instance. Each step sets xprevious and
 // yprevious of every instance that takes part in it (alive) to its x and y, before the Step
@@ -256,8 +278,7 @@ inline bool previous_pending(const Instance& inst) {
     const World& w = world();
     if (s.previous_pass == w.previous_pass || s.slot < 0 || !awake(inst)) return false;
     const Freeze& f = w.freeze;
-    return !((f.on || f.ended == w.previous_pass) && s.previous_pass >= f.began &&
-             f.holds(s.id));
+    return !(w.previous_pass <= f.told_until && s.previous_pass >= f.began && f.holds(s.id));
 }
 inline void save_previous(Instance& inst) {
     InstanceState& s = st(inst);

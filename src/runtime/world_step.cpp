@@ -216,7 +216,7 @@ bool found_a_target(World& w, int k, std::uint64_t handling_version) {
     candidates(box_of(*self), all, self, 0, met);
     auto looked = w.changes;
     if (met.empty()) return;
-    for (size_t h = 0; alive(*self); ++h) {
+    for (size_t h = 0; alive(w, *self); ++h) {
         const auto& table = object_collisions(st(*self).object);
         if (h >= table.size()) break;
         const int target = table[h].target;
@@ -224,7 +224,7 @@ bool found_a_target(World& w, int k, std::uint64_t handling_version) {
         const CollisionFn fn = table[h].fn;
         int last = 0;
         bool again = true;
-        while (again && alive(*self)) {
+        while (again && alive(w, *self)) {
             again = false;
             // Without a sprite or mask an instance meets nothing, as place_meeting says.
             bool has_mask = false;
@@ -237,9 +237,9 @@ bool found_a_target(World& w, int k, std::uint64_t handling_version) {
             // Nothing has changed since the look, so each entry is as the index has it, its
             // box there, and self's box is own.
             for (Instance* o : met) {
-                if (!alive(*self)) break;
+                if (!alive(w, *self)) break;
                 if (st(*o).id <= last || !object_is_a(st(*o).object, target)) continue;
-                if (!alive(*o) || !boxes_meet(own, w.grid.box(st(*o).slot))) continue;
+                if (!alive(w, *o) || !boxes_meet(own, w.grid.box(st(*o).slot))) continue;
                 last = st(*o).id;
                 collide(*self, *o, fn);
                 check_handling(w);

@@ -39,9 +39,19 @@ enum Action {
     action_count
 };
 const char* const action_names[] = {
-    "x",      "y",       "xprevious then x", "yprevious", "x and y",
-    "create", "destroy", "deactivate",       "activate",  "instance_change",
-    "deactivate all but self", "activate all"};
+    "x",
+    "y",
+    "xprevious then x",
+    "yprevious",
+    "x and y",
+    "create",
+    "destroy",
+    "deactivate",
+    "activate",
+    "instance_change",
+    "deactivate all but self",
+    "activate all",
+};
 
 // What the model says of one instance.
 struct Model {
