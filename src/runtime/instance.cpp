@@ -129,7 +129,7 @@ void animation_written(Instance& s) {
 }
 
 double previous_of(const Instance& s, Var var) {
-    if (previous_pending(s, world().previous_pass)) return var == Var::xprevious ? s.x : s.y;
+    if (previous_pending(s)) return var == Var::xprevious ? s.x : s.y;
     return var == Var::xprevious ? Access::raw(s.xprevious) : Access::raw(s.yprevious);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 #include "runtime/object_table.h"
 #include "runtime/real.h"
@@ -57,20 +58,19 @@ void mirror(Instance& inst) {
     slot.object = s.object;
     const ObjectInfo* o = object_info(s.object);
     const std::uint16_t events = o ? o->events : std::uint16_t{every_event};
-    const bool live = alive(inst);
+    World& w = world();
+    const int live = live_id_of(w, s.id, awake(inst));
     // Every instance in the world counts, active or not: deactivating and activating change
     // no count (see set_active).
     const bool counted = !s.marked;
     if (slot.counted != counted || slot.events != events) {
-        World& w = world();
         count_takers(w, slot, -1);
         slot.events = events;
         slot.counted = counted;
         count_takers(w, slot, 1);
     }
-    if (slot.live != live) {
-        World& w = world();
-        slot.live = live;
+    if (slot.live_id != live) {
+        slot.live_id = live;
         w.live_by_creation.stale = true;
         w.live_by_depth.stale = true;
     }
@@ -141,6 +141,21 @@ void index_remove(int k) {
     if (it != list.end()) list.erase(it);
 }
 
+// While the freeze is on, the slots of every alive instance in creation order: the spared
+// one, older than any other, and those created since the freeze began, which end the order.
+void collect_unfrozen(const World& w, std::vector<int>& out) {
+    const int spared = w.freeze.spared_slot;
+    if (spared >= 0 && slot_at(w, spared).id == w.freeze.spared &&
+        takes_part(w, slot_at(w, spared))) {
+        out.push_back(spared);
+    }
+    auto it = std::lower_bound(w.order.begin(), w.order.end(), w.held_below,
+                               [&w](int k, int v) { return slot_at(w, k).id < v; });
+    for (; it != w.order.end(); ++it) {
+        if (is_awake(slot_at(w, *it))) out.push_back(*it);
+    }
+}
+
 // The slots of one object (not its children), in creation order; none for an object that
 // never had one.
 const std::vector<int>& listed(const World& w, int obj) {
@@ -151,14 +166,14 @@ const std::vector<int>& listed(const World& w, int obj) {
 
 }  // namespace
 
-// Without a branch per slot: whether an instance is alive follows no pattern.
+// Without a branch per slot: whether an instance is awake follows no pattern.
 void collect_live(const std::vector<int>& from, std::vector<int>& out) {
     const std::vector<Slot>& slots = world().slots;
     out.resize(from.size());
     size_t n = 0;
     for (int k : from) {
         out[n] = k;
-        n += slots[static_cast<size_t>(k)].live;
+        n += is_awake(slots[static_cast<size_t>(k)]);
     }
     out.resize(n);
 }
@@ -181,6 +196,10 @@ void collect_slots(int obj, std::vector<int>& out) {
     }
     if (obj != all && obj < 0) return;
     if (obj == all) {
+        if (w.held_below > 0) {
+            collect_unfrozen(w, out);
+            return;
+        }
         const std::vector<int>& live = live_of(w.order, w.live_by_creation);
         out.assign(live.begin(), live.end());
         return;
@@ -190,7 +209,7 @@ void collect_slots(int obj, std::vector<int>& out) {
         const auto& list = listed(w, member);
         if (!list.empty()) ++lists;
         for (int k : list) {
-            if (slot_at(w, k).live) out.push_back(k);
+            if (takes_part(w, slot_at(w, k))) out.push_back(k);
         }
     }
     if (lists > 1) {
@@ -217,7 +236,7 @@ Instance* first_of(int obj) {
     World& w = world();
     if (obj == all) {
         for (int k : w.order) {
-            if (slot_at(w, k).live) return slot_at(w, k).inst.get();
+            if (takes_part(w, slot_at(w, k))) return slot_at(w, k).inst.get();
         }
         return nullptr;
     }
@@ -226,7 +245,7 @@ Instance* first_of(int obj) {
         for (int k : listed(w, member)) {
             const Slot& s = slot_at(w, k);
             if (oldest && oldest->id < s.id) break;
-            if (s.live) {
+            if (takes_part(w, s)) {
                 oldest = &s;
                 break;
             }
@@ -239,11 +258,11 @@ int count_of(int obj) {
     World& w = world();
     int n = 0;
     if (obj == all) {
-        for (int k : w.order) n += slot_at(w, k).live;
+        for (int k : w.order) n += takes_part(w, slot_at(w, k));
         return n;
     }
     for (int member : object_family(obj)) {
-        for (int k : listed(w, member)) n += slot_at(w, k).live;
+        for (int k : listed(w, member)) n += takes_part(w, slot_at(w, k));
     }
     return n;
 }
@@ -304,25 +323,108 @@ void destroy(Instance& inst) {
     inst.on_destroy();
 }
 
-// The lock-step flow deactivates every instance but its host between two frames and wakes them
-// all for the next, a hundred times a second in a match, so this does as little as it can.
-// Only whether the instance takes part changes, and with it only its slot's live flag and the
-// kept lists of live slots: an inactive instance keeps its place in the collision index, where
+// Works out again the live_id of slot k (-1: none), where the freeze spares an instance or
+// did, as the freeze now has it.
+static void spare(World& w, int k) {
+    if (k < 0 || static_cast<size_t>(k) >= w.slots.size()) return;
+    Slot& slot = w.slots[static_cast<size_t>(k)];
+    if (slot.inst) slot.live_id = live_id_of(w, slot.id, awake(*slot.inst));
+}
+
+// Only whether the instance takes part changes, and with it only its slot's live_id and the
+// kept lists of awake slots: an inactive instance keeps its place in the collision index, where
 // every query passes over it (see world_index.cpp), and its events stay counted in
 // World::takers. It still counts as a change, so that a stage walking what an instance meets
-// looks again.
+// looks again. An instance the freeze holds is inactive already; activating one spells the
+// freeze out first.
 void set_active(Instance& inst, bool active) {
     InstanceState& s = st(inst);
+    World& w = world();
+    if (held(w, s.id)) {
+        if (!active) return;
+        spell_out_freeze();
+    }
     if (s.active == active) return;
     save_previous(inst);  // as it was until now: in the passes or out of them
     s.active = active;
-    World& w = world();
+    if (!active) w.some_deactivated = true;
     if (Slot* slot = own_slot(inst)) {
-        slot->live = alive(inst);
+        slot->live_id = live_id_of(w, s.id, awake(inst));
         w.live_by_creation.stale = true;
         w.live_by_depth.stale = true;
     }
     if (s.id != 0 && !s.replaced_by) ++w.changes;
+}
+
+// Each instance the freeze holds is deactivated on its own, as if the freeze had walked them
+// all when it began, and the freeze is over: for the rare times an instance is activated, or
+// every instance deactivated, while it is on. Its previous position is stored as the freeze
+// would have stored it, unless stored since.
+void spell_out_freeze() {
+    World& w = world();
+    Freeze& f = w.freeze;
+    if (!f.on) return;
+    for (int k : w.order) {
+        Slot& slot = w.slots[static_cast<size_t>(k)];
+        if (!is_awake(slot) || !f.holds(slot.id)) continue;
+        Instance& i = *slot.inst;
+        InstanceState& s = st(i);
+        if (s.previous_pass < f.began) {
+            Access::raw(i.xprevious) = i.x;
+            Access::raw(i.yprevious) = i.y;
+        }
+        s.previous_pass = f.began;
+        s.active = false;
+        slot.live_id = asleep;
+        w.some_deactivated = true;
+    }
+    const int spared = f.spared_slot;
+    f = Freeze{};
+    w.held_below = 0;
+    spare(w, spared);
+    w.live_by_creation.stale = true;
+    w.live_by_depth.stale = true;
+}
+
+// A freeze that ended in this pass is still told by the previous positions of the instances it
+// held (see previous_pending): before another begins, those instances are given the pass it
+// ended in, as their own.
+static void settle_ended_freeze(World& w) {
+    const Freeze& f = w.freeze;
+    if (f.on || f.ended != w.previous_pass || f.began == f.ended) return;
+    for (int k : w.order) {
+        const Slot& slot = w.slots[static_cast<size_t>(k)];
+        if (!f.holds(slot.id)) continue;
+        InstanceState& s = st(*slot.inst);
+        if (s.previous_pass == f.began) s.previous_pass = f.ended;
+    }
+}
+
+void freeze_begin(const Instance* notme) {
+    World& w = world();
+    settle_ended_freeze(w);
+    Freeze& f = w.freeze;
+    f.on = true;
+    f.below = w.next_id;
+    const bool spares = notme && own_slot(*notme);
+    f.spared = spares ? st(*notme).id : 0;
+    f.spared_slot = spares ? st(*notme).slot : -1;
+    f.began = w.previous_pass;
+    f.told_until = std::numeric_limits<std::uint64_t>::max();
+    w.held_below = f.below;
+    spare(w, f.spared_slot);
+    ++w.changes;
+}
+
+void freeze_end() {
+    World& w = world();
+    Freeze& f = w.freeze;
+    if (!f.on) return;
+    f.on = false;
+    f.ended = f.told_until = w.previous_pass;
+    w.held_below = 0;
+    spare(w, f.spared_slot);
+    ++w.changes;
 }
 
 void sweep() {
@@ -361,6 +463,12 @@ void remove_all(bool keep_persistent) {
     for (int k : w.order) touched(*w.slots[static_cast<size_t>(k)].inst);
     w.sweep_needed = true;
     sweep();
+    if (!keep_persistent) {
+        // Nothing is left for a freeze to hold.
+        w.freeze = Freeze{};
+        w.held_below = 0;
+        w.some_deactivated = false;
+    }
 }
 
 }  // namespace detail
@@ -486,19 +594,19 @@ static void each_not_destroyed(F&& f) {
 }
 
 // set_active for every instance in the order that is not destroyed but notme, in one walk over
-// the slots: the lock-step flow does this twice a frame. A slot's instance is its newest object,
-// never one instance_change replaced, so the slot's live flag tells whether it is active.
+// the slots. A slot's instance is its newest object, never one instance_change replaced, so the
+// slot's live_id tells whether it is active.
 static void set_all_active(bool active, const Instance* notme) {
     detail::World& w = detail::world();
     bool changed = false;
     for (int k : w.order) {
         detail::Slot& slot = w.slots[static_cast<size_t>(k)];
-        if (slot.marked || slot.live == active) continue;
+        if (slot.marked || is_awake(slot) == active) continue;
         Instance& i = *slot.inst;
         if (&i == notme) continue;
         detail::save_previous(i);  // as it was until now: in the passes or out of them
         st(i).active = active;
-        slot.live = active;
+        slot.live_id = detail::live_id_of(w, slot.id, active);
         changed = true;
     }
     if (changed) {
@@ -506,14 +614,26 @@ static void set_all_active(bool active, const Instance* notme) {
         w.live_by_depth.stale = true;
         ++w.changes;
     }
+    if (active || changed) w.some_deactivated = !active;
 }
 
+// The lock-step flow deactivates every instance but its host between two frames and wakes them
+// all for the next: the freeze does it without touching an instance (world_state.h).
 void instance_deactivate_all(const Instance* notme) {
-    set_all_active(false, notme);
+    if (detail::world().freeze.on) {
+        // Frozen already: the freeze is spelled out, and the rest deactivated one by one.
+        detail::spell_out_freeze();
+        set_all_active(false, notme);
+        return;
+    }
+    detail::freeze_begin(notme);
 }
 
+// Ending the freeze wakes every instance it held; those deactivated on their own are walked
+// to, when there may be any.
 void instance_activate_all() {
-    set_all_active(true, nullptr);
+    detail::freeze_end();
+    if (detail::world().some_deactivated) set_all_active(true, nullptr);
 }
 
 // Activation works on the inactive, which the ordinary lookups do not see.

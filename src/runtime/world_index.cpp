@@ -102,7 +102,7 @@ void flush_dirty() {
         const Box b = box_at(*p, p->x, p->y, has_mask);
         Slot& slot = w.slots[static_cast<size_t>(s.slot)];
         slot.box = b;
-        // Inactive instances stay in: queries pass over them, by their slots' live flag.
+        // Inactive and frozen instances stay in: queries pass over them (takes_part).
         const bool belongs = !s.marked && !s.replaced_by && has_mask && !b.empty();
         if (!belongs) {
             w.grid.remove(s.slot);
@@ -133,7 +133,7 @@ template <class F>
 static void each_meeting(World& w, const Box& box, const Instance* exclude, F&& f) {
     flush();
     w.grid.query(box, skipped_slot(exclude), [&](int k) {
-        if (w.slots[static_cast<size_t>(k)].live) f(k);
+        if (takes_part(w, w.slots[static_cast<size_t>(k)])) f(k);
     });
 }
 

@@ -136,7 +136,7 @@ void enter_room(int r, bool game_start) {
     // the end of the order.
     for (size_t i = 0; i < w.order.size(); ++i) {
         const Slot& s = w.slots[static_cast<size_t>(w.order[i])];
-        if (s.live && (s.events & has_room_start)) s.inst->on_room_start();
+        if (takes_part(w, s) && (s.events & has_room_start)) s.inst->on_room_start();
     }
     sweep();
 }

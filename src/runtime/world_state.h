@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,9 @@
 namespace rt::detail {
 
 struct ObjectInfo;
+
+// A slot's live_id while its instance is not awake: below every id and every bound.
+constexpr int asleep = std::numeric_limits<int>::min();
 
 enum class Request { none, room, restart, end };
 
@@ -28,11 +32,14 @@ enum class Request { none, room, restart, end };
 struct Slot {
     std::unique_ptr<Instance> inst;  // the owner; instance_change puts its new object here
     int id = 0;
+    // Whether it takes part, in one number to compare with World::held_below (takes_part):
+    // asleep unless awake(*inst) (active and not destroyed); then its id, or above every id
+    // while the freeze spares it.
+    int live_id = asleep;
     int object = -1;
     Box box;                             // box_of(*inst) as of the last flush
     std::uint16_t events = every_event;  // the EventFlags of its class
     // One bit each, so that a slot takes 40 bytes: the stages' walks read fewer lines.
-    bool live : 1 = false;         // alive(*inst)
     bool marked : 1 = false;       // destroyed: the slot is freed at the sweep
     bool inside_room : 1 = false;  // for Outside Room
     bool alarm_set : 1 = false;    // one of its alarms is at 0 or above
@@ -51,7 +58,30 @@ struct Slot {
 };
 static_assert(sizeof(Slot) <= 40);
 
-// The live slots of an order, kept while no instance comes alive or leaves: most stages of a
+// Every instance but one deactivated at once, and all activated again: the lock-step flow does
+// this between two frames, a hundred times a second in a match. The world keeps it as a whole
+// and touches no instance: while the freeze is on, it holds every instance that was in the world
+// when it began (an id below `below`) but `spared`, whatever the instance's own flags say, and
+// an instance it holds takes part in nothing. Instances created since are not held. Ending it
+// leaves every instance as its own flags say. Activating an instance it holds, or deactivating
+// all again, while it is on spells the freeze out into the instances' own flags first (see
+// world.cpp), as happens in no match.
+struct Freeze {
+    bool on = false;
+    int below = 0;
+    int spared = 0;        // an instance id, or 0 for none
+    int spared_slot = -1;  // its slot, or -1
+    // The previous-position passes counted when it began and when it ended: the passes the
+    // instances it held took no part in (see save_previous). Until the pass after it ended,
+    // the previous positions of those instances are read by it: told_until is the last pass
+    // of that (the largest count while it is on).
+    std::uint64_t began = 0;
+    std::uint64_t ended = 0;
+    std::uint64_t told_until = 0;
+    bool holds(int id) const { return id < below && id != spared && id != 0; }
+};
+
+// The awake slots of an order, kept while no instance wakes or leaves: most stages of a
 // step begin with the same instances as the stage before.
 struct LiveList {
     std::vector<int> slots;
@@ -79,7 +109,7 @@ struct World {
     std::vector<int> depth_order;
     std::vector<int> depth_moved;
     std::vector<int> depth_merged;  // room for the merge, kept for its capacity
-    // The live slots of order and of depth_order.
+    // The awake slots of order and of depth_order.
     LiveList live_by_creation;
     LiveList live_by_depth;
     // What object_with_collisions gave for each object asked about, as of the object tables'
@@ -96,6 +126,11 @@ struct World {
     // save_previous). Never goes back, so an older count in an instance always means a pass
     // since.
     std::uint64_t previous_pass = 1;
+    Freeze freeze;
+    // freeze.below while the freeze is on, else 0: the one number the walks compare an id with.
+    int held_below = 0;
+    // An instance was deactivated on its own since activating all last walked the instances.
+    bool some_deactivated = false;
     bool sweep_needed = false;
     // The sprite table's version when the animation stage last ran: a sprite added, replaced or
     // deleted since can change an idle instance's frame count.
@@ -180,9 +215,9 @@ void animation_written(Instance& inst);
 // replacement's, and keeps it).
 void mirror(Instance& inst);
 
-// The slots of from whose instances are alive, in from's order, into out.
+// The slots of from whose instances are awake, in from's order, into out.
 void collect_live(const std::vector<int>& from, std::vector<int>& out);
-// The same, kept in list until an instance comes alive or leaves.
+// The same, kept in list until an instance wakes or leaves.
 const std::vector<int>& live_of(const std::vector<int>& from, LiveList& list);
 // The active, not destroyed instances of obj (all: every one), oldest first, into out.
 void collect(int obj, std::vector<Instance*>& out);
@@ -194,9 +229,35 @@ inline Instance* resolve(Instance* p) {
     while (p && st(*p).replaced_by) p = st(*p).replaced_by;
     return p;
 }
-inline bool alive(const Instance& p) {
+// Whether the freeze is on and holds the instance with that id. While it is off held_below is
+// 0, and the first comparison settles it.
+[[gnu::always_inline]] inline bool held(const World& w, int id) {
+    return id < w.held_below && w.freeze.holds(id);
+}
+// Active and not destroyed by its own flags, the freeze aside.
+inline bool awake(const Instance& p) {
     const InstanceState& s = st(p);
     return s.active && !s.marked && !s.replaced_by;
+}
+// Takes part in the world: awake, and not held by the freeze.
+[[gnu::always_inline]] inline bool alive(const World& w, const Instance& p) {
+    return awake(p) && !held(w, st(p).id);
+}
+inline bool alive(const Instance& p) {
+    return alive(world(), p);
+}
+// The same of the instance in a slot, in one comparison: an instance not awake, or held, has
+// its live_id below held_below; while the freeze is off held_below is 0, below every id.
+[[gnu::always_inline]] inline bool takes_part(const World& w, const Slot& s) {
+    return s.live_id >= w.held_below;
+}
+inline bool is_awake(const Slot& s) {
+    return s.live_id != asleep;
+}
+// The live_id of a slot whose instance has that id and is awake or not.
+inline int live_id_of(const World& w, int id, bool is_awake) {
+    if (!is_awake) return asleep;
+    return w.freeze.on && id == w.freeze.spared ? std::numeric_limits<int>::max() : id;
 }
 // The previous position without a walk over every instance. Each step sets xprevious and
 // yprevious of every instance that takes part in it (alive) to its x and y, before the Step
@@ -206,19 +267,29 @@ inline bool alive(const Instance& p) {
 // reads as x and y then, and is stored as such just before anything changes x, y, xprevious,
 // yprevious or whether the instance takes part (a destroy, a deactivation or activation, an
 // instance_change): whatever changes then, the stored values are those of the passes.
-inline bool previous_pending(const Instance& inst, std::uint64_t pass) {
+//
+// The freeze touches no instance, so the passes it kept an instance out of are told by the
+// freeze itself: those counted after it began, until it ended. An instance it holds that stored
+// its previous position since the freeze began counts as stored when it began (see
+// save_previous); one stored before that took part in the pass counted then. Once the freeze
+// ended, an instance it held took part in no pass until the next one is counted.
+inline bool previous_pending(const Instance& inst) {
     const InstanceState& s = st(inst);
-    return s.previous_pass != pass && s.slot >= 0 && alive(inst);
+    const World& w = world();
+    if (s.previous_pass == w.previous_pass || s.slot < 0 || !awake(inst)) return false;
+    const Freeze& f = w.freeze;
+    return !(w.previous_pass <= f.told_until && s.previous_pass >= f.began && f.holds(s.id));
 }
 inline void save_previous(Instance& inst) {
     InstanceState& s = st(inst);
-    const std::uint64_t pass = world().previous_pass;
+    const World& w = world();
+    const std::uint64_t pass = w.previous_pass;
     if (s.previous_pass == pass) return;
-    if (previous_pending(inst, pass)) {
+    if (previous_pending(inst)) {
         Access::raw(inst.xprevious) = inst.x;
         Access::raw(inst.yprevious) = inst.y;
     }
-    s.previous_pass = pass;
+    s.previous_pass = held(w, s.id) ? w.freeze.began : pass;
 }
 Instance* find_by_id(int id);  // destroyed or not, active or not; null when gone
 
@@ -236,7 +307,7 @@ void each_alive(F&& f, std::uint16_t event = every_event) {
     collect_slots(all, snap.items);
     for (int k : snap.items) {
         const Slot& s = w.slots[static_cast<size_t>(k)];
-        if (s.live && (event == every_event || (s.events & event))) f(*s.inst);
+        if (takes_part(w, s) && (event == every_event || (s.events & event))) f(*s.inst);
     }
 }
 
@@ -244,6 +315,11 @@ void each_alive(F&& f, std::uint16_t event = every_event) {
 Instance* spawn(double x, double y, int obj);
 void destroy(Instance& inst);
 void set_active(Instance& inst, bool active);
+// The freeze (see Freeze): on, sparing notme (which may be null); off; and, while on, turned
+// into the instances' own flags (world.cpp).
+void freeze_begin(const Instance* notme);
+void freeze_end();
+void spell_out_freeze();
 // Removes the instances destroyed since the last sweep and frees replaced objects.
 void sweep();
 // Removes every instance without events; with keep_persistent the persistent ones stay.
@@ -278,13 +354,13 @@ inline int skipped_slot(const Instance* exclude) {
     return exclude && own_slot(*exclude) ? st(*exclude).slot : -1;
 }
 // Whether some alive instance but exclude whose box meets box passes pass(slot). The index
-// holds inactive instances too: they are passed over.
+// holds inactive and frozen instances too: they are passed over.
 template <class Pass>
 bool any_meeting_slot(const Box& box, const Instance* exclude, Pass&& pass) {
     World& w = world();
     flush();
     return w.grid.any(box, skipped_slot(exclude), [&](int m) {
-        return w.slots[static_cast<size_t>(m)].live && pass(m);
+        return takes_part(w, w.slots[static_cast<size_t>(m)]) && pass(m);
     });
 }
 
@@ -297,7 +373,7 @@ bool slot_meets_any(int k, Pass&& pass) {
     World& w = world();
     flush();
     return w.grid.any(w.grid.box(k), k, [&](int m) {
-        return w.slots[static_cast<size_t>(m)].live && pass(m);
+        return takes_part(w, w.slots[static_cast<size_t>(m)]) && pass(m);
     });
 }
 

@@ -61,7 +61,7 @@ void key_presses() {
             if (!keyboard_check_pressed(k)) continue;
             for (int slot : snap.items) {
                 const Slot& s = w.slots[static_cast<size_t>(slot)];
-                if (s.live) s.inst->on_key_press(k);
+                if (takes_part(w, s)) s.inst->on_key_press(k);
             }
         }
     }
@@ -75,7 +75,7 @@ void motion() {
     World& w = world();
     for (int k : w.order) {
         Slot& s = w.slots[static_cast<size_t>(k)];
-        if (!s.live || s.still) continue;
+        if (s.still || !takes_part(w, s)) continue;
         Instance& i = *s.inst;
         if (s.braked && i.speed != 0) {
             const double sp = i.speed;
@@ -108,7 +108,7 @@ void outside_room() {
         for (int k : snap.items) {
             if (!w.dirty.empty()) flush();  // an event moved something
             Slot& s = w.slots[static_cast<size_t>(k)];
-            if (!s.live) continue;
+            if (!takes_part(w, s)) continue;
             const bool was = s.inside_room;
             s.inside_room = box_in_room(s.box, width, height);
             if (was && !s.inside_room && (s.events & has_outside_room)) s.inst->on_outside_room();
@@ -184,7 +184,7 @@ void find_targets_met(World& w) {
 // instance meets nothing.
 bool looks_at_a_target(World& w, int k) {
     const Slot& s = w.slots[static_cast<size_t>(k)];
-    if (!s.live) return false;
+    if (!takes_part(w, s)) return false;
     const ObjectInfo* handling = handling_of(w, s.object);
     if (!handling) return false;
     return slot_meets_any(k, [&](int m) {
@@ -211,12 +211,12 @@ bool found_a_target(World& w, int k, std::uint64_t handling_version) {
 // its handlers and again only after something changed.
 [[gnu::noinline]] void run_collisions(World& w, int k, std::vector<Instance*>& met) {
     const Slot& s = w.slots[static_cast<size_t>(k)];
-    if (!s.live || !handling_of(w, s.object)) return;
+    if (!takes_part(w, s) || !handling_of(w, s.object)) return;
     Instance* self = s.inst.get();
     candidates(box_of(*self), all, self, 0, met);
     auto looked = w.changes;
     if (met.empty()) return;
-    for (size_t h = 0; alive(*self); ++h) {
+    for (size_t h = 0; alive(w, *self); ++h) {
         const auto& table = object_collisions(st(*self).object);
         if (h >= table.size()) break;
         const int target = table[h].target;
@@ -224,7 +224,7 @@ bool found_a_target(World& w, int k, std::uint64_t handling_version) {
         const CollisionFn fn = table[h].fn;
         int last = 0;
         bool again = true;
-        while (again && alive(*self)) {
+        while (again && alive(w, *self)) {
             again = false;
             // Without a sprite or mask an instance meets nothing, as place_meeting says.
             bool has_mask = false;
@@ -237,9 +237,9 @@ bool found_a_target(World& w, int k, std::uint64_t handling_version) {
             // Nothing has changed since the look, so each entry is as the index has it, its
             // box there, and self's box is own.
             for (Instance* o : met) {
-                if (!alive(*self)) break;
+                if (!alive(w, *self)) break;
                 if (st(*o).id <= last || !object_is_a(st(*o).object, target)) continue;
-                if (!alive(*o) || !boxes_meet(own, w.grid.box(st(*o).slot))) continue;
+                if (!alive(w, *o) || !boxes_meet(own, w.grid.box(st(*o).slot))) continue;
                 last = st(*o).id;
                 collide(*self, *o, fn);
                 check_handling(w);
@@ -279,7 +279,7 @@ void collisions() {
                 // looks_at_a_target, written out: a call for every instance costs more than
                 // the look itself when nothing is near.
                 const Slot& s = w.slots[static_cast<size_t>(k)];
-                if (!s.live) continue;
+                if (!takes_part(w, s)) continue;
                 const ObjectInfo* handling = handling_of(w, s.object);
                 if (!handling) continue;
                 const bool meets = slot_meets_any(k, [&](int m) {
@@ -311,7 +311,7 @@ void animation() {
         collect_slots(all, snap.items);
         for (int k : snap.items) {
             Slot& s = w.slots[static_cast<size_t>(k)];
-            if (!s.live || (trust_idle && s.animation_idle)) continue;
+            if ((trust_idle && s.animation_idle) || !takes_part(w, s)) continue;
             Instance& i = *s.inst;
             if (i.image_speed == 0) continue;
             // Without an Animation End handler nothing of the game's runs here.
@@ -391,7 +391,7 @@ void draw_pass(F&& f, std::uint16_t event = every_event) {
         snap.items.assign(live.begin(), live.end());
         for (int k : snap.items) {
             const Slot& s = w.slots[static_cast<size_t>(k)];
-            if (!s.live || (event != every_event && !(s.events & event))) continue;
+            if (!takes_part(w, s) || (event != every_event && !(s.events & event))) continue;
             if (s.visible) f(*s.inst);
         }
     }

@@ -2,7 +2,8 @@
 // Step events, every instance that takes part in the step (alive) gets xprevious = x and
 // yprevious = y. The world keeps it without that walk; every read, in every event and between
 // steps, must give what the model gives, whatever was written, created, destroyed, deactivated
-// or changed into another object, by whom and when.
+// (one by one, or all but one at once as the lock-step flow freezes the game) or changed into
+// another object, by whom and when.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -33,11 +34,24 @@ enum Action {
     deactivate_it,
     activate_it,
     change_object,
+    deactivate_all_but_self,
+    activate_all,
     action_count
 };
 const char* const action_names[] = {
-    "x",      "y",       "xprevious then x", "yprevious", "x and y",
-    "create", "destroy", "deactivate",       "activate",  "instance_change"};
+    "x",
+    "y",
+    "xprevious then x",
+    "yprevious",
+    "x and y",
+    "create",
+    "destroy",
+    "deactivate",
+    "activate",
+    "instance_change",
+    "deactivate all but self",
+    "activate all",
+};
 
 // What the model says of one instance.
 struct Model {
@@ -190,6 +204,14 @@ void Script::act(Stage stage, rt::Instance& self) {
             case activate_it:
                 rt::instance_activate_object(id);
                 m.active = true;
+                break;
+            case deactivate_all_but_self:
+                rt::instance_deactivate_all(&self);
+                for (auto& [other, o] : instances) o.active = o.active && o.inst == &self;
+                break;
+            case activate_all:
+                rt::instance_activate_all();
+                for (auto& [other, o] : instances) o.active = true;
                 break;
             case change_object:
                 if (!m.active || &target == &self) continue;
