@@ -76,12 +76,23 @@ struct dp_link {
     std::int64_t last_gap_request = -1;
     double last_gap_request_time = 0;
     // Missing frames below this number have been asked for; the first missing one was last
-    // asked for at head_ask_time (-1: no answer awaited), and an answer took gap_answer_ms on
-    // average (-1: none seen yet).
+    // asked for at head_ask_time (-1: no answer awaited), gap_retries times again since its
+    // first request, and an answer to a request made once took gap_answer_ms on average (-1:
+    // none seen yet).
     std::int64_t gap_asked_to = 0;
     std::int64_t head_ask_sequence = 0;
     double head_ask_time = -1;
+    int gap_retries = 0;
     double gap_answer_ms = -1;
+    // The other end answers requests in the order they come, each run in sequence order, and
+    // missing frames are asked for in sequence order (but for those asked for again). So once
+    // a frame asked for at or past head_passed_by (-1: none such) has arrived, the first
+    // missing frame's answer was due before it: the request or the answer was lost. The
+    // highest frame asked for that arrived is answered_to; frames below asked_again_to were
+    // asked for more than once, and an answer to an earlier request for them proves nothing.
+    std::int64_t head_passed_by = -1;
+    std::int64_t answered_to = -1;
+    std::int64_t asked_again_to = 0;
     double last_receive_time = 0;
     bool resend_requests = true;
     double last_resend_from_time = 0;
