@@ -285,6 +285,7 @@ void dp_link_release(dp_link& link, std::int64_t last) {
     // receiver that lacks it never names it, and asks for it instead (the store is in sequence
     // order, so the marked frames lead it).
     const double now = dp_getTimer();
+    const bool said_again = last + 1 == link.acked_through;
     const auto named = first_from(link, last + 1);
     if (last >= link.acked_through) {
         for (auto it = first_from(link, link.acked_through); it != named; ++it) {
@@ -300,4 +301,11 @@ void dp_link_release(dp_link& link, std::int64_t last) {
         ++end;
     }
     link.sent.erase(link.sent.begin(), end);
+    // The same acknowledgement said again: the receiver took nothing since. When frames went
+    // out after the one it names, the last of them may have been lost with nothing behind it
+    // to show the gap, and the receiver would not ask for it before a silence: it goes again,
+    // once for each repetition, and the receiver asks for whatever else it lacks.
+    if (said_again && !link.sent.empty() && sequence_of(link.sent.back()) > last) {
+        dp_link_sendRaw_many(link, &link.sent.back(), 1);
+    }
 }

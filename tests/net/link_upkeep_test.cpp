@@ -269,8 +269,30 @@ TEST_F(LinkPair, RequestsAreServedFromTheStore) {
     rt::clock_step(1000.0 / (dp_link_ack_hold_ms + 1));
     EXPECT_TRUE(feed(a, ack(1)));
     EXPECT_EQ(a->sent_head, 2);
+    EXPECT_EQ(receive(sb), std::vector<Bytes>{f[3]}) << "said again: the last frame goes again";
     EXPECT_TRUE(feed(a, resend_from(0)));
     EXPECT_EQ(receive(sb, 2), (std::vector<Bytes>{f[2], f[3]}));
+}
+
+TEST_F(LinkPair, AnAcknowledgementSaidAgainBringsTheLastFrameAgain) {
+    std::vector<Bytes> f;
+    for (int i = 0; i < 4; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    struct Case {
+        std::uint32_t acked;
+        std::vector<Bytes> again;
+    };
+    const Case cases[] = {
+        {1, {}},      // news: 0 and 1 are in
+        {1, {f[3]}},  // nothing taken since, 2 and 3 are not: 3 may have gone with nothing behind it
+        {1, {f[3]}},  // once for each repetition
+        {0, {}},      // an older one says nothing new
+        {3, {}},      // everything is in
+        {3, {}},      // and stays so
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(feed(a, ack(c.acked)));
+        EXPECT_EQ(receive(sb, c.again.size()), c.again) << c.acked;
+    }
 }
 
 TEST_F(LinkPair, FailedSendsWaitAndJoinTheStoreInOrder) {
