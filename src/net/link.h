@@ -76,12 +76,13 @@ struct dp_link {
     std::int64_t last_gap_request = -1;
     double last_gap_request_time = 0;
     // Missing frames below this number have been asked for; the first missing one was last
-    // asked for at head_ask_time (-1: no answer awaited), gap_retries times again since its
-    // first request, and an answer to a request made once took gap_answer_ms on average (-1:
-    // none seen yet).
+    // asked for at head_ask_time (-1: no answer awaited), again since its first request when
+    // head_asked_again, gap_retries times of that because it was overdue; an answer to a
+    // request made once took gap_answer_ms on average (-1: none seen yet).
     std::int64_t gap_asked_to = 0;
     std::int64_t head_ask_sequence = 0;
     double head_ask_time = -1;
+    bool head_asked_again = false;
     int gap_retries = 0;
     double gap_answer_ms = -1;
     // The other end answers requests in the order they come, each run in sequence order, and
@@ -107,6 +108,7 @@ struct dp_link {
     std::int64_t last_ack = 0;
     double last_ack_time = 0;
     bool ack_due = false;
+    bool gap_open = false;  // frames were parked at the last upkeep step
     int ack_repeats_left = 0;  // times the latest acknowledgement is still said again
     // Bytes of a stream link's last read that did not yet make a whole message.
     std::vector<std::uint8_t> stream_rest;

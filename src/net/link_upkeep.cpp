@@ -42,8 +42,8 @@ constexpr int kAckRepeats = 3;
 constexpr double kAckRepeatForMs = 100;
 // A gap request is repeated once twice the time the other end took to answer one has passed,
 // and a tick of the clock more (never within kGapRetryFloorMs), until an answer has been seen:
-// then as a silence would be. Each time it goes again unanswered the wait doubles, up to the
-// silence's. The answer time includes a step of the other end, so on a real network the wait
+// then as a silence would be. Each time it goes again for being overdue the wait doubles, up
+// to the silence's. The answer time includes a step of the other end, so on a real network the wait
 // is set by the round trip and the step, and the floor only matters on one machine.
 constexpr double kGapRetryMarginMs = 1;
 constexpr double kGapRetryFloorMs = 1;
@@ -156,15 +156,17 @@ void new_head(dp_link& l, std::int64_t r, double now) {
     l.last_gap_request = r;
     l.last_gap_request_time = now;
     l.head_ask_time = -1;
+    l.head_asked_again = false;
     l.gap_retries = 0;
     l.head_passed_by = r < l.gap_asked_to ? std::max(r + 1, l.asked_again_to) : -1;
 }
 
 // The head run (from r up to the first parked frame, q) asked for again: whatever else was
-// asked for before may still be answering the earlier requests.
+// asked for before may still be answering the earlier requests. A later answer came, so the
+// link delivers: the retry time stays as it is.
 void ask_head_again(dp_link& l, std::int64_t r, std::int64_t q, double now) {
     ask_run(l, r, q - r);
-    ++l.gap_retries;
+    l.head_asked_again = true;
     l.head_ask_sequence = r;
     l.head_ask_time = now;
     l.head_passed_by = std::max(l.gap_asked_to, q + 1);
@@ -182,7 +184,7 @@ void ask_for_gaps(dp_link& l, double now) {
     // unless it was asked for more than once: then the answer may be to any of the requests.
     if (l.head_ask_time >= 0 && r > l.head_ask_sequence) {
         const double took = now - l.head_ask_time;
-        if (l.gap_retries == 0) {
+        if (!l.head_asked_again) {
             l.gap_answer_ms = l.gap_answer_ms < 0 ? took : (3 * l.gap_answer_ms + took) / 4;
         }
     }
@@ -210,6 +212,7 @@ void ask_for_gaps(dp_link& l, double now) {
     // The first missing frame was asked for in this step, the first run of the step.
     if (overdue && r < asked_before) {
         ++l.gap_retries;
+        l.head_asked_again = true;
         l.head_passed_by = asked_before;
         l.asked_again_to = std::max(l.asked_again_to, asked_before);
     } else {
@@ -236,8 +239,13 @@ void dp_link_update(const dp_link_ref& link) {
     // a sender that waits on its acknowledgements would otherwise wait for ever.
     const bool silent = now - l.last_receive_time > silence_limit(l) &&
                         now - l.last_resend_from_time > kResendFromIntervalMs;
+    // The last gap closed: everything that arrived is in order now, and the sender's window
+    // may be waiting on just this.
+    const bool closed = l.gap_open && l.parked.empty();
+    l.gap_open = !l.parked.empty();
     const double interval = ack_interval(l);
-    const bool fresh = r > l.last_ack && (r - l.last_ack >= kAckFrames || now - l.last_ack_time > interval);
+    const bool fresh =
+        r > l.last_ack && (r - l.last_ack >= kAckFrames || closed || now - l.last_ack_time > interval);
     // The latest acknowledgement is said again a few times while the last frame is recent: a
     // sender whose window is full sends nothing more, so an acknowledgement lost then would
     // otherwise wait for the silence.

@@ -146,6 +146,7 @@ TEST_F(LinkPair, AnAnswerTimesTheRetry) {
     EXPECT_TRUE(feed(b, f[0]));
     dp_link_update(b);
     EXPECT_EQ(b->gap_answer_ms, 4) << "the answer's time is measured";
+    EXPECT_EQ(receive(sa), std::vector<Bytes>{ack(1)}) << "the gap closed";
     // An answer to a request made twice may be to either: it times nothing.
     EXPECT_FALSE(feed(b, f[3]));
     dp_link_update(b);
@@ -189,6 +190,22 @@ TEST_F(LinkPair, AnAnswerThatOvertakesTheFirstMissingFrameBringsItsRequestAgainA
     EXPECT_EQ(b->receive_sequence, 10);
     dp_link_update(b);
     EXPECT_TRUE(receive(sa, 0).empty());
+}
+
+TEST_F(LinkPair, AnAcknowledgementGoesInTheStepTheLastGapCloses) {
+    std::vector<Bytes> f;
+    for (int i = 0; i < 4; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    EXPECT_FALSE(feed(b, f[1]));
+    EXPECT_FALSE(feed(b, f[3]));
+    dp_link_update(b);
+    ASSERT_EQ(receive(sa, 2), (std::vector<Bytes>{resend(0, 1), resend(2, 1)}));
+    // One gap closes, another stays open: the acknowledgement waits its time.
+    EXPECT_TRUE(feed(b, f[0]));
+    dp_link_update(b);
+    EXPECT_TRUE(receive(sa, 0).empty());
+    EXPECT_TRUE(feed(b, f[2]));
+    dp_link_update(b);
+    EXPECT_EQ(receive(sa), std::vector<Bytes>{ack(3)});
 }
 
 TEST_F(LinkPair, AcknowledgementsComeAsSoonAsTheLinkAnswersRequests) {
