@@ -65,8 +65,11 @@ struct dp_link {
     std::int64_t sent_head = 0;
     std::vector<dp_link_relpacket> retry;  // frames whose send failed, oldest first
     std::int64_t kept_bytes = 0;           // of the frames in both
-    // Kept frames below this number have been acknowledged and not asked for since.
+    // Kept frames below this number have been acknowledged and not asked for since; when it
+    // last moved on, and how many frames had been sent by then.
     std::int64_t acked_through = 0;
+    double acked_through_time = 0;
+    std::int64_t sent_when_acked = 0;
     // A request for frames no longer kept: the first frame it named and when; said once.
     std::int64_t unkept_first = -1;
     double unkept_time = 0;

@@ -300,6 +300,8 @@ void dp_link_release(dp_link& link, std::int64_t last) {
             if (it->acked_at < 0) it->acked_at = now;
         }
         link.acked_through = last + 1;
+        link.acked_through_time = now;
+        link.sent_when_acked = link.send_sequence;
     }
     auto end = link.sent.begin();
     while (end != named && end->acked_at >= 0 && now - end->acked_at > dp_link_ack_hold_ms) {
@@ -309,11 +311,14 @@ void dp_link_release(dp_link& link, std::int64_t last) {
         ++end;
     }
     link.sent.erase(link.sent.begin(), end);
-    // The same acknowledgement said again: the receiver took nothing since. When frames went
-    // out after the one it names, the last of them may have been lost with nothing behind it
-    // to show the gap, and the receiver would not ask for it before a silence: it goes again,
-    // once for each repetition, and the receiver asks for whatever else it lacks.
-    if (said_again && !link.sent.empty() && sequence_of(link.sent.back()) > last) {
-        dp_link_sendRaw_many(link, &link.sent.back(), 1);
+    // The same acknowledgement said again, more than a round trip after it first came: the
+    // receiver took nothing since, not even the frames that were on their way then. The last
+    // of those may have been lost with nothing behind it to show the gap, and the receiver
+    // would not ask for it before a silence: it goes again, once for each repetition, and the
+    // receiver asks for whatever else it lacks.
+    const std::int64_t probe = link.sent_when_acked - 1;
+    if (said_again && probe > last && now - link.acked_through_time > std::max(link.rtt, 0.0)) {
+        const auto it = first_from(link, probe);
+        if (it != link.sent.end() && sequence_of(*it) == probe) dp_link_sendRaw_many(link, &*it, 1);
     }
 }

@@ -291,24 +291,29 @@ TEST_F(LinkPair, RequestsAreServedFromTheStore) {
     EXPECT_EQ(receive(sb, 2), (std::vector<Bytes>{f[2], f[3]}));
 }
 
-TEST_F(LinkPair, AnAcknowledgementSaidAgainBringsTheLastFrameAgain) {
+TEST_F(LinkPair, AnAcknowledgementSaidAgainAfterARoundTripBringsTheLastFrameThenOnItsWayAgain) {
     std::vector<Bytes> f;
     for (int i = 0; i < 4; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    a->rtt = 10;
+    EXPECT_TRUE(feed(a, ack(1)));  // news: 0 and 1 are in, 2 and 3 on their way
+    f.push_back(send({4})[0]);
     struct Case {
+        double after_ms;
         std::uint32_t acked;
         std::vector<Bytes> again;
     };
     const Case cases[] = {
-        {1, {}},      // news: 0 and 1 are in
-        {1, {f[3]}},  // nothing taken since, 2 and 3 are not: 3 may have gone with nothing behind it
-        {1, {f[3]}},  // once for each repetition
-        {0, {}},      // an older one says nothing new
-        {3, {}},      // everything is in
-        {3, {}},      // and stays so
+        {10, 1, {}},     // within a round trip 2 and 3 may yet arrive
+        {1, 1, {f[3]}},  // they did not: 3 may have gone with nothing behind it (4 may yet arrive)
+        {0, 1, {f[3]}},  // once for each repetition
+        {0, 0, {}},      // an older one says nothing new
+        {0, 4, {}},      // everything is in
+        {20, 4, {}},     // and stays so
     };
     for (const Case& c : cases) {
+        if (c.after_ms > 0) rt::clock_step(1000.0 / c.after_ms);
         EXPECT_TRUE(feed(a, ack(c.acked)));
-        EXPECT_EQ(receive(sb, c.again.size()), c.again) << c.acked;
+        EXPECT_EQ(receive(sb, c.again.size()), c.again) << c.after_ms << " " << c.acked;
     }
 }
 
