@@ -3,7 +3,9 @@
 // whenever something is missing: at once for a gap behind a parked frame (and again while the
 // gap stays open), and after a silence for everything from the first missing frame on. The
 // receiver also acknowledges what it took, so the sender keeps only the frames in flight and
-// those it lets go once the acknowledgement is beyond doubt.
+// those it lets go once the acknowledgement is beyond doubt; an acknowledgement said again
+// long after it first came shows the sender its last frames may be lost with nothing behind
+// them, which the receiver cannot see.
 #include <algorithm>
 #include <cmath>
 
