@@ -250,8 +250,9 @@ void dp_link_update(const dp_link_ref& link) {
         r > l.last_ack && (r - l.last_ack >= kAckFrames || closed || now - l.last_ack_time > interval);
     // The latest acknowledgement is said again a few times while the last frame is recent: a
     // sender whose window is full sends nothing more, so an acknowledgement lost then would
-    // otherwise wait for the silence.
-    const bool repeat = r > 0 && r == l.last_ack && l.ack_repeats_left > 0 &&
+    // otherwise wait for the silence. Not while a gap is open: its requests are on their way,
+    // and the acknowledgement goes once it closes.
+    const bool repeat = r > 0 && r == l.last_ack && l.ack_repeats_left > 0 && l.parked.empty() &&
                         now - l.last_ack_time > interval &&
                         now - l.last_receive_time <= kAckRepeatForMs;
     if (r > 0 && (fresh || l.ack_due || silent || repeat)) {

@@ -199,8 +199,14 @@ TEST_F(LinkPair, AnAcknowledgementGoesInTheStepTheLastGapCloses) {
     EXPECT_FALSE(feed(b, f[3]));
     dp_link_update(b);
     ASSERT_EQ(receive(sa, 2), (std::vector<Bytes>{resend(0, 1), resend(2, 1)}));
-    // One gap closes, another stays open: the acknowledgement waits its time.
+    // One gap closes, another stays open: the acknowledgement waits its time, and the last one
+    // is not said again while the gap's request is on its way.
     EXPECT_TRUE(feed(b, f[0]));
+    dp_link_update(b);
+    EXPECT_TRUE(receive(sa, 0).empty());
+    b->last_ack = 2;
+    b->ack_repeats_left = 3;
+    b->last_ack_time = dp_getTimer() - 21;
     dp_link_update(b);
     EXPECT_TRUE(receive(sa, 0).empty());
     EXPECT_TRUE(feed(b, f[2]));
