@@ -65,8 +65,11 @@ struct dp_link {
     std::int64_t sent_head = 0;
     std::vector<dp_link_relpacket> retry;  // frames whose send failed, oldest first
     std::int64_t kept_bytes = 0;           // of the frames in both
-    // Kept frames below this number have been acknowledged and not asked for since.
+    // Kept frames below this number have been acknowledged and not asked for since; when it
+    // last moved on, and how many frames had been sent by then.
     std::int64_t acked_through = 0;
+    double acked_through_time = 0;
+    std::int64_t sent_when_acked = 0;
     // A request for frames no longer kept: the first frame it named and when; said once.
     std::int64_t unkept_first = -1;
     double unkept_time = 0;
@@ -76,12 +79,24 @@ struct dp_link {
     std::int64_t last_gap_request = -1;
     double last_gap_request_time = 0;
     // Missing frames below this number have been asked for; the first missing one was last
-    // asked for at head_ask_time (-1: no answer awaited), and an answer took gap_answer_ms on
-    // average (-1: none seen yet).
+    // asked for at head_ask_time (-1: no answer awaited), again since its first request when
+    // head_asked_again, gap_retries times of that because it was overdue; an answer to a
+    // request made once took gap_answer_ms on average (-1: none seen yet).
     std::int64_t gap_asked_to = 0;
     std::int64_t head_ask_sequence = 0;
     double head_ask_time = -1;
+    bool head_asked_again = false;
+    int gap_retries = 0;
     double gap_answer_ms = -1;
+    // The other end answers requests in the order they come, each run in sequence order, and
+    // missing frames are asked for in sequence order (but for those asked for again). So once
+    // a frame asked for at or past head_passed_by (-1: none such) has arrived, the first
+    // missing frame's answer was due before it: the request or the answer was lost. The
+    // highest frame asked for that arrived is answered_to; frames below asked_again_to were
+    // asked for more than once, and an answer to an earlier request for them proves nothing.
+    std::int64_t head_passed_by = -1;
+    std::int64_t answered_to = -1;
+    std::int64_t asked_again_to = 0;
     double last_receive_time = 0;
     bool resend_requests = true;
     double last_resend_from_time = 0;
@@ -96,6 +111,7 @@ struct dp_link {
     std::int64_t last_ack = 0;
     double last_ack_time = 0;
     bool ack_due = false;
+    bool gap_open = false;  // frames were parked at the last upkeep step
     int ack_repeats_left = 0;  // times the latest acknowledgement is still said again
     // Bytes of a stream link's last read that did not yet make a whole message.
     std::vector<std::uint8_t> stream_rest;

@@ -62,6 +62,7 @@ void park(dp_link& link, int buffer, int s, int size, std::int64_t q) {
     rt::buffer_copy(buffer, s, size, copy, 0);
     link.parked.emplace(q, dp_link_relpacket{copy, size});
     link.parked_bytes += size;
+    if (q < link.gap_asked_to && q >= link.asked_again_to) link.answered_to = std::max(link.answered_to, q);
 }
 
 // The payload joins the message being gathered; false when that would pass the cap.

@@ -3,8 +3,11 @@
 // whenever something is missing: at once for a gap behind a parked frame (and again while the
 // gap stays open), and after a silence for everything from the first missing frame on. The
 // receiver also acknowledges what it took, so the sender keeps only the frames in flight and
-// those it lets go once the acknowledgement is beyond doubt.
+// those it lets go once the acknowledgement is beyond doubt; an acknowledgement said again
+// long after it first came shows the sender its last frames may be lost with nothing behind
+// them, which the receiver cannot see.
 #include <algorithm>
+#include <cmath>
 
 #include "input/trace.h"
 #include "lockstep/globals.h"
@@ -30,18 +33,23 @@ constexpr double kResendFromIntervalMs = 500;
 // Until then a gap request that brought nothing is repeated after twice the round trip plus
 // the margin, but never sooner than this.
 constexpr double kGapRetryMinMs = 50;
-// Acknowledgements: one per this many ms while frames arrive, or at once when this many
-// frames are unacknowledged; the latest is said again this many times, as often, while the
-// last frame is no older than kAckRepeatForMs.
+// Acknowledgements: one per this many ms while frames arrive (sooner on a link whose gap
+// requests are answered faster: after twice the answer's time and a tick, so a sender whose
+// window is full waits on a lost acknowledgement no longer than on a lost frame), or at once
+// when this many frames are unacknowledged; the latest is said again this many times, as
+// often, while the last frame is no older than kAckRepeatForMs.
 constexpr double kAckIntervalMs = 20;
 constexpr std::int64_t kAckFrames = 64;
 constexpr int kAckRepeats = 3;
 constexpr double kAckRepeatForMs = 100;
 // A gap request is repeated once twice the time the other end took to answer one has passed,
-// and a little more (never sooner than kGapRetryFloorMs), until an answer has been seen: then
-// as a silence would be.
-constexpr double kGapRetryMarginMs = 5;
-constexpr double kGapRetryFloorMs = 10;
+// and a tick of the clock more (never within kGapRetryFloorMs), until an answer has been seen:
+// then as a silence would be. Each time it goes again for being overdue the wait doubles, up
+// to the silence's. The answer time includes a step of the other end, so on a real network the wait
+// is set by the round trip and the step, and the floor only matters on one machine.
+constexpr double kGapRetryMarginMs = 1;
+constexpr double kGapRetryFloorMs = 1;
+constexpr int kGapBackoffMax = 10;
 // Missing runs asked for in one step at most; the rest are asked for in the steps after.
 constexpr int kGapRunsMax = 32;
 // Frames sent again for one request at most; the receiver asks for the rest when they are due.
@@ -118,10 +126,16 @@ void resend_range(dp_link& link, std::int64_t first, std::int64_t count) {
     if (count > 0) dp_link_sendRaw_many(link, &*from, static_cast<int>(count));
 }
 
+double ack_interval(const dp_link& link) {
+    if (link.gap_answer_ms < 0) return kAckIntervalMs;
+    return std::clamp(2 * link.gap_answer_ms + kGapRetryMarginMs, kGapRetryFloorMs, kAckIntervalMs);
+}
+
 double gap_retry(const dp_link& link) {
     const double unanswered = std::max(silence_limit(link), kGapRetryMinMs);
     if (link.gap_answer_ms < 0) return unanswered;
-    return std::clamp(2 * link.gap_answer_ms + kGapRetryMarginMs, kGapRetryFloorMs, unanswered);
+    const double wait = std::max(2 * link.gap_answer_ms + kGapRetryMarginMs, kGapRetryFloorMs);
+    return std::min(std::ldexp(wait, std::min(link.gap_retries, kGapBackoffMax)), unanswered);
 }
 
 // One msg_resend for the run of count frames from first.
@@ -138,24 +152,51 @@ void ask_run(const dp_link& link, std::int64_t first, std::int64_t count) {
     dp_link_sendRaw(link, g_dp_out);
 }
 
+// The first missing frame at r has changed: it waits afresh, and the frames whose arrival would
+// show its request or answer lost are those asked for later, and asked for once.
+void new_head(dp_link& l, std::int64_t r, double now) {
+    l.last_gap_request = r;
+    l.last_gap_request_time = now;
+    l.head_ask_time = -1;
+    l.head_asked_again = false;
+    l.gap_retries = 0;
+    l.head_passed_by = r < l.gap_asked_to ? std::max(r + 1, l.asked_again_to) : -1;
+}
+
+// The head run (from r up to the first parked frame, q) asked for again: whatever else was
+// asked for before may still be answering the earlier requests. A later answer came, so the
+// link delivers: the retry time stays as it is.
+void ask_head_again(dp_link& l, std::int64_t r, std::int64_t q, double now) {
+    ask_run(l, r, q - r);
+    l.head_asked_again = true;
+    l.head_ask_sequence = r;
+    l.head_ask_time = now;
+    l.head_passed_by = std::max(l.gap_asked_to, q + 1);
+    l.asked_again_to = std::max(l.asked_again_to, q);
+    l.last_gap_request_time = now;
+}
+
 // Gaps behind parked frames: each run of missing frames is asked for as soon as it shows,
-// frames already parked left out, and every run again when the first missing frame has waited
-// past the retry time since it became first or was last asked for.
+// frames already parked left out. The first missing frame is asked for again as soon as a
+// frame asked for after it arrives without it, and every run again when the first missing
+// frame has waited past the retry time since it became first or was last asked for.
 void ask_for_gaps(dp_link& l, double now) {
     const std::int64_t r = l.receive_sequence;
-    // An answer came: the first frame asked for is in. How long that took sets the retry time.
+    // An answer came: the first frame asked for is in. How long that took sets the retry time,
+    // unless it was asked for more than once: then the answer may be to any of the requests.
     if (l.head_ask_time >= 0 && r > l.head_ask_sequence) {
         const double took = now - l.head_ask_time;
-        l.gap_answer_ms = l.gap_answer_ms < 0 ? took : (3 * l.gap_answer_ms + took) / 4;
-        l.head_ask_time = -1;
+        if (!l.head_asked_again) {
+            l.gap_answer_ms = l.gap_answer_ms < 0 ? took : (3 * l.gap_answer_ms + took) / 4;
+        }
     }
+    if (l.last_gap_request != r) new_head(l, r, now);
     if (l.parked.empty()) return;
-    if (l.last_gap_request != r) {
-        l.last_gap_request = r;
-        l.last_gap_request_time = now;
-    }
+    const bool overtaken = l.head_passed_by >= 0 && l.answered_to >= l.head_passed_by;
+    if (overtaken && r < l.gap_asked_to) ask_head_again(l, r, l.parked.begin()->first, now);
     const bool overdue = now - l.last_gap_request_time > gap_retry(l);
     // Runs below gap_asked_to were asked for already; only an overdue step asks them again.
+    const std::int64_t asked_before = l.gap_asked_to;
     const std::int64_t from = overdue ? r : std::max(r, l.gap_asked_to);
     std::int64_t expect = r;  // the next number that would follow without a gap
     int runs = 0;
@@ -164,16 +205,24 @@ void ask_for_gaps(dp_link& l, double now) {
         const std::int64_t first = std::max(expect, from);
         if (q > first) {
             ask_run(l, first, q - first);
-            if (first == r) {
-                l.head_ask_sequence = r;
-                l.head_ask_time = now;
-            }
             ++runs;
             l.gap_asked_to = q;
         }
         expect = q + 1;
     }
-    if (overdue && runs > 0) l.last_gap_request_time = now;
+    if (runs == 0 || from != r) return;
+    // The first missing frame was asked for in this step, the first run of the step.
+    if (overdue && r < asked_before) {
+        ++l.gap_retries;
+        l.head_asked_again = true;
+        l.head_passed_by = asked_before;
+        l.asked_again_to = std::max(l.asked_again_to, asked_before);
+    } else {
+        l.head_passed_by = r + 1;
+    }
+    l.last_gap_request_time = now;
+    l.head_ask_sequence = r;
+    l.head_ask_time = now;
 }
 
 }  // namespace
@@ -192,13 +241,19 @@ void dp_link_update(const dp_link_ref& link) {
     // a sender that waits on its acknowledgements would otherwise wait for ever.
     const bool silent = now - l.last_receive_time > silence_limit(l) &&
                         now - l.last_resend_from_time > kResendFromIntervalMs;
-    const bool fresh = r > l.last_ack &&
-                       (r - l.last_ack >= kAckFrames || now - l.last_ack_time > kAckIntervalMs);
+    // The last gap closed: everything that arrived is in order now, and the sender's window
+    // may be waiting on just this.
+    const bool closed = l.gap_open && l.parked.empty();
+    l.gap_open = !l.parked.empty();
+    const double interval = ack_interval(l);
+    const bool fresh =
+        r > l.last_ack && (r - l.last_ack >= kAckFrames || closed || now - l.last_ack_time > interval);
     // The latest acknowledgement is said again a few times while the last frame is recent: a
     // sender whose window is full sends nothing more, so an acknowledgement lost then would
-    // otherwise wait for the silence.
-    const bool repeat = r > 0 && r == l.last_ack && l.ack_repeats_left > 0 &&
-                        now - l.last_ack_time > kAckIntervalMs &&
+    // otherwise wait for the silence. Not while a gap is open: its requests are on their way,
+    // and the acknowledgement goes once it closes.
+    const bool repeat = r > 0 && r == l.last_ack && l.ack_repeats_left > 0 && l.parked.empty() &&
+                        now - l.last_ack_time > interval &&
                         now - l.last_receive_time <= kAckRepeatForMs;
     if (r > 0 && (fresh || l.ack_due || silent || repeat)) {
         send_control(l, msg_ack, r - 1);
@@ -241,12 +296,15 @@ void dp_link_release(dp_link& link, std::int64_t last) {
     // receiver that lacks it never names it, and asks for it instead (the store is in sequence
     // order, so the marked frames lead it).
     const double now = dp_getTimer();
+    const bool said_again = last + 1 == link.acked_through;
     const auto named = first_from(link, last + 1);
     if (last >= link.acked_through) {
         for (auto it = first_from(link, link.acked_through); it != named; ++it) {
             if (it->acked_at < 0) it->acked_at = now;
         }
         link.acked_through = last + 1;
+        link.acked_through_time = now;
+        link.sent_when_acked = link.send_sequence;
     }
     auto end = link.sent.begin();
     while (end != named && end->acked_at >= 0 && now - end->acked_at > dp_link_ack_hold_ms) {
@@ -256,4 +314,14 @@ void dp_link_release(dp_link& link, std::int64_t last) {
         ++end;
     }
     link.sent.erase(link.sent.begin(), end);
+    // The same acknowledgement said again, more than a round trip after it first came: the
+    // receiver took nothing since, not even the frames that were on their way then. The last
+    // of those may have been lost with nothing behind it to show the gap, and the receiver
+    // would not ask for it before a silence: it goes again, once for each repetition, and the
+    // receiver asks for whatever else it lacks.
+    const std::int64_t probe = link.sent_when_acked - 1;
+    if (said_again && probe > last && now - link.acked_through_time > std::max(link.rtt, 0.0)) {
+        const auto it = first_from(link, probe);
+        if (it != link.sent.end() && sequence_of(*it) == probe) dp_link_sendRaw_many(link, &*it, 1);
+    }
 }

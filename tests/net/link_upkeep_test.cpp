@@ -108,15 +108,26 @@ TEST_F(LinkPair, GapRequestsAskForTheMissingRunsOnceAndAgainWhenOverdue) {
     dp_link_update(b);
     EXPECT_EQ(receive(sa, 3).size(), 3u);
     // Once answers have been seen to come fast, an unanswered request is repeated sooner: after
-    // twice the answer's time and a little, never within 10 ms.
+    // twice the answer's time and a millisecond, the wait doubling each time it went again
+    // unanswered, never past the silence's.
     b->rtt = -1;
     b->gap_answer_ms = 1;
-    b->last_gap_request_time = dp_getTimer() - 5;
-    dp_link_update(b);
-    EXPECT_TRUE(receive(sa, 0).empty());
-    b->last_gap_request_time = dp_getTimer() - 11;
-    dp_link_update(b);
-    EXPECT_EQ(receive(sa, 3).size(), 3u);
+    struct Wait {
+        int retries;
+        double waited_ms;
+        bool asks;
+    };
+    const Wait waits[] = {{0, 3, false}, {0, 3.5, true}, {1, 6, false},  {1, 6.5, true},
+                          {3, 24, false}, {3, 24.5, true}, {9, 50, false}, {9, 51, true}};
+    for (const Wait& w : waits) {
+        b->gap_retries = w.retries;
+        b->last_gap_request_time = dp_getTimer() - w.waited_ms;
+        dp_link_update(b);
+        EXPECT_EQ(receive(sa, w.asks ? 3 : 0).size(), w.asks ? 3u : 0u) << w.retries << " " << w.waited_ms;
+        if (w.asks) {
+            EXPECT_EQ(b->gap_retries, w.retries + 1);
+        }
+    }
     // The first frame moving on restarts its wait, and what was asked is not asked again.
     b->parked.erase(7);
     b->receive_sequence = 8;
@@ -126,15 +137,103 @@ TEST_F(LinkPair, GapRequestsAskForTheMissingRunsOnceAndAgainWhenOverdue) {
 
 TEST_F(LinkPair, AnAnswerTimesTheRetry) {
     std::vector<Bytes> f;
-    for (int i = 0; i < 3; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    for (int i = 0; i < 5; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
     EXPECT_FALSE(feed(b, f[1]));
     dp_link_update(b);
     ASSERT_EQ(receive(sa), std::vector<Bytes>{resend(0, 1)});
     EXPECT_LT(b->gap_answer_ms, 0);
+    rt::clock_step(1000.0 / 4);
     EXPECT_TRUE(feed(b, f[0]));
     dp_link_update(b);
-    EXPECT_GE(b->gap_answer_ms, 0) << "the answer's time is measured";
-    EXPECT_LT(b->gap_answer_ms, 1000);
+    EXPECT_EQ(b->gap_answer_ms, 4) << "the answer's time is measured";
+    EXPECT_EQ(receive(sa), std::vector<Bytes>{ack(1)}) << "the gap closed";
+    // An answer to a request made twice may be to either: it times nothing.
+    EXPECT_FALSE(feed(b, f[3]));
+    dp_link_update(b);
+    ASSERT_EQ(receive(sa), std::vector<Bytes>{resend(2, 1)});
+    b->last_gap_request_time = dp_getTimer() - 10;
+    dp_link_update(b);
+    ASSERT_EQ(receive(sa), std::vector<Bytes>{resend(2, 1)});
+    rt::clock_step(1000.0 / 100);
+    EXPECT_TRUE(feed(b, f[2]));
+    dp_link_update(b);
+    EXPECT_EQ(b->gap_answer_ms, 4);
+}
+
+TEST_F(LinkPair, AnAnswerThatOvertakesTheFirstMissingFrameBringsItsRequestAgainAtOnce) {
+    std::vector<Bytes> f;
+    for (int i = 0; i < 12; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    for (int q : {1, 3, 5, 7, 9, 11}) EXPECT_FALSE(feed(b, f[static_cast<std::size_t>(q)]));
+    dp_link_update(b);
+    ASSERT_EQ(receive(sa, 6), (std::vector<Bytes>{resend(0, 1), resend(2, 1), resend(4, 1), resend(6, 1),
+                                                  resend(8, 1), resend(10, 1)}));
+    // The answer to a later request came, the first missing frame's did not: it was lost, and
+    // only that frame is asked for again, at once.
+    EXPECT_FALSE(feed(b, f[4]));
+    dp_link_update(b);
+    EXPECT_EQ(receive(sa), std::vector<Bytes>{resend(0, 1)});
+    dp_link_update(b);
+    EXPECT_TRUE(receive(sa, 0).empty()) << "once for each overtaking";
+    // An answer to a request made before the new one proves nothing of it.
+    EXPECT_FALSE(feed(b, f[2]));
+    dp_link_update(b);
+    EXPECT_TRUE(receive(sa, 0).empty());
+    // 8 was asked for after 6 and came before 6 was the first missing frame: once it is, its
+    // answer is overdue at once.
+    EXPECT_FALSE(feed(b, f[8]));
+    EXPECT_TRUE(feed(b, f[0]));
+    EXPECT_EQ(b->receive_sequence, 6);
+    dp_link_update(b);
+    EXPECT_EQ(receive(sa), std::vector<Bytes>{resend(6, 1)});
+    // 10 was asked for after every frame that came: its answer is not yet due.
+    EXPECT_TRUE(feed(b, f[6]));
+    EXPECT_EQ(b->receive_sequence, 10);
+    dp_link_update(b);
+    EXPECT_TRUE(receive(sa, 0).empty());
+}
+
+TEST_F(LinkPair, AnAcknowledgementGoesInTheStepTheLastGapCloses) {
+    std::vector<Bytes> f;
+    for (int i = 0; i < 4; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    EXPECT_FALSE(feed(b, f[1]));
+    EXPECT_FALSE(feed(b, f[3]));
+    dp_link_update(b);
+    ASSERT_EQ(receive(sa, 2), (std::vector<Bytes>{resend(0, 1), resend(2, 1)}));
+    // One gap closes, another stays open: the acknowledgement waits its time, and the last one
+    // is not said again while the gap's request is on its way.
+    EXPECT_TRUE(feed(b, f[0]));
+    dp_link_update(b);
+    EXPECT_TRUE(receive(sa, 0).empty());
+    b->last_ack = 2;
+    b->ack_repeats_left = 3;
+    b->last_ack_time = dp_getTimer() - 21;
+    dp_link_update(b);
+    EXPECT_TRUE(receive(sa, 0).empty());
+    EXPECT_TRUE(feed(b, f[2]));
+    dp_link_update(b);
+    EXPECT_EQ(receive(sa), std::vector<Bytes>{ack(3)});
+}
+
+TEST_F(LinkPair, AcknowledgementsComeAsSoonAsTheLinkAnswersRequests) {
+    struct Case {
+        double answer_ms;  // negative: no answer seen yet
+        double since_ms;
+        bool acks;
+    };
+    // Twice the answer's time and a millisecond, never past 20 ms: a sender whose window is
+    // full waits on a lost acknowledgement no longer than on a lost frame.
+    const Case cases[] = {{-1, 20, false}, {-1, 21, true}, {1, 3, false},   {1, 3.5, true},
+                          {0, 1, false},   {0, 1.5, true}, {50, 20, false}, {50, 21, true}};
+    for (const Case& c : cases) {
+        b->gap_answer_ms = c.answer_ms;
+        b->receive_sequence = 5;
+        b->last_ack = 3;
+        b->last_ack_time = dp_getTimer() - c.since_ms;
+        b->last_receive_time = b->last_resend_from_time = dp_getTimer();
+        dp_link_update(b);
+        EXPECT_EQ(receive(sa, c.acks ? 1 : 0), c.acks ? std::vector<Bytes>{ack(4)} : std::vector<Bytes>{})
+            << c.answer_ms << " " << c.since_ms;
+    }
 }
 
 TEST_F(LinkPair, ALostFirstFrameIsRecoveredLikeAnyOther) {
@@ -193,8 +292,35 @@ TEST_F(LinkPair, RequestsAreServedFromTheStore) {
     rt::clock_step(1000.0 / (dp_link_ack_hold_ms + 1));
     EXPECT_TRUE(feed(a, ack(1)));
     EXPECT_EQ(a->sent_head, 2);
+    EXPECT_EQ(receive(sb), std::vector<Bytes>{f[3]}) << "said again: the last frame goes again";
     EXPECT_TRUE(feed(a, resend_from(0)));
     EXPECT_EQ(receive(sb, 2), (std::vector<Bytes>{f[2], f[3]}));
+}
+
+TEST_F(LinkPair, AnAcknowledgementSaidAgainAfterARoundTripBringsTheLastFrameThenOnItsWayAgain) {
+    std::vector<Bytes> f;
+    for (int i = 0; i < 4; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    a->rtt = 10;
+    EXPECT_TRUE(feed(a, ack(1)));  // news: 0 and 1 are in, 2 and 3 on their way
+    f.push_back(send({4})[0]);
+    struct Case {
+        double after_ms;
+        std::uint32_t acked;
+        std::vector<Bytes> again;
+    };
+    const Case cases[] = {
+        {10, 1, {}},     // within a round trip 2 and 3 may yet arrive
+        {1, 1, {f[3]}},  // they did not: 3 may have gone with nothing behind it (4 may yet arrive)
+        {0, 1, {f[3]}},  // once for each repetition
+        {0, 0, {}},      // an older one says nothing new
+        {0, 4, {}},      // everything is in
+        {20, 4, {}},     // and stays so
+    };
+    for (const Case& c : cases) {
+        if (c.after_ms > 0) rt::clock_step(1000.0 / c.after_ms);
+        EXPECT_TRUE(feed(a, ack(c.acked)));
+        EXPECT_EQ(receive(sb, c.again.size()), c.again) << c.after_ms << " " << c.acked;
+    }
 }
 
 TEST_F(LinkPair, FailedSendsWaitAndJoinTheStoreInOrder) {
