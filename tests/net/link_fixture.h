@@ -131,6 +131,13 @@ class LinkPair : public ::testing::Test {
         return receive(sb);
     }
 
+    // Sends n one-byte messages, 0 to n - 1, on a; the one datagram of each.
+    std::vector<Bytes> send_numbered(int n) {
+        std::vector<Bytes> f;
+        for (int i = 0; i < n; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+        return f;
+    }
+
     bool said(const std::string& text) const {
         for (const std::string& l : lines) {
             if (l.find(text) != std::string::npos) return true;

@@ -156,8 +156,7 @@ TEST_F(LinkPair, AcknowledgedFramesAreReleased) {
 }
 
 TEST_F(LinkPair, FramesAreDeliveredInOrderWhateverOrderTheyCome) {
-    std::vector<Bytes> f;
-    for (int i = 0; i < 4; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    const std::vector<Bytes> f = send_numbered(4);
     EXPECT_TRUE(feed(b, f[0]));
     EXPECT_FALSE(feed(b, f[2]));
     EXPECT_FALSE(feed(b, f[3]));
@@ -258,8 +257,7 @@ TEST_F(LinkPair, ALongMessageTravelsInContinuedFramesAndArrivesWhole) {
 }
 
 TEST_F(LinkPair, AHandlerThatDestroysItsLinkStopsTheChainSafely) {
-    std::vector<Bytes> f;
-    for (int i = 0; i < 3; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    const std::vector<Bytes> f = send_numbered(3);
     feed(b, f[2]);
     feed(b, f[1]);
     g_dp_link_handlers[g_dp_link_CTR_CURRENT] = [](const dp_link_ref& link, int buffer) {

@@ -136,8 +136,7 @@ TEST_F(LinkPair, GapRequestsAskForTheMissingRunsOnceAndAgainWhenOverdue) {
 }
 
 TEST_F(LinkPair, AnAnswerTimesTheRetry) {
-    std::vector<Bytes> f;
-    for (int i = 0; i < 5; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    const std::vector<Bytes> f = send_numbered(5);
     EXPECT_FALSE(feed(b, f[1]));
     dp_link_update(b);
     ASSERT_EQ(receive(sa), std::vector<Bytes>{resend(0, 1)});
@@ -161,8 +160,7 @@ TEST_F(LinkPair, AnAnswerTimesTheRetry) {
 }
 
 TEST_F(LinkPair, AnAnswerThatOvertakesTheFirstMissingFrameBringsItsRequestAgainAtOnce) {
-    std::vector<Bytes> f;
-    for (int i = 0; i < 12; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    const std::vector<Bytes> f = send_numbered(12);
     for (int q : {1, 3, 5, 7, 9, 11}) EXPECT_FALSE(feed(b, f[static_cast<std::size_t>(q)]));
     dp_link_update(b);
     ASSERT_EQ(receive(sa, 6), (std::vector<Bytes>{resend(0, 1), resend(2, 1), resend(4, 1), resend(6, 1),
@@ -193,8 +191,7 @@ TEST_F(LinkPair, AnAnswerThatOvertakesTheFirstMissingFrameBringsItsRequestAgainA
 }
 
 TEST_F(LinkPair, AnAcknowledgementGoesInTheStepTheLastGapCloses) {
-    std::vector<Bytes> f;
-    for (int i = 0; i < 4; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    const std::vector<Bytes> f = send_numbered(4);
     EXPECT_FALSE(feed(b, f[1]));
     EXPECT_FALSE(feed(b, f[3]));
     dp_link_update(b);
@@ -237,8 +234,7 @@ TEST_F(LinkPair, AcknowledgementsComeAsSoonAsTheLinkAnswersRequests) {
 }
 
 TEST_F(LinkPair, ALostFirstFrameIsRecoveredLikeAnyOther) {
-    std::vector<Bytes> f;
-    for (int i = 0; i < 3; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    const std::vector<Bytes> f = send_numbered(3);
     // Frame 0 is lost; 1 and 2 arrive and are parked.
     EXPECT_FALSE(feed(b, f[1]));
     EXPECT_FALSE(feed(b, f[2]));
@@ -268,8 +264,7 @@ TEST_F(LinkPair, ALostFirstFrameIsRecoveredLikeAnyOther) {
 }
 
 TEST_F(LinkPair, RequestsAreServedFromTheStore) {
-    std::vector<Bytes> f;
-    for (int i = 0; i < 4; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    const std::vector<Bytes> f = send_numbered(4);
     struct Case {
         Bytes request;
         std::vector<int> frames;
@@ -298,8 +293,7 @@ TEST_F(LinkPair, RequestsAreServedFromTheStore) {
 }
 
 TEST_F(LinkPair, AnAcknowledgementSaidAgainAfterARoundTripBringsTheLastFrameThenOnItsWayAgain) {
-    std::vector<Bytes> f;
-    for (int i = 0; i < 4; ++i) f.push_back(send({static_cast<std::uint8_t>(i)})[0]);
+    std::vector<Bytes> f = send_numbered(4);
     a->rtt = 10;
     EXPECT_TRUE(feed(a, ack(1)));  // news: 0 and 1 are in, 2 and 3 on their way
     f.push_back(send({4})[0]);
