@@ -112,6 +112,7 @@ struct dp_link {
     double last_ack_time = 0;
     bool ack_due = false;
     bool gap_open = false;  // frames were parked at the last upkeep step
+    bool frame_came = false;  // a data frame arrived since the last upkeep step
     int ack_repeats_left = 0;  // times the latest acknowledgement is still said again
     // Bytes of a stream link's last read that did not yet make a whole message.
     std::vector<std::uint8_t> stream_rest;

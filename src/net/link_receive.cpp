@@ -223,6 +223,7 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_rel
         }
         return false;
     }
+    l.frame_came = true;
     const std::int64_t q = h.sequence;
     const int p = s + msg_data_header_size;
     const std::uint8_t* payload = rt::buffer_data(buffer) + p;

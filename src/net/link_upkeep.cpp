@@ -40,6 +40,9 @@ constexpr double kGapRetryMinMs = 50;
 // often, while the last frame is no older than kAckRepeatForMs.
 constexpr double kAckIntervalMs = 20;
 constexpr std::int64_t kAckFrames = 64;
+// A step in which no frame came acknowledges at once when this many wait: the sender has
+// stopped, perhaps because its window is full of just these.
+constexpr std::int64_t kAckFramesIdle = kAckFrames / 4;
 constexpr int kAckRepeats = 3;
 constexpr double kAckRepeatForMs = 100;
 // A gap request is repeated once twice the time the other end took to answer one has passed,
@@ -246,8 +249,10 @@ void dp_link_update(const dp_link_ref& link) {
     const bool closed = l.gap_open && l.parked.empty();
     l.gap_open = !l.parked.empty();
     const double interval = ack_interval(l);
-    const bool fresh =
-        r > l.last_ack && (r - l.last_ack >= kAckFrames || closed || now - l.last_ack_time > interval);
+    const bool idle = !l.frame_came && r - l.last_ack >= kAckFramesIdle;
+    l.frame_came = false;
+    const bool fresh = r > l.last_ack && (r - l.last_ack >= kAckFrames || closed || idle ||
+                                          now - l.last_ack_time > interval);
     // The latest acknowledgement is said again a few times while the last frame is recent: a
     // sender whose window is full sends nothing more, so an acknowledgement lost then would
     // otherwise wait for the silence. Not while a gap is open: its requests are on their way,

@@ -233,6 +233,28 @@ TEST_F(LinkPair, AcknowledgementsComeAsSoonAsTheLinkAnswersRequests) {
     }
 }
 
+TEST_F(LinkPair, AStepWithNoFrameAcknowledgesAtOnceWhenAFewWait) {
+    struct Case {
+        std::int64_t waiting;  // frames taken since the last acknowledgement
+        bool frame_came;       // in this step
+        bool acks;
+    };
+    // A sender that stops may be waiting on just these; one still sending is acknowledged
+    // every 64 frames or at the interval.
+    const Case cases[] = {{15, false, false}, {16, false, true}, {16, true, false},
+                          {63, true, false},  {64, true, true},  {64, false, true}};
+    for (const Case& c : cases) {
+        b->receive_sequence = 100 + c.waiting;
+        b->last_ack = 100;
+        b->last_ack_time = b->last_receive_time = b->last_resend_from_time = dp_getTimer();
+        b->frame_came = c.frame_came;
+        dp_link_update(b);
+        EXPECT_EQ(receive(sa, c.acks ? 1 : 0),
+                  c.acks ? std::vector<Bytes>{ack(99 + c.waiting)} : std::vector<Bytes>{})
+            << c.waiting << " " << c.frame_came;
+    }
+}
+
 TEST_F(LinkPair, ALostFirstFrameIsRecoveredLikeAnyOther) {
     const std::vector<Bytes> f = send_numbered(3);
     // Frame 0 is lost; 1 and 2 arrive and are parked.
