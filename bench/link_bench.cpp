@@ -50,6 +50,7 @@ struct Result {
     double wire_bytes = 0;
     double datagrams = 0;
     std::vector<double> waits_ms;  // per delivered message, from its send
+    double longest_turn_ms = 0;    // of the sender's loop: a pause of the process, not the layer
     int sent = 0;
     int delivered = 0;
     bool ok = true;
@@ -110,8 +111,11 @@ Result run_ours(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
     const int out = rt::buffer_create(size * static_cast<int>(kInFlight), rt::buffer_grow);
     std::vector<dp_link_message> burst;
     const auto start = Clock::now();
+    auto turn = start;
     bool sending = true;
     while ((sending || r.delivered < r.sent) && Clock::now() - start < kGiveUp) {
+        r.longest_turn_ms = std::max(r.longest_turn_ms, ms_since(turn));
+        turn = Clock::now();
         // The messages the window lets go now leave as one burst.
         burst.clear();
         while (sending && dp_link_in_flight(*a) + static_cast<std::int64_t>(burst.size()) < kInFlight) {
@@ -296,6 +300,7 @@ Result run_enet(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
 struct Side {
     std::vector<double> rate, bytes, datagrams;
     std::vector<double> waits;  // every message of every iteration
+    double longest_turn_ms = 0;
     bool ok = true;
 
     void add(const Result& r) {
@@ -304,6 +309,7 @@ struct Side {
         bytes.push_back(r.delivered ? r.wire_bytes / r.delivered : 0);
         datagrams.push_back(r.delivered ? r.datagrams / r.delivered : 0);
         waits.insert(waits.end(), r.waits_ms.begin(), r.waits_ms.end());
+        longest_turn_ms = std::max(longest_turn_ms, r.longest_turn_ms);
     }
 };
 
@@ -332,6 +338,7 @@ void report(benchmark::State& state, const std::string& who, Side& s) {
     state.counters[who + "_wait_max_ms"] = s.waits.empty() ? 0 : *std::max_element(s.waits.begin(), s.waits.end());
     state.counters[who + "_waits_over_100ms"] =
         static_cast<double>(std::count_if(s.waits.begin(), s.waits.end(), [](double w) { return w > 100; }));
+    if (s.longest_turn_ms > 0) state.counters[who + "_longest_turn_ms"] = s.longest_turn_ms;
 }
 
 // Ratios of ours over another side, iteration by iteration.

@@ -294,6 +294,10 @@ void link_throughput(Table& t) {
                       spread_of(*r, "enet_datagrams_per_msg", num),
                   "both directions");
             t.row(at + "wait for a message, ours", waits(*r, "ours"), "send to delivery");
+            if (const auto turn = Table::counter(*r, "ours_longest_turn_ms")) {
+                t.row(at + "longest turn of our loop", ms(*turn),
+                      "a wait this long is the machine's pause, not the link's");
+            }
             t.row(at + "wait for a message, ENet", waits(*r, "enet"), "");
         }
     }
