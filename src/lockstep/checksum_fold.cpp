@@ -15,9 +15,10 @@
 //
 // Folding. Sixteen bytes at a time sit in a 128-bit lane as loaded, bit p of the lane the input's
 // term of degree D - p. Carry-less multiplication of the lane's low half by a 64-bit constant
-// whose bit p stands for y^(63 - p) yields 127 bits in the same reflected order, so a constant
-// holding K = y^m mod Q in its top bits carries those 64 bits m - 63 terms further down. Moving
-// a lane F bytes ahead takes m = 8F + 63 for its low half and 8F - 1 for its high half; the two
+// whose bit p stands for y^(63 - p) yields 127 bits in the same reflected order; with the
+// constant holding K = y^m mod Q in its top bits, the product read as a lane whose top term lies
+// m - 63 terms below the half's top term has the half's remainder. Moving a lane F bytes ahead
+// thus takes m = 8F + 63 for its low half and 8F - 1 for its high half (64 terms lower); the two
 // products, xored together, are the lane's stand-in at its new place, where it is xored into
 // the input found there.
 //
