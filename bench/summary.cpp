@@ -493,6 +493,28 @@ void buffers(Table& t) {
     }
 }
 
+void checksums(Table& t) {
+    t.heading("The link's checksum over one frame's payload: as chosen, beside the byte tables "
+              "alone, taking turns");
+    for (const int size : {16, 128, 1024}) {
+        const std::string at = std::to_string(size) + " B: ";
+        std::string why;
+        const Run* r = t.ok("BM_ChecksumBesideTables/" + std::to_string(size), why);
+        const auto ours = r ? Table::counter(*r, "ours_ns") : std::nullopt;
+        const auto tables = r ? Table::counter(*r, "tables_ns") : std::nullopt;
+        if (!ours || !tables || *ours <= 0) {
+            t.row(at + "tables over ours", r ? "no figures" : why, "");
+            continue;
+        }
+        const bool folding = Table::counter(*r, "folding").value_or(0) > 0;
+        t.row(at + "tables over ours",
+              times(*tables / *ours) + " (ours " + num(*ours) + " ns, " +
+                  num(size / *ours) + " bytes/ns; tables " + num(*tables) + " ns)",
+              std::string(folding ? "ours folds on this processor" : "this processor cannot fold") +
+                  "; " + Table::taken(*r, "rounds"));
+    }
+}
+
 void ini_files(Table& t) {
     t.heading("Ini files of many sections (a profile has a section a level): read whole, one key "
               "saved");
@@ -595,6 +617,7 @@ void SummaryReporter::print_table(std::ostream& out) const {
     window_cost(t);
     sound(t);
     buffers(t);
+    checksums(t);
     ini_files(t);
     input_bindings(t);
     random_draws(t);

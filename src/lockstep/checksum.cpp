@@ -3,22 +3,18 @@
 #include <array>
 #include <climits>
 
+#include "lockstep/checksum_paths.h"
 #include "runtime/buffer.h"
 
 namespace {
 
-constexpr std::int32_t kPolynomial = -306674912;  // 0xEDB88320 as a signed 32-bit number
-
-// Arithmetic right shift, spelled out so it does not rest on the compiler's choice.
-constexpr std::int32_t sar(std::int32_t v, int n) {
-    return v >= 0 ? (v >> n) : ~((~v) >> n);
-}
+using crc32_paths::sar;
 
 constexpr std::array<std::int32_t, 256> make_table() {
     std::array<std::int32_t, 256> table{};
     for (int n = 0; n < 256; ++n) {
         std::int32_t t = n;
-        for (int k = 0; k < 8; ++k) t = (t & 1) ? (sar(t, 1) ^ kPolynomial) : sar(t, 1);
+        for (int k = 0; k < 8; ++k) t = crc32_paths::bit_step(t);
         table[n] = t;
     }
     return table;
@@ -57,6 +53,10 @@ constexpr Slices make_slices() {
 constexpr Slices kSlices = make_slices();
 constexpr std::int32_t kSignCarry = after_steps(INT32_MIN, 8) ^ after_steps(0x80, 5);
 
+// Below this many bytes the tables are as quick as folding's set-up and finish (measured in
+// the checksum benchmark).
+constexpr int kFoldingFrom = 32;
+
 std::uint32_t load32(const std::uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
@@ -79,7 +79,20 @@ std::int32_t dp_crc32(int buffer, int offset, int size) {
 }
 
 std::int32_t dp_crc32_bytes(const std::uint8_t* bytes, int size) {
-    std::int32_t crc = -1;
+    // The processor is asked once.
+    static const bool folding = crc32_paths::folding_supported();
+    if (folding && size >= kFoldingFrom) return crc32_paths::by_folding(bytes, size);
+    return crc32_paths::by_table(bytes, size);
+}
+
+int dp_crc16(int buffer, int offset, int size) {
+    const auto c = static_cast<std::uint32_t>(dp_crc32(buffer, offset, size));
+    return static_cast<int>((c & 0xFFFF) ^ ((c >> 16) & 0xFFFF));
+}
+
+namespace crc32_paths {
+
+std::int32_t update(std::int32_t crc, const std::uint8_t* bytes, int size) {
     int p = 0;
     for (; p + 8 <= size; p += 8) {
         const std::uint32_t w = static_cast<std::uint32_t>(crc) ^ load32(bytes + p);
@@ -89,10 +102,11 @@ std::int32_t dp_crc32_bytes(const std::uint8_t* bytes, int size) {
               kSlices[7][q[3]] ^ (crc < 0 ? kSignCarry : 0);
     }
     for (; p < size; ++p) crc = step(crc, bytes[p]);
-    return ~crc;
+    return crc;
 }
 
-int dp_crc16(int buffer, int offset, int size) {
-    const auto c = static_cast<std::uint32_t>(dp_crc32(buffer, offset, size));
-    return static_cast<int>((c & 0xFFFF) ^ ((c >> 16) & 0xFFFF));
+std::int32_t by_table(const std::uint8_t* bytes, int size) {
+    return ~update(-1, bytes, size);
 }
+
+}  // namespace crc32_paths

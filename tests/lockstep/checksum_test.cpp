@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include <random>
 #include <string>
 #include <vector>
 
+#include "lockstep/checksum_paths.h"
 #include "runtime/buffer.h"
 
 namespace {
@@ -100,6 +104,49 @@ TEST(Checksum, SameValuesAsBitByBitOverRandomBytes) {
     EXPECT_EQ(dp_crc32(b, 3, 1400), static_cast<std::int32_t>(c));
     EXPECT_EQ(dp_crc16(b, 3, 1400), static_cast<int>((c & 0xFFFF) ^ (c >> 16)));
     rt::buffer_delete(b);
+}
+
+// Both ways of computing it, at every length up to past two kilobytes (every remainder of
+// folding's 16- and 64-byte steps and of the tables' eight) and at every alignment of a 16-byte
+// load, over random bytes.
+TEST(Checksum, TablesAndFoldingGiveTheBitByBitValues) {
+    std::mt19937 rng(3);
+    std::vector<std::uint8_t> data(2100 + 16);
+    for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+    const bool folding = crc32_paths::folding_supported();
+    if (!folding) std::printf("this processor cannot fold: only the tables are checked\n");
+    for (int offset : {0, 1, 3, 8, 15}) {
+        for (int size = 0; size <= 2100; ++size) {
+            SCOPED_TRACE("offset " + std::to_string(offset) + ", size " + std::to_string(size));
+            const std::uint8_t* bytes = data.data() + offset;
+            const std::int32_t want = bit_by_bit(bytes, size);
+            ASSERT_EQ(crc32_paths::by_table(bytes, size), want);
+            if (folding) ASSERT_EQ(crc32_paths::by_folding(bytes, size), want);
+            ASSERT_EQ(dp_crc32_bytes(bytes, size), want);
+        }
+    }
+}
+
+// Inputs that single out parts of the folding: one set bit anywhere (each constant carries some
+// of them), and runs that hold the register's sign bit set or clear for long stretches.
+TEST(Checksum, FoldingOverSingleBitsAndRuns) {
+    if (!crc32_paths::folding_supported()) GTEST_SKIP() << "this processor cannot fold";
+    std::vector<std::uint8_t> data(300, 0);
+    for (int size : {16, 17, 64, 65, 128, 300}) {
+        for (int bit = 0; bit < 8 * size; ++bit) {
+            std::memset(data.data(), 0, data.size());
+            data[static_cast<std::size_t>(bit / 8)] = static_cast<std::uint8_t>(1 << (bit % 8));
+            ASSERT_EQ(crc32_paths::by_folding(data.data(), size), bit_by_bit(data.data(), size))
+                << "size " << size << ", bit " << bit;
+        }
+    }
+    for (std::uint8_t fill : {0x00, 0x7f, 0x80, 0xff}) {
+        const std::vector<std::uint8_t> run(2048, fill);
+        for (int size : {16, 63, 64, 1024, 2048}) {
+            ASSERT_EQ(crc32_paths::by_folding(run.data(), size), bit_by_bit(run.data(), size))
+                << "fill " << int(fill) << ", size " << size;
+        }
+    }
 }
 
 }  // namespace
