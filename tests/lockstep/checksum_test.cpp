@@ -121,7 +121,9 @@ TEST(Checksum, TablesAndFoldingGiveTheBitByBitValues) {
             const std::uint8_t* bytes = data.data() + offset;
             const std::int32_t want = bit_by_bit(bytes, size);
             ASSERT_EQ(crc32_paths::by_table(bytes, size), want);
-            if (folding) ASSERT_EQ(crc32_paths::by_folding(bytes, size), want);
+            if (folding) {
+                ASSERT_EQ(crc32_paths::by_folding(bytes, size), want);
+            }
             ASSERT_EQ(dp_crc32_bytes(bytes, size), want);
         }
     }
