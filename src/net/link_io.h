@@ -64,6 +64,8 @@ bool dp_link_sendRaw(const dp_link& link, int buffer, std::optional<int> size = 
 // Kept frames, unchanged and in order, in as few system calls as it takes: how many the socket
 // took from the front (it stops at the first it refuses).
 int dp_link_sendRaw_many(const dp_link& link, const dp_link_relpacket* frames, int count);
+// The first sizes[i] bytes of each buffer, each one datagram, in order, likewise.
+int dp_link_sendRaw_buffers(const dp_link& link, const int* buffers, const int* sizes, int count);
 
 // Everything that arrives from the link's endpoint: one message of the layer starting at the
 // buffer's position, size bytes long. True when accepted; afterwards the position is past it.

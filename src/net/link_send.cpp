@@ -151,23 +151,27 @@ bool dp_link_sendRaw(const dp_link& link, int buffer, std::optional<int> size) {
 int dp_link_sendRaw_many(const dp_link& link, const dp_link_relpacket* frames, int count) {
     if (count <= 0) return 0;
     if (count == 1) return dp_link_sendRaw(link, *frames[0].buffer, frames[0].size) ? 1 : 0;
+    std::vector<int> buffers(static_cast<std::size_t>(count)), sizes(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        buffers[static_cast<std::size_t>(i)] = *frames[i].buffer;
+        sizes[static_cast<std::size_t>(i)] = frames[i].size;
+    }
+    return dp_link_sendRaw_buffers(link, buffers.data(), sizes.data(), count);
+}
+
+int dp_link_sendRaw_buffers(const dp_link& link, const int* buffers, const int* sizes, int count) {
+    if (count <= 0) return 0;
     if (!link.socket) {
         if (rt::truthy(g_dp_debug_warnings)) trace("Sending to nowhere (" + dp_link_print(link) + ")");
         return 0;
     }
     static dp_net_platformadapter unstarted;
     dp_net_platformadapter& adapter = g_dp_adapter ? *g_dp_adapter : unstarted;
-    std::vector<int> buffers(static_cast<std::size_t>(count)), sizes(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        buffers[static_cast<std::size_t>(i)] = *frames[i].buffer;
-        sizes[static_cast<std::size_t>(i)] = frames[i].size;
-    }
     const int went = dp_net_platformadapter_send_many(adapter, *link.socket, link.url, link.port,
-                                                      buffers.data(), sizes.data(), count);
+                                                      buffers, sizes, count);
     if (rt::truthy(g_dp_debug_packets)) {
         for (int i = 0; i < count; ++i) {
-            dp_trace(dp_link_print(link) + (i < went ? " > " : " % ") +
-                     dp_printBuffer(buffers[static_cast<std::size_t>(i)], sizes[static_cast<std::size_t>(i)]));
+            dp_trace(dp_link_print(link) + (i < went ? " > " : " % ") + dp_printBuffer(buffers[i], sizes[i]));
         }
     }
     return went;

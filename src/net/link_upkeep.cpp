@@ -141,18 +141,30 @@ double gap_retry(const dp_link& link) {
     return std::min(std::ldexp(wait, std::min(link.gap_retries, kGapBackoffMax)), unanswered);
 }
 
-// One msg_resend for the run of count frames from first.
+// The requests of one step, each in a buffer of its own until they all go.
+std::vector<int> g_requests;
+
+// One msg_resend for the run of count frames from first, sent with the step's others.
 void ask_run(const dp_link& link, std::int64_t first, std::int64_t count) {
     if (rt::truthy(g_dp_debug_rel)) {
         const std::string tail = count > 1 ? "s #" + rt::string(first) + "-" + rt::string(first + count - 1) + "."
                                            : " #" + rt::string(first) + ".";
         trace("Asking " + dp_link_print(link) + " to send packet" + tail);
     }
-    rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
-    rt::buffer_write(g_dp_out, rt::buffer_u8, msg_resend);
-    rt::buffer_write(g_dp_out, rt::buffer_u32, static_cast<double>(first));
-    rt::buffer_write(g_dp_out, rt::buffer_u32, static_cast<double>(count));
-    dp_link_sendRaw(link, g_dp_out);
+    const int request = rt::buffer_create(msg_resend_size, rt::buffer_fixed);
+    rt::buffer_write(request, rt::buffer_u8, msg_resend);
+    rt::buffer_write(request, rt::buffer_u32, static_cast<double>(first));
+    rt::buffer_write(request, rt::buffer_u32, static_cast<double>(count));
+    g_requests.push_back(request);
+}
+
+// The step's requests go in order, in as few system calls as it takes.
+void send_requests(const dp_link& link) {
+    if (g_requests.empty()) return;
+    const std::vector<int> sizes(g_requests.size(), msg_resend_size);
+    dp_link_sendRaw_buffers(link, g_requests.data(), sizes.data(), static_cast<int>(g_requests.size()));
+    for (const int request : g_requests) rt::buffer_delete(request);
+    g_requests.clear();
 }
 
 // The first missing frame at r has changed: it waits afresh, and the frames whose arrival would
@@ -282,6 +294,7 @@ void dp_link_update(const dp_link_ref& link) {
     }
 
     ask_for_gaps(l, now);
+    send_requests(l);
 }
 
 void dp_link_resend_from(dp_link& link, std::int64_t first) {
