@@ -213,13 +213,13 @@ void ask_for_gaps(dp_link& l, double now) {
     // Runs below gap_asked_to were asked for already; only an overdue step asks them again.
     const std::int64_t asked_before = l.gap_asked_to;
     const std::int64_t from = overdue ? r : std::max(r, l.gap_asked_to);
-    std::int64_t expect = r;  // the next number that would follow without a gap
+    // The frames parked below from leave nothing to ask for: the walk starts at from.
+    std::int64_t expect = from;  // the next number that would follow without a gap
     int runs = 0;
-    for (auto it = l.parked.begin(); it != l.parked.end() && runs < kGapRunsMax; ++it) {
+    for (auto it = l.parked.lower_bound(from); it != l.parked.end() && runs < kGapRunsMax; ++it) {
         const std::int64_t q = it->first;
-        const std::int64_t first = std::max(expect, from);
-        if (q > first) {
-            ask_run(l, first, q - first);
+        if (q > expect) {
+            ask_run(l, expect, q - expect);
             ++runs;
             l.gap_asked_to = q;
         }
