@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/buffer_storage.h"
 #include "runtime/debug.h"
 
 namespace rt {
@@ -18,7 +19,7 @@ namespace {
 constexpr std::int64_t kMaxSize = std::int64_t(1) << 30;
 
 struct Buffer {
-    std::vector<std::uint8_t> bytes;
+    detail::BufferBytes bytes;
     int kind = buffer_grow;
     std::size_t pos = 0;  // never past bytes.size(); below it for a wrap buffer
     bool overrun = false;
@@ -26,9 +27,8 @@ struct Buffer {
 };
 
 // The buffers by handle, in blocks that never move, so making and deleting one allocates
-// nothing once its slot exists: the link layer makes one for every datagram, message and
-// frame. A freed slot keeps the storage of a small buffer for the next one, within a bound on
-// what the free slots keep in all; anything else goes back at once.
+// nothing once its slot exists. A free slot holds no storage: a deleted buffer's bytes go back
+// to the kept blocks of their size class, where the next buffer of about that size finds them.
 class Table {
 public:
     Buffer* get(int h) {
@@ -48,7 +48,6 @@ public:
             h = end_++;
         }
         Buffer& b = slot(h);
-        spare_bytes_ -= b.bytes.capacity();
         b.live = true;
         b.kind = buffer_grow;
         b.pos = 0;
@@ -58,13 +57,7 @@ public:
     void release(int h) {
         Buffer& b = slot(h);
         b.live = false;
-        const std::size_t kept = b.bytes.capacity();
-        if (kept > kSpareEach || spare_bytes_ + kept > kSpareAll) {
-            std::vector<std::uint8_t>().swap(b.bytes);
-        } else {
-            b.bytes.clear();
-            spare_bytes_ += kept;
-        }
+        b.bytes.release();
         free_.push_back(h);
         std::push_heap(free_.begin(), free_.end(), std::greater<int>());
     }
@@ -72,13 +65,11 @@ public:
         blocks_.clear();
         free_.clear();
         end_ = 0;
-        spare_bytes_ = 0;
+        detail::buffer_blocks_free_all();
     }
 
 private:
     static constexpr int kBlock = 1024;
-    static constexpr std::size_t kSpareEach = 2048;
-    static constexpr std::size_t kSpareAll = std::size_t(1) << 20;
 
     Buffer& slot(int h) {
         return blocks_[static_cast<std::size_t>(h / kBlock)][static_cast<std::size_t>(h % kBlock)];
@@ -87,7 +78,6 @@ private:
     std::vector<std::unique_ptr<Buffer[]>> blocks_;
     std::vector<int> free_;  // min-heap of the freed handles below end_
     int end_ = 0;            // handles from here on were never taken
-    std::size_t spare_bytes_ = 0;  // storage the free slots keep
 };
 
 Table g_buffers;
@@ -257,7 +247,7 @@ int buffer_create(int size, int kind, int alignment) {
     }
     const int h = g_buffers.take();
     Buffer& b = *g_buffers.get(h);
-    b.bytes.assign(static_cast<std::size_t>(size < 1 ? 1 : size), 0);
+    b.bytes.assign_zeros(static_cast<std::size_t>(size < 1 ? 1 : size));
     b.kind = kind == buffer_fast ? buffer_fixed : kind;
     ++g_live;
     return h;
@@ -271,9 +261,9 @@ int buffer_create_from(const std::uint8_t* data, int size) {
     const int h = g_buffers.take();
     Buffer& b = *g_buffers.get(h);
     if (size > 0) {
-        b.bytes.assign(data, data + size);
+        b.bytes.assign(data, static_cast<std::size_t>(size));
     } else {
-        b.bytes.assign(1, 0);
+        b.bytes.assign_zeros(1);
     }
     ++g_live;
     return h;
@@ -430,7 +420,7 @@ void buffer_resize(int buf, int size) {
         show_debug_message("buffer_resize: size " + std::to_string(size) + " is too large");
         return;
     }
-    b->bytes.resize(static_cast<std::size_t>(size < 1 ? 1 : size), 0);
+    b->bytes.resize(static_cast<std::size_t>(size < 1 ? 1 : size));
     if (b->pos > b->bytes.size()) b->pos = b->bytes.size();
     if (b->kind == buffer_wrap && b->pos >= b->bytes.size()) b->pos = 0;
 }
@@ -446,7 +436,7 @@ void buffer_copy(int src, int src_offset, int size, int dst, int dst_offset) {
     const std::int64_t end = dst_offset + n;
     if (end > static_cast<std::int64_t>(d->bytes.size())) {
         if (d->kind == buffer_grow && end <= kMaxSize) {
-            d->bytes.resize(static_cast<std::size_t>(end), 0);
+            d->bytes.resize(static_cast<std::size_t>(end));
         } else {
             n = static_cast<std::int64_t>(d->bytes.size()) - dst_offset;
         }
@@ -474,6 +464,8 @@ std::uint8_t* buffer_bytes(int buf) {
 }
 
 int buffer_live_count() { return g_live; }
+
+long long buffer_storage_kept() { return static_cast<long long>(detail::buffer_blocks_kept()); }
 
 void buffer_delete_all() {
     g_buffers.clear();
