@@ -126,7 +126,8 @@ void buffer_block_give(std::uint8_t* block, std::size_t size) {
     // storage kept from a past burst of one size makes way for the sizes in use now.
     const int i = class_of(size);
     while (g_kept + class_cost(i) > buffer_blocks_kept_most) {
-        const int fullest = fullest_class();
+        // A class keeping half of it all keeps the most, as it does while one size is in use.
+        const int fullest = g_classes[i].count * class_cost(i) >= g_kept / 2 ? i : fullest_class();
         if (fullest < 0 || fullest == i) {
             ::operator delete(block);
             return;
