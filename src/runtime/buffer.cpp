@@ -1,15 +1,14 @@
 #include "runtime/buffer.h"
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "runtime/buffer_storage.h"
 #include "runtime/debug.h"
+#include "runtime/free_handles.h"
 
 namespace rt {
 
@@ -38,12 +37,8 @@ public:
     }
     // The lowest free handle, its buffer live and empty.
     int take() {
-        int h;
-        if (!free_.empty()) {
-            std::pop_heap(free_.begin(), free_.end(), std::greater<int>());
-            h = free_.back();
-            free_.pop_back();
-        } else {
+        int h = free_.take();
+        if (h < 0) {
             if (end_ % kBlock == 0) blocks_.push_back(std::make_unique<Buffer[]>(kBlock));
             h = end_++;
         }
@@ -58,8 +53,7 @@ public:
         Buffer& b = slot(h);
         b.live = false;
         b.bytes.release();
-        free_.push_back(h);
-        std::push_heap(free_.begin(), free_.end(), std::greater<int>());
+        free_.add(h);
     }
     void clear() {
         blocks_.clear();
@@ -76,7 +70,7 @@ private:
     }
 
     std::vector<std::unique_ptr<Buffer[]>> blocks_;
-    std::vector<int> free_;  // min-heap of the freed handles below end_
+    FreeHandles free_;  // the freed handles below end_
     int end_ = 0;            // handles from here on were never taken
 };
 

@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -344,6 +346,33 @@ TEST(BufferStorage, WhatIsKeptIsBoundedAndMakesWayForTheSizesInUse) {
     rt::buffer_delete_all();
     rt::buffer_delete(rt::buffer_create(70000));
     EXPECT_EQ(rt::buffer_storage_kept(), 0);
+    rt::buffer_delete_all();
+}
+
+TEST(BufferTable, TheLowestFreeHandleComesFirstAmongThousands) {
+    // Buffers made and deleted at random over more handles than one word of free bits keeps
+    // count of at either level: each new one takes the lowest free handle.
+    rt::buffer_delete_all();
+    std::mt19937 rng(7);
+    std::vector<int> live;
+    std::set<int> free;
+    int end = 0;
+    for (int i = 0; i < 10000; ++i) live.push_back(rt::buffer_create(1));
+    end = 10000;
+    for (int step = 0; step < 40000; ++step) {
+        if (rng() % 2 == 0 && !live.empty()) {
+            const std::size_t at = rng() % live.size();
+            rt::buffer_delete(live[at]);
+            free.insert(live[at]);
+            live[at] = live.back();
+            live.pop_back();
+        } else {
+            const int want = free.empty() ? end++ : *free.begin();
+            free.erase(want);
+            live.push_back(rt::buffer_create(1));
+            ASSERT_EQ(live.back(), want) << "step " << step;
+        }
+    }
     rt::buffer_delete_all();
 }
 
