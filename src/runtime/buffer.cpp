@@ -31,7 +31,7 @@ struct Buffer {
 class Table {
 public:
     Buffer* get(int h) {
-        if (h < 0 || h >= end_) return nullptr;
+        if (static_cast<unsigned>(h) >= static_cast<unsigned>(end_)) return nullptr;  // negative too
         Buffer& b = slot(h);
         return b.live ? &b : nullptr;
     }
@@ -39,7 +39,7 @@ public:
     int take() {
         int h = free_.take();
         if (h < 0) {
-            if (end_ % kBlock == 0) blocks_.push_back(std::make_unique<Buffer[]>(kBlock));
+            if (static_cast<std::size_t>(end_) % kBlock == 0) blocks_.push_back(std::make_unique<Buffer[]>(kBlock));
             h = end_++;
         }
         Buffer& b = slot(h);
@@ -63,10 +63,11 @@ public:
     }
 
 private:
-    static constexpr int kBlock = 1024;
+    static constexpr std::size_t kBlock = 1024;
 
     Buffer& slot(int h) {
-        return blocks_[static_cast<std::size_t>(h / kBlock)][static_cast<std::size_t>(h % kBlock)];
+        const auto u = static_cast<std::size_t>(h);
+        return blocks_[u / kBlock][u % kBlock];
     }
 
     std::vector<std::unique_ptr<Buffer[]>> blocks_;
@@ -81,9 +82,14 @@ Buffer* lookup(int buf) {
     return g_buffers.get(buf);
 }
 
+[[gnu::cold, gnu::noinline]] void say_missing(int buf, const char* what) {
+    show_debug_message(std::string(what) + ": buffer " + std::to_string(buf) + " does not exist");
+}
+
+// Every call looks its buffer up here: the message is kept out of the way of the look-up.
 Buffer* find(int buf, const char* what) {
     Buffer* b = lookup(buf);
-    if (!b) show_debug_message(std::string(what) + ": buffer " + std::to_string(buf) + " does not exist");
+    if (!b) [[unlikely]] say_missing(buf, what);
     return b;
 }
 
