@@ -5,19 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "runtime/poison.h"
+
 // Under the address sanitizer a kept block is out of bounds until it is taken again, so bytes
 // of a deleted buffer used afterwards are still caught; but for the address of the next kept
 // block at its start, which the leak check follows.
-#if defined(__SANITIZE_ADDRESS__)
-#define FIREPIT_POISON_BLOCKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FIREPIT_POISON_BLOCKS 1
-#endif
-#endif
-#ifdef FIREPIT_POISON_BLOCKS
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace rt::detail {
 
@@ -56,22 +48,6 @@ int class_of(std::size_t size) {
     const int top = std::bit_width(m) - 1;  // 4 or more
     const int quarter = static_cast<int>(m >> (top - 2)) + 1;  // 5 to 8
     return (top - 4) * 4 + quarter - 4;
-}
-
-void poison(void* p, std::size_t bytes) {
-#ifdef FIREPIT_POISON_BLOCKS
-    ASAN_POISON_MEMORY_REGION(p, bytes);
-#else
-    (void)p, (void)bytes;
-#endif
-}
-
-void unpoison(void* p, std::size_t bytes) {
-#ifdef FIREPIT_POISON_BLOCKS
-    ASAN_UNPOISON_MEMORY_REGION(p, bytes);
-#else
-    (void)p, (void)bytes;
-#endif
 }
 
 std::uint8_t* pop(int i) {

@@ -349,6 +349,30 @@ TEST(BufferStorage, WhatIsKeptIsBoundedAndMakesWayForTheSizesInUse) {
     rt::buffer_delete_all();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+// Storage kept for the next buffer is still watched by the sanitizer: the bytes of a deleted
+// buffer cannot be touched until a new buffer takes them, and then read as new.
+TEST(BufferStorageDeathTest, TheSanitizerCatchesBytesUsedAfterTheirBufferWasDeleted) {
+    if (!address_sanitizer) GTEST_SKIP() << "only the address sanitizer watches kept storage";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    rt::buffer_delete_all();
+    const int b = rt::buffer_create(1024);
+    auto* freed = static_cast<volatile std::uint8_t*>(rt::buffer_bytes(b));
+    freed[100] = 7;
+    rt::buffer_delete(b);
+    EXPECT_DEATH(freed[100] = 1, "use-after-poison");
+    const int again = rt::buffer_create(1000);
+    ASSERT_EQ(rt::buffer_bytes(again), freed);
+    EXPECT_EQ(rt::buffer_peek(again, 100, rt::buffer_u8), 0);
+    rt::buffer_delete(again);
+    rt::buffer_delete_all();
+}
+
 TEST(BufferTable, TheLowestFreeHandleComesFirstAmongThousands) {
     // Buffers made and deleted at random over more handles than one word of free bits keeps
     // count of at either level: each new one takes the lowest free handle.
