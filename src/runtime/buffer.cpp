@@ -1,14 +1,14 @@
 #include "runtime/buffer.h"
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <vector>
 
+#include "runtime/buffer_storage.h"
 #include "runtime/debug.h"
+#include "runtime/free_handles.h"
 
 namespace rt {
 
@@ -18,7 +18,7 @@ namespace {
 constexpr std::int64_t kMaxSize = std::int64_t(1) << 30;
 
 struct Buffer {
-    std::vector<std::uint8_t> bytes;
+    detail::BufferBytes bytes;
     int kind = buffer_grow;
     std::size_t pos = 0;  // never past bytes.size(); below it for a wrap buffer
     bool overrun = false;
@@ -26,29 +26,23 @@ struct Buffer {
 };
 
 // The buffers by handle, in blocks that never move, so making and deleting one allocates
-// nothing once its slot exists: the link layer makes one for every datagram, message and
-// frame. A freed slot keeps the storage of a small buffer for the next one, within a bound on
-// what the free slots keep in all; anything else goes back at once.
+// nothing once its slot exists. A free slot holds no storage: a deleted buffer's bytes go back
+// to the kept blocks of their size class, where the next buffer of about that size finds them.
 class Table {
 public:
     Buffer* get(int h) {
-        if (h < 0 || h >= end_) return nullptr;
+        if (static_cast<unsigned>(h) >= static_cast<unsigned>(end_)) return nullptr;  // negative too
         Buffer& b = slot(h);
         return b.live ? &b : nullptr;
     }
     // The lowest free handle, its buffer live and empty.
     int take() {
-        int h;
-        if (!free_.empty()) {
-            std::pop_heap(free_.begin(), free_.end(), std::greater<int>());
-            h = free_.back();
-            free_.pop_back();
-        } else {
-            if (end_ % kBlock == 0) blocks_.push_back(std::make_unique<Buffer[]>(kBlock));
+        int h = free_.take();
+        if (h < 0) {
+            if (static_cast<std::size_t>(end_) % kBlock == 0) blocks_.push_back(std::make_unique<Buffer[]>(kBlock));
             h = end_++;
         }
         Buffer& b = slot(h);
-        spare_bytes_ -= b.bytes.capacity();
         b.live = true;
         b.kind = buffer_grow;
         b.pos = 0;
@@ -58,36 +52,27 @@ public:
     void release(int h) {
         Buffer& b = slot(h);
         b.live = false;
-        const std::size_t kept = b.bytes.capacity();
-        if (kept > kSpareEach || spare_bytes_ + kept > kSpareAll) {
-            std::vector<std::uint8_t>().swap(b.bytes);
-        } else {
-            b.bytes.clear();
-            spare_bytes_ += kept;
-        }
-        free_.push_back(h);
-        std::push_heap(free_.begin(), free_.end(), std::greater<int>());
+        b.bytes.release();
+        free_.add(h);
     }
     void clear() {
         blocks_.clear();
         free_.clear();
         end_ = 0;
-        spare_bytes_ = 0;
+        detail::buffer_blocks_free_all();
     }
 
 private:
-    static constexpr int kBlock = 1024;
-    static constexpr std::size_t kSpareEach = 2048;
-    static constexpr std::size_t kSpareAll = std::size_t(1) << 20;
+    static constexpr std::size_t kBlock = 1024;
 
     Buffer& slot(int h) {
-        return blocks_[static_cast<std::size_t>(h / kBlock)][static_cast<std::size_t>(h % kBlock)];
+        const auto u = static_cast<std::size_t>(h);
+        return blocks_[u / kBlock][u % kBlock];
     }
 
     std::vector<std::unique_ptr<Buffer[]>> blocks_;
-    std::vector<int> free_;  // min-heap of the freed handles below end_
+    FreeHandles free_;  // the freed handles below end_
     int end_ = 0;            // handles from here on were never taken
-    std::size_t spare_bytes_ = 0;  // storage the free slots keep
 };
 
 Table g_buffers;
@@ -97,9 +82,14 @@ Buffer* lookup(int buf) {
     return g_buffers.get(buf);
 }
 
+[[gnu::cold, gnu::noinline]] void say_missing(int buf, const char* what) {
+    show_debug_message(std::string(what) + ": buffer " + std::to_string(buf) + " does not exist");
+}
+
+// Every call looks its buffer up here: the message is kept out of the way of the look-up.
 Buffer* find(int buf, const char* what) {
     Buffer* b = lookup(buf);
-    if (!b) show_debug_message(std::string(what) + ": buffer " + std::to_string(buf) + " does not exist");
+    if (!b) [[unlikely]] say_missing(buf, what);
     return b;
 }
 
@@ -257,7 +247,7 @@ int buffer_create(int size, int kind, int alignment) {
     }
     const int h = g_buffers.take();
     Buffer& b = *g_buffers.get(h);
-    b.bytes.assign(static_cast<std::size_t>(size < 1 ? 1 : size), 0);
+    b.bytes.assign_zeros(static_cast<std::size_t>(size < 1 ? 1 : size));
     b.kind = kind == buffer_fast ? buffer_fixed : kind;
     ++g_live;
     return h;
@@ -271,9 +261,9 @@ int buffer_create_from(const std::uint8_t* data, int size) {
     const int h = g_buffers.take();
     Buffer& b = *g_buffers.get(h);
     if (size > 0) {
-        b.bytes.assign(data, data + size);
+        b.bytes.assign(data, static_cast<std::size_t>(size));
     } else {
-        b.bytes.assign(1, 0);
+        b.bytes.assign_zeros(1);
     }
     ++g_live;
     return h;
@@ -430,7 +420,7 @@ void buffer_resize(int buf, int size) {
         show_debug_message("buffer_resize: size " + std::to_string(size) + " is too large");
         return;
     }
-    b->bytes.resize(static_cast<std::size_t>(size < 1 ? 1 : size), 0);
+    b->bytes.resize(static_cast<std::size_t>(size < 1 ? 1 : size));
     if (b->pos > b->bytes.size()) b->pos = b->bytes.size();
     if (b->kind == buffer_wrap && b->pos >= b->bytes.size()) b->pos = 0;
 }
@@ -446,7 +436,7 @@ void buffer_copy(int src, int src_offset, int size, int dst, int dst_offset) {
     const std::int64_t end = dst_offset + n;
     if (end > static_cast<std::int64_t>(d->bytes.size())) {
         if (d->kind == buffer_grow && end <= kMaxSize) {
-            d->bytes.resize(static_cast<std::size_t>(end), 0);
+            d->bytes.resize(static_cast<std::size_t>(end));
         } else {
             n = static_cast<std::int64_t>(d->bytes.size()) - dst_offset;
         }
@@ -474,6 +464,8 @@ std::uint8_t* buffer_bytes(int buf) {
 }
 
 int buffer_live_count() { return g_live; }
+
+long long buffer_storage_kept() { return static_cast<long long>(detail::buffer_blocks_kept()); }
 
 void buffer_delete_all() {
     g_buffers.clear();

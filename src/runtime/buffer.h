@@ -58,6 +58,8 @@ std::uint8_t* buffer_bytes(int buf);
 int buffer_create_from(const std::uint8_t* data, int size);
 // Buffers alive now, for leak tests.
 int buffer_live_count();
+// Bytes of storage deleted buffers left for new ones to take (4 MB at most), for tests.
+long long buffer_storage_kept();
 // Frees every buffer (game restart).
 void buffer_delete_all();
 

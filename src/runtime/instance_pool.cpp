@@ -4,18 +4,10 @@
 #include <new>
 #include <vector>
 
+#include "runtime/poison.h"
+
 // Under the address sanitizer the pool marks what no instance owns (a freed block, the uncut
 // rest of a chunk) as out of bounds, so an instance used after it was destroyed is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define FIREPIT_POISON_POOL 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FIREPIT_POISON_POOL 1
-#endif
-#endif
-#ifdef FIREPIT_POISON_POOL
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace rt::detail {
 
@@ -39,22 +31,6 @@ Pool& pool() {
 
 bool from_heap(std::size_t size, std::size_t alignment) {
     return size > pool_largest || alignment > pool_alignment;
-}
-
-void poison(void* p, std::size_t bytes) {
-#ifdef FIREPIT_POISON_POOL
-    ASAN_POISON_MEMORY_REGION(p, bytes);
-#else
-    (void)p, (void)bytes;
-#endif
-}
-
-void unpoison(void* p, std::size_t bytes) {
-#ifdef FIREPIT_POISON_POOL
-    ASAN_UNPOISON_MEMORY_REGION(p, bytes);
-#else
-    (void)p, (void)bytes;
-#endif
 }
 
 // Whole cache lines, at least one.

@@ -4,6 +4,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -272,6 +275,129 @@ TEST_F(Buffers, AFreedHandleIsTakenAgainClean) {
     EXPECT_EQ(bytes(copied), (std::vector<std::uint8_t>{9, 8}));
     EXPECT_EQ(rt::buffer_tell(copied), 0);
     EXPECT_EQ(make(1, rt::buffer_grow), all.back() + 1);
+}
+
+TEST_F(Buffers, StorageLeftByADeletedBufferServesTheNextOfAnySizeAsNew) {
+    // The next buffer takes the freed handle whatever its size, and the storage of a deleted
+    // buffer goes to the next of its size class: across classes and within one, a buffer reads
+    // as made new (its own size; zeros, or the bytes it was made from) and grows and resizes
+    // with zeros, though the storage under it held other bytes.
+    const int sizes[] = {1, 16, 17, 20, 1024, 1039, 1280, 1281, 65536, 70000};
+    for (const int before : sizes) {
+        for (const int after : sizes) {
+            SCOPED_TRACE(std::to_string(before) + " then " + std::to_string(after));
+            const int old = rt::buffer_create(before);
+            std::memset(rt::buffer_bytes(old), 0xAB, static_cast<std::size_t>(before));
+            rt::buffer_delete(old);
+
+            const int zeros = make(after, rt::buffer_grow);
+            EXPECT_EQ(zeros, old);
+            EXPECT_EQ(bytes(zeros), std::vector<std::uint8_t>(static_cast<std::size_t>(after), 0));
+            std::memset(rt::buffer_bytes(zeros), 0xCD, static_cast<std::size_t>(after));
+            rt::buffer_resize(zeros, 1);
+            rt::buffer_resize(zeros, after + 3);
+            std::vector<std::uint8_t> want(static_cast<std::size_t>(after + 3), 0);
+            want[0] = 0xCD;
+            EXPECT_EQ(bytes(zeros), want);
+            rt::buffer_delete(zeros);
+            made_.pop_back();
+
+            std::vector<std::uint8_t> from(static_cast<std::size_t>(after));
+            for (std::size_t i = 0; i < from.size(); ++i) from[i] = static_cast<std::uint8_t>(i * 7 + 1);
+            const int copied = rt::buffer_create_from(from.data(), after);
+            made_.push_back(copied);
+            EXPECT_EQ(copied, old);
+            EXPECT_EQ(bytes(copied), from);
+            rt::buffer_seek(copied, rt::buffer_seek_end, 0);
+            rt::buffer_write(copied, rt::buffer_u32, 0x04030201);
+            from.insert(from.end(), {1, 2, 3, 4});
+            EXPECT_EQ(bytes(copied), from);
+            rt::buffer_delete(copied);
+            made_.pop_back();
+        }
+    }
+}
+
+TEST(BufferStorage, WhatIsKeptIsBoundedAndMakesWayForTheSizesInUse) {
+    rt::buffer_delete_all();
+    EXPECT_EQ(rt::buffer_storage_kept(), 0);
+    constexpr long long kBound = 4 << 20;
+    std::vector<int> made;
+    for (int i = 0; i < 8000; ++i) made.push_back(rt::buffer_create(1024));
+    for (const int b : made) rt::buffer_delete(b);
+    EXPECT_LE(rt::buffer_storage_kept(), kBound);
+    EXPECT_GT(rt::buffer_storage_kept(), kBound - 4096);
+
+    // Buffers of another size made while the storage kept is all of 1 KB: it lets some of that
+    // go, so theirs is kept when they are deleted and the next ones take it.
+    const auto hundred_of = [](int size) {
+        std::vector<int> out;
+        for (int i = 0; i < 100; ++i) out.push_back(rt::buffer_create(size));
+        return out;
+    };
+    for (const int b : hundred_of(16384)) rt::buffer_delete(b);
+    const long long with_theirs = rt::buffer_storage_kept();
+    EXPECT_LE(with_theirs, kBound);
+    const std::vector<int> again = hundred_of(16384);
+    EXPECT_LE(rt::buffer_storage_kept(), with_theirs - 100 * 16384);
+    for (const int b : again) rt::buffer_delete(b);
+
+    // Storage past the largest class is never kept.
+    rt::buffer_delete_all();
+    rt::buffer_delete(rt::buffer_create(70000));
+    EXPECT_EQ(rt::buffer_storage_kept(), 0);
+    rt::buffer_delete_all();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+// Storage kept for the next buffer is still watched by the sanitizer: the bytes of a deleted
+// buffer cannot be touched until a new buffer takes them, and then read as new.
+TEST(BufferStorageDeathTest, TheSanitizerCatchesBytesUsedAfterTheirBufferWasDeleted) {
+    if (!address_sanitizer) GTEST_SKIP() << "only the address sanitizer watches kept storage";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    rt::buffer_delete_all();
+    const int b = rt::buffer_create(1024);
+    auto* freed = static_cast<volatile std::uint8_t*>(rt::buffer_bytes(b));
+    freed[100] = 7;
+    rt::buffer_delete(b);
+    EXPECT_DEATH(freed[100] = 1, "use-after-poison");
+    const int again = rt::buffer_create(1000);
+    ASSERT_EQ(rt::buffer_bytes(again), freed);
+    EXPECT_EQ(rt::buffer_peek(again, 100, rt::buffer_u8), 0);
+    rt::buffer_delete(again);
+    rt::buffer_delete_all();
+}
+
+TEST(BufferTable, TheLowestFreeHandleComesFirstAmongThousands) {
+    // Buffers made and deleted at random over more handles than one word of free bits keeps
+    // count of at either level: each new one takes the lowest free handle.
+    rt::buffer_delete_all();
+    std::mt19937 rng(7);
+    std::vector<int> live;
+    std::set<int> free;
+    int end = 0;
+    for (int i = 0; i < 10000; ++i) live.push_back(rt::buffer_create(1));
+    end = 10000;
+    for (int step = 0; step < 40000; ++step) {
+        if (rng() % 2 == 0 && !live.empty()) {
+            const std::size_t at = rng() % live.size();
+            rt::buffer_delete(live[at]);
+            free.insert(live[at]);
+            live[at] = live.back();
+            live.pop_back();
+        } else {
+            const int want = free.empty() ? end++ : *free.begin();
+            free.erase(want);
+            live.push_back(rt::buffer_create(1));
+            ASSERT_EQ(live.back(), want) << "step " << step;
+        }
+    }
+    rt::buffer_delete_all();
 }
 
 TEST_F(Buffers, WrongTypeForTheValueWritesNothing) {
