@@ -151,7 +151,10 @@ bool dp_link_sendRaw(const dp_link& link, int buffer, std::optional<int> size) {
 int dp_link_sendRaw_many(const dp_link& link, const dp_link_relpacket* frames, int count) {
     if (count <= 0) return 0;
     if (count == 1) return dp_link_sendRaw(link, *frames[0].buffer, frames[0].size) ? 1 : 0;
-    std::vector<int> buffers(static_cast<std::size_t>(count)), sizes(static_cast<std::size_t>(count));
+    // Kept from burst to burst: a burst is sent whole before the next is made.
+    static std::vector<int> buffers, sizes;
+    buffers.resize(static_cast<std::size_t>(count));
+    sizes.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         buffers[static_cast<std::size_t>(i)] = *frames[i].buffer;
         sizes[static_cast<std::size_t>(i)] = frames[i].size;
