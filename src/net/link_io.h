@@ -87,6 +87,9 @@ inline std::int64_t dp_link_in_flight(const dp_link& link) {
     return link.send_sequence - link.acked_through;
 }
 
+// Lets go of a kept frame of the sent store's front: its bytes leave the kept count and the
+// store's head moves past it. The caller erases it from the store.
+void dp_link_let_go(dp_link& link, dp_link_relpacket& frame);
 // The other end's requests, served from the sent store.
 void dp_link_resend_from(dp_link& link, std::int64_t first);
 void dp_link_resend(dp_link& link, std::int64_t first, std::int64_t count);

@@ -64,10 +64,7 @@ void let_go_acknowledged(dp_link& link) {
            (link.acked_through - link.sent_head > dp_link_acked_held_max - dp_link_acked_held_max / 8 ||
             over(kept, link.kept_bytes, dp_link_kept_max - dp_link_kept_max / 8,
                  dp_link_kept_bytes_max - dp_link_kept_bytes_max / 8))) {
-        link.kept_bytes -= end->size;
-        const auto sequence = static_cast<std::int64_t>(rt::buffer_peek(*end->buffer, 1, rt::buffer_u32));
-        link.sent_head = std::max(link.sent_head, sequence + 1);
-        dp_link_relpacket_destroy(*end);
+        dp_link_let_go(link, *end);
         --kept;
         ++end;
     }
@@ -101,6 +98,13 @@ int hand_over(const dp_link_ref& link, std::vector<dp_link_relpacket>& frames) {
 }
 
 }  // namespace
+
+void dp_link_let_go(dp_link& link, dp_link_relpacket& frame) {
+    link.kept_bytes -= frame.size;
+    const auto sequence = static_cast<std::int64_t>(rt::buffer_peek(*frame.buffer, 1, rt::buffer_u32));
+    link.sent_head = std::max(link.sent_head, sequence + 1);
+    dp_link_relpacket_destroy(frame);
+}
 
 bool dp_link_send(const dp_link_ref& link, int buffer, std::optional<int> size) {
     if (!link) return false;

@@ -326,9 +326,7 @@ void dp_link_release(dp_link& link, std::int64_t last) {
     }
     auto end = link.sent.begin();
     while (end != named && end->acked_at >= 0 && now - end->acked_at > dp_link_ack_hold_ms) {
-        link.kept_bytes -= end->size;
-        link.sent_head = std::max(link.sent_head, sequence_of(*end) + 1);
-        dp_link_relpacket_destroy(*end);
+        dp_link_let_go(link, *end);
         ++end;
     }
     link.sent.erase(link.sent.begin(), end);
