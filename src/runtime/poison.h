@@ -18,6 +18,13 @@
 
 namespace rt::detail {
 
+// Whether the pools mark their memory (the address sanitizer is on).
+#ifdef FIREPIT_POISON
+inline constexpr bool pools_poison = true;
+#else
+inline constexpr bool pools_poison = false;
+#endif
+
 inline void poison(void* p, std::size_t bytes) {
 #ifdef FIREPIT_POISON
     ASAN_POISON_MEMORY_REGION(p, bytes);

@@ -1,4 +1,5 @@
 #include "runtime/buffer.h"
+#include "runtime/poison.h"
 
 #include <gtest/gtest.h>
 
@@ -349,16 +350,10 @@ TEST(BufferStorage, WhatIsKeptIsBoundedAndMakesWayForTheSizesInUse) {
     rt::buffer_delete_all();
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-
 // Storage kept for the next buffer is still watched by the sanitizer: the bytes of a deleted
 // buffer cannot be touched until a new buffer takes them, and then read as new.
 TEST(BufferStorageDeathTest, TheSanitizerCatchesBytesUsedAfterTheirBufferWasDeleted) {
-    if (!address_sanitizer) GTEST_SKIP() << "only the address sanitizer watches kept storage";
+    if (!rt::detail::pools_poison) GTEST_SKIP() << "only the address sanitizer watches kept storage";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     rt::buffer_delete_all();
     const int b = rt::buffer_create(1024);

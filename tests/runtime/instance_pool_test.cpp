@@ -2,6 +2,7 @@
 // a freed block kept for the next of its size, and the large or strictly aligned ones left to
 // the heap.
 #include "runtime/instance_pool.h"
+#include "runtime/poison.h"
 
 #include <gtest/gtest.h>
 
@@ -75,17 +76,11 @@ TEST(InstancePool, AFreedBlockIsTheNextOfItsSize) {
     for (void* p : {a, b, c}) pool_free(p, 384);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-
 // The game's instances live in the pool in the sanitized build too, so what the sanitizer would
 // say of a plain allocation it says of a block: a freed block, and the uncut rest of a chunk,
 // cannot be touched until it is handed out again.
 TEST(InstancePoolDeathTest, TheSanitizerCatchesABlockUsedAfterItWasFreed) {
-    if (!address_sanitizer) GTEST_SKIP() << "only the address sanitizer watches the pool";
+    if (!rt::detail::pools_poison) GTEST_SKIP() << "only the address sanitizer watches the pool";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto* freed = static_cast<volatile char*>(pool_allocate(384));
     pool_free(const_cast<char*>(freed), 384);
