@@ -209,8 +209,7 @@ void dp_net_server_accept(const dp_link_ref& link, double slot) {
 }
 
 void dp_net_client_accept(const dp_link_ref& link) {
-    dp_net_packet__rtt(g_dp_out, link.get());
-    send(link);
+    dp_net_rtt_start(link);
     link->probe_time = dp_getTimer();
 }
 

@@ -56,12 +56,15 @@ void slot_count(dp_msg_reader& in) {
     if (debug()) trace("Slot count set to " + rt::string(count));
 }
 
+// The server asks this machine to start an exchange with a peer. One that runs already needs
+// no second (the two would overwrite each other's probe time), and a peer that has never
+// answered gets no more of our datagrams than its hellos would be.
 void rtt_trigger(dp_msg_reader& in) {
     const double uid = in.s32();
     if (!in.ok()) return;
-    if (const dp_link_ref peer = dp_link_list_findUID(g_dp_net_current_list, uid)) {
-        dp_net_rtt_start(peer);
-    }
+    const dp_link_ref peer = dp_link_list_findUID(g_dp_net_current_list, uid);
+    if (!peer || peer == g_dp_net_server_link || peer->trip_started) return;
+    if (dp_net_mesh_may_greet(*peer)) dp_net_rtt_start(peer);
 }
 
 void auth_ok(const dp_link_ref& link, dp_msg_reader& in) {

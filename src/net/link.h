@@ -47,6 +47,7 @@ struct dp_link {
     std::optional<dp_type_vector> samples;  // trip-time samples; none once destroyed
     double sample_count = 0;
     double probe_time = 0;        // when the next round trip started
+    bool trip_started = false;    // a trip-time probe went out or came in on it
     double start_reply_time = -1;  // how long the other end took to answer a start request
     bool connecting = false;
     bool start_flag = false;  // this end sends the first trip-time probe on a hello
@@ -70,10 +71,11 @@ struct dp_link {
     std::int64_t acked_through = 0;
     double acked_through_time = 0;
     std::int64_t sent_when_acked = 0;
-    // A request for frames no longer kept: the first frame it named and when; said once.
+    // A request for frames no longer kept: the first frame it named and when. Asked for again
+    // after a while, the link cannot recover and ends.
     std::int64_t unkept_first = -1;
     double unkept_time = 0;
-    bool unkept_said = false;
+    bool cannot_recover = false;
     // The receive sequence when the last gap request went out (-1: none yet, so a missing
     // frame 0 is asked for like any other), and when.
     std::int64_t last_gap_request = -1;

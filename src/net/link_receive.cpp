@@ -12,6 +12,7 @@
 #include "net/frame.h"
 #include "net/link_io.h"
 #include "net/messages.h"
+#include "net/trip_time.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
@@ -158,8 +159,7 @@ bool dp_link_handle(const dp_link_ref& link, int buffer, int size) {
             if (link->start_flag) {
                 link->start_flag = false;
                 if (rt::truthy(g_dp_debug_state)) trace("Sent an RTT to " + dp_link_print(*link));
-                dp_net_packet__rtt(g_dp_out, link.get());
-                dp_link_send(link, g_dp_out);
+                dp_net_rtt_start(link);
             }
             break;
         default:
@@ -170,6 +170,8 @@ bool dp_link_handle(const dp_link_ref& link, int buffer, int size) {
             break;
     }
     rt::buffer_seek(buffer, rt::buffer_seek_start, s + size);
+    // The other end lacks a frame that nothing can give it any more.
+    if (link->cannot_recover && !link->destroyed) dp_link_destroy(link, false);
     return accepted;
 }
 

@@ -1,7 +1,7 @@
 // Sending on a link. Each message goes out in numbered frames, and each frame is kept (in the
 // sent store once the socket took it, in the retry list while it did not) until the other end
-// acknowledges it beyond doubt, so it can be sent again byte for byte when asked. A link that
-// would keep more than its bound ends.
+// acknowledges it beyond doubt, so it can be sent again byte for byte when asked. A link past
+// its bounds lets its oldest frames go.
 #include <algorithm>
 #include <vector>
 
@@ -71,6 +71,36 @@ void let_go_acknowledged(dp_link& link) {
     link.sent.erase(link.sent.begin(), end);
 }
 
+// A link still past its bounds holds frames the other end never acknowledged: it may be a
+// peer that never acknowledges at all. The bounds are there for memory, not to judge the
+// link, so its oldest frames go, down to an eighth under the bounds. A lock-step session
+// could not have gone on this long had the other end lacked them; one that does lack one
+// keeps asking for it, and that ends the link (the upkeep's request service).
+void let_go_oldest(dp_link& link) {
+    std::size_t kept = link.sent.size() + link.retry.size();
+    if (!over(kept, link.kept_bytes, dp_link_kept_max, dp_link_kept_bytes_max)) return;
+    const std::size_t most = dp_link_kept_max - dp_link_kept_max / 8;
+    const std::int64_t most_bytes = dp_link_kept_bytes_max - dp_link_kept_bytes_max / 8;
+    std::size_t gone = 0;
+    auto end = link.sent.begin();
+    for (; end != link.sent.end() && over(kept, link.kept_bytes, most, most_bytes); ++end, --kept, ++gone) {
+        dp_link_let_go(link, *end);
+    }
+    link.sent.erase(link.sent.begin(), end);
+    // Frames the socket never took are newer than every frame it did: they go only after those.
+    auto retry_end = link.retry.begin();
+    for (; retry_end != link.retry.end() && over(kept, link.kept_bytes, most, most_bytes);
+         ++retry_end, --kept, ++gone) {
+        dp_link_let_go(link, *retry_end);
+    }
+    link.retry.erase(link.retry.begin(), retry_end);
+    link.acked_through = std::max(link.acked_through, link.sent_head);
+    if (rt::truthy(g_dp_debug_warnings)) {
+        trace(dp_link_print(link) + " has not acknowledged " + std::to_string(kept + gone) +
+              " frames: letting go of the oldest " + std::to_string(gone) + ".");
+    }
+}
+
 // Hands the frames to the socket in order, as few system calls as it takes, and keeps each (in
 // the sent store when the socket took it, in the retry list when not) unless the link is
 // destroyed. How many the socket took, from the front.
@@ -86,14 +116,7 @@ int hand_over(const dp_link_ref& link, std::vector<dp_link_relpacket>& frames) {
     }
     if (link->destroyed) return went;
     let_go_acknowledged(*link);
-    const std::size_t kept = link->sent.size() + link->retry.size();
-    if (over(kept, link->kept_bytes, dp_link_kept_max, dp_link_kept_bytes_max)) {
-        // The other end takes nothing: keeping on would hold every frame for ever.
-        trace("Closing " + dp_link_print(*link) + ": it keeps " + std::to_string(kept) +
-              " frames (" + std::to_string(link->kept_bytes) +
-              " bytes) that the other end has not acknowledged, more than a link may keep.");
-        dp_link_destroy(link, false);
-    }
+    let_go_oldest(*link);
     return went;
 }
 

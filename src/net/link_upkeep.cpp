@@ -95,15 +95,16 @@ void retry_pass(dp_link& link) {
 
 // The other end asked for the frames from first on: whatever acknowledgement named them was
 // damaged (or is older than the request), so they are kept until acknowledged again. A
-// request for frames no longer kept is said once, when it comes again after a while: one
-// damaged request can name any frame, a receiver that truly lacks one keeps asking for it.
+// request for frames no longer kept ends the link when it comes again after a while: one
+// damaged request can name any frame, a receiver that truly lacks one keeps asking for it,
+// and nothing can give it that frame any more.
 void asked_for(dp_link& link, std::int64_t first, std::int64_t count) {
     if (first < link.acked_through) {
         const auto end = first_from(link, link.acked_through);
         for (auto it = first_from(link, first); it != end; ++it) it->acked_at = -1;
         link.acked_through = std::max(first, link.sent_head);
     }
-    if (first >= link.sent_head || count <= 0 || link.unkept_said) return;
+    if (first >= link.sent_head || count <= 0 || link.cannot_recover) return;
     const double now = dp_getTimer();
     if (first != link.unkept_first) {
         link.unkept_first = first;
@@ -111,13 +112,11 @@ void asked_for(dp_link& link, std::int64_t first, std::int64_t count) {
         return;
     }
     if (now - link.unkept_time < kUnkeptPatienceMs) return;
-    link.unkept_said = true;
+    link.cannot_recover = true;
     const std::int64_t last = std::min(link.sent_head, first + count) - 1;
-    if (rt::truthy(g_dp_debug_warnings)) {
-        trace(dp_link_print(link) + " keeps asking for packets #" + rt::string(first) +
-              (last > first ? "-" + rt::string(last) : "") +
-              ", which are no longer kept: the link cannot recover.");
-    }
+    trace(dp_link_print(link) + " keeps asking for packets #" + rt::string(first) +
+          (last > first ? "-" + rt::string(last) : "") +
+          ", which are no longer kept: the link cannot recover.");
 }
 
 // Sends the kept frames from the one that carries first on, at most count of them.

@@ -19,6 +19,10 @@ void dp_net_peer_wait_handle(const std::shared_ptr<dp_link>& server, dp_msg_read
 void dp_net_peer_connect_handle(dp_msg_reader& in);
 // Per step on a client: the hello again on each peer link that has not heard the peer yet.
 void dp_net_mesh_update();
+// Whether this machine may send one more datagram of its own accord to a peer the server
+// named (a hello, a trip-time probe): always once the peer has answered, a few times to an
+// address that has sent nothing. Counts it.
+bool dp_net_mesh_may_greet(const dp_link& peer);
 // Forgets the addresses greeted without an answer (the network is reset).
 void dp_net_mesh_reset();
 

@@ -39,8 +39,10 @@ bool answered(const dp_link& l) {
     return l.greeted || l.receive_sequence > 0;
 }
 
+}  // namespace
+
 // Counts one more hello to the link's address; false when it has had its share unanswered.
-bool may_greet(const dp_link& l) {
+bool dp_net_mesh_may_greet(const dp_link& l) {
     const std::string key = address_of(l);
     if (answered(l)) {
         g_unanswered.erase(key);
@@ -55,6 +57,8 @@ bool may_greet(const dp_link& l) {
     ++it->second;
     return true;
 }
+
+namespace {
 
 // A peer the server names may take a link when it is neither this machine nor the server,
 // has none yet, and there is a slot of the table left for it: at most one peer per slot
@@ -111,7 +115,7 @@ void dp_net_peer_announce_handle(dp_msg_reader& in) {
     // of trip times from the end whose start flag is set.
     dp_net_packet__code(g_dp_out, msg_udp_hi);
     peer->hello_time = dp_getTimer();
-    const bool sent = may_greet(*peer) && dp_link_sendRaw(*peer, g_dp_out);
+    const bool sent = dp_net_mesh_may_greet(*peer) && dp_link_sendRaw(*peer, g_dp_out);
     if (rt::truthy(g_dp_debug_state)) {
         trace((sent ? "Connecting to " : "Couldn't connect to ") + dp_link_print(*peer));
     }
@@ -134,7 +138,7 @@ void dp_net_mesh_update() {
         if (l->receive_sequence > 0 && !l->start_flag) continue;
         if (now - l->hello_time < kHelloRetryMs) continue;
         l->hello_time = now;
-        if (!may_greet(*l)) continue;
+        if (!dp_net_mesh_may_greet(*l)) continue;
         dp_net_packet__code(g_dp_out, msg_udp_hi);
         dp_link_sendRaw(*l, g_dp_out);
     }
@@ -176,7 +180,7 @@ void dp_net_peer_connect_handle(dp_msg_reader& in) {
     dp_link target;
     target.url = url;
     target.port = port;
-    if (!may_greet(target)) return;
+    if (!dp_net_mesh_may_greet(target)) return;
     const std::optional<int> socket = dp_net_platformadapter_join(*g_dp_adapter, url, port);
     const std::string where = url + ":" + rt::string(port);
     if (!socket) {

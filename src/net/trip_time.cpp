@@ -25,14 +25,16 @@ const dp_link* player_link(double slot) {
 
 // A report is the trip the other end says it measured towards the remaining players. Its way
 // to them is no slower than through this machine, so an honest one is never longer than this
-// link's round trip and the longest this machine measured to any other; a larger one (or one
-// below zero) would only let one machine push the input delay of everyone.
+// link's round trip and the longest this machine measured to any other; a larger one would
+// only let one machine push the input delay of everyone. A report below zero is no trip but
+// the mask of the players it has not measured yet: it is kept as it came (a sample takes the
+// round trip over it).
 double report_within_reach(const dp_link& link, double rtt, double report) {
     double others = 0;
     for (const dp_link_ref& l : g_dp_net_current_list) {
         if (l.get() != &link && l->rtt > others) others = l->rtt;
     }
-    return std::clamp(report, 0.0, std::max(rtt, 0.0) + others);
+    return std::min(report, std::max(rtt, 0.0) + others);
 }
 
 }  // namespace
@@ -81,6 +83,7 @@ void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_read
 }
 
 void dp_net_rtt_start(const std::shared_ptr<dp_link>& link) {
+    link->trip_started = true;
     dp_net_packet__rtt(g_dp_out, link.get());
     dp_link_send(link, g_dp_out);
 }

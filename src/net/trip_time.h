@@ -18,7 +18,8 @@ void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_read
 // vector shifts, and att becomes the mean of up to g_dp_link_ATT_MAX + 1 samples, halves
 // rounded to even.
 void dp_link_add_trip_sample(dp_link& link, double rtt, double report);
-// Starts an exchange on a link: the first probe.
+// Sends a probe on the link: the first of an exchange, or the answer to one. Every probe goes
+// through here, so a link knows whether an exchange runs on it.
 void dp_net_rtt_start(const std::shared_ptr<dp_link>& link);
 
 // A slot's player's trip times as its machine's current link measured them: the last round

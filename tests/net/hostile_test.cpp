@@ -18,6 +18,7 @@
 #include "net/lobby_online.h"
 #include "net/protocol.h"
 #include "net/net_fixture.h"
+#include "net/trip_time.h"
 #include "net/silence.h"
 #include "net/start.h"
 #include "lockstep/state.h"
@@ -214,6 +215,18 @@ TEST_F(Hostile, AServerCannotMakeAJoinerFloodAnAddress) {
         dp_net_mesh_update();
     }
     EXPECT_LE(rt::network_bytes_sent() - before, 20) << "one byte a hello";
+    // Asked to start trip-time exchanges with peers there, again and again: the probes count
+    // with the hellos, a datagram of its own each.
+    const long long probes_before = rt::network_bytes_sent();
+    for (double uid = 3010; uid < 3200; ++uid) {
+        dp_net_packet__peer_announce(g_dp_out, uid, "127.0.0.1", port, "x", false);
+        deliver(g_dp_net_server_link);
+        const Bytes trigger = {215, static_cast<std::uint8_t>(uid),
+                               static_cast<std::uint8_t>(static_cast<int>(uid) >> 8), 0, 0};
+        for (int i = 0; i < 50; ++i) deliver(g_dp_net_server_link, trigger);
+        deliver(g_dp_net_server_link, Bytes{245, trigger[1], trigger[2], 0, 0});
+    }
+    EXPECT_EQ(rt::network_bytes_sent() - probes_before, 0) << "the address has had its share";
     EXPECT_GT(rt::network_bytes_sent() - before, 0) << "a peer is greeted";
     g_dp_net_server_link->socket.reset();
     for (const dp_link_ref& l : g_dp_net_current_list) l->socket.reset();
@@ -229,6 +242,24 @@ TEST_F(Hostile, AServerCannotMakeAJoinerFloodAnAddress) {
     }
     EXPECT_LE(peer_links(), 3u);
     g_dp_use_tcp = false;
+}
+
+// The server's word starts a trip-time exchange with a peer only where none runs: a second
+// would overwrite the first's probe time, and each would go on for ever.
+TEST_F(Hostile, ATripTimeTriggerStartsNoSecondExchange) {
+    client_of(2, {3});
+    const dp_link_ref peer = links[1];
+    peer->greeted = true;  // the peer has answered
+    const Bytes trigger = {215, 3, 0, 0, 0};
+    for (int i = 0; i < 20; ++i) deliver(g_dp_net_server_link, trigger);
+    EXPECT_EQ(unsent(*peer).size(), 1u) << "one exchange started";
+    deliver(peer, Bytes{242, 0, 0, 0, 0});
+    EXPECT_EQ(unsent(*peer).size(), 2u) << "the probe answered";
+    for (int i = 0; i < 20; ++i) deliver(g_dp_net_server_link, trigger);
+    EXPECT_EQ(unsent(*peer).size(), 2u);
+    const Bytes server_trigger = {215, 1, 0, 0, 0};
+    deliver(g_dp_net_server_link, server_trigger);
+    EXPECT_TRUE(unsent(*g_dp_net_server_link).empty()) << "the server starts its own";
 }
 
 // A peer that played first sends its states before this client's start: kept, within bounds
@@ -294,6 +325,16 @@ TEST_F(Hostile, ATripTimeReportCannotPushTheInputDelay) {
     g_dp_current_frame = 0;
     dp_lobby_update();
     EXPECT_LE(g_dp_flow_delay, std::max(delay, 3.0));
+
+    // A report below zero is the mask of the slots the joiner has not measured: it stays what
+    // it said, whatever the bound, and the sample is the round trip alone.
+    for (const double mask : {-4.0, -12.0}) {
+        links[0]->probe_time = dp_getTimer() - 20;
+        deliver(links[0], Bytes{242, static_cast<std::uint8_t>(static_cast<int>(mask) & 0xff), 0xff,
+                                0xff, 0xff});
+        EXPECT_EQ(links[0]->mtt, mask);
+        EXPECT_EQ(dp_player_get_mtt(1), mask) << "what the lobby shows as missing links";
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // A damaged datagram of any kind costs a link nothing: every bit of every kind of datagram the
 // layer knows is flipped in turn, and the link still delivers every message exactly once and
-// in order. And what a sender keeps: acknowledged frames are let go only beyond doubt, a
-// request for frames no longer kept is said once, and a link whose other end acknowledges
-// nothing ends at its bound.
+// in order. And what a sender keeps: acknowledged frames are let go only beyond doubt, a link
+// whose other end keeps asking for frames no longer kept ends, and a link whose other end
+// acknowledges nothing lives on past its bounds, letting its oldest frames go.
 #include "net/link_fixture.h"
 
 #include <utility>
@@ -159,7 +159,7 @@ TEST_F(LinkDamage, AcknowledgedFramesGoOnlyWhenNamedAgainAfterTheHoldAndNotAsked
     EXPECT_EQ(a->acked_through, 3);
 }
 
-TEST_F(LinkDamage, ARequestForFramesNoLongerKeptIsSaidOnceWhenItGoesOn) {
+TEST_F(LinkDamage, ALinkAskedAgainAndAgainForFramesNoLongerKeptEnds) {
     for (int i = 0; i < 4; ++i) send_next();
     take();
     const Bytes ack3 = cat({{msg_ack}, le32(3)});
@@ -170,60 +170,76 @@ TEST_F(LinkDamage, ARequestForFramesNoLongerKeptIsSaidOnceWhenItGoesOn) {
     const std::string line = "[u-5 @127.0.0.1:" + std::to_string(port_b) +
                              "] keeps asking for packets #1-2, which are no longer kept: the link "
                              "cannot recover.";
-    const auto count = [&] {
-        int n = 0;
-        for (const std::string& l : lines) n += l.find("no longer kept") != std::string::npos;
-        return n;
-    };
-    // One request, or a damaged one, says nothing; one naming other frames starts over.
+    // One request, or a damaged one, ends nothing; one naming other frames starts over.
     feed(a, cat({{msg_resend}, le32(1), le32(2)}));
     advance(999);
     feed(a, cat({{msg_resend}, le32(1), le32(2)}));
-    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(a->destroyed);
     feed(a, cat({{msg_resend_from}, le32(0)}));
     advance(1000);
     feed(a, cat({{msg_resend}, le32(1), le32(2)}));
-    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(a->destroyed);
+    EXPECT_FALSE(said(line));
     advance(1000);
     feed(a, cat({{msg_resend}, le32(1), le32(2)}));
     EXPECT_TRUE(said(line));
-    advance(1000);
-    feed(a, cat({{msg_resend}, le32(1), le32(2)}));
-    feed(a, cat({{msg_resend_from}, le32(0)}));
-    advance(1000);
-    feed(a, cat({{msg_resend_from}, le32(0)}));
-    EXPECT_EQ(count(), 1) << "once per link";
+    EXPECT_TRUE(a->destroyed) << "nothing can give the other end those frames";
 }
 
-TEST_F(LinkDamage, ALinkWhoseOtherEndAcknowledgesNothingEndsAtItsBound) {
-    // Links without a socket: every frame sent stays kept, in the retry list. The frames kept
-    // before the test's own stand in as entries without buffers (nothing sends them again
-    // here), so the bounds are met without making a quarter of a million buffers.
+TEST_F(LinkDamage, ALinkWhoseOtherEndAcknowledgesNothingLivesPastItsBounds) {
+    // A peer may never acknowledge at all: past the bounds the oldest frames go, down to seven
+    // eighths of them, and the link goes on. Links without a socket: every frame sent stays
+    // kept, in the retry list.
     g_dp_debug_warnings = 0;
     const int m = buffer_of({42});
-    const dp_link_ref quiet = dp_link_create(std::nullopt, "127.0.0.1", 7);
-    quiet->retry.resize(dp_link_kept_max - 2);
-    for (int i = 0; i < 2; ++i) dp_link_send(quiet, m, 1);
-    EXPECT_FALSE(quiet->destroyed) << "the bound itself is kept";
-    EXPECT_EQ(quiet->retry.size(), dp_link_kept_max);
-    dp_link_send(quiet, m, 1);
-    EXPECT_TRUE(quiet->destroyed);
-    EXPECT_TRUE(quiet->retry.empty());
-    EXPECT_EQ(quiet->kept_bytes, 0);
-    EXPECT_TRUE(said("Closing [u-5 @127.0.0.1:7]: it keeps " + std::to_string(dp_link_kept_max + 1) +
-                     " frames (" + std::to_string(3 * (1 + msg_data_overhead)) +
-                     " bytes) that the other end has not acknowledged, more than a link may "
-                     "keep."));
-
-    // The bytes bound, met by long messages as much as by many.
-    const dp_link_ref long_quiet = dp_link_create(std::nullopt, "127.0.0.1", 8);
-    long_quiet->kept_bytes = dp_link_kept_bytes_max - (1 + msg_data_overhead);
-    dp_link_send(long_quiet, m, 1);
-    EXPECT_FALSE(long_quiet->destroyed);
-    dp_link_send(long_quiet, m, 1);
-    EXPECT_TRUE(long_quiet->destroyed);
-    EXPECT_TRUE(said("Closing [u-5 @127.0.0.1:8]: it keeps 2 frames (" +
-                     std::to_string(dp_link_kept_bytes_max + 1 + msg_data_overhead) + " bytes)"));
+    const int frame_size = 1 + msg_data_overhead;
+    const auto kept_max = static_cast<std::int64_t>(dp_link_kept_max);
+    struct Case {
+        std::int64_t frames;  // kept before the send, the last sent
+        int size;             // of each
+        std::int64_t let_go;  // by the send
+    };
+    const Case cases[] = {
+        {kept_max - 1, frame_size, 0},  // the bound itself is kept
+        {kept_max, frame_size, kept_max / 8 + 1},
+        // The bytes bound, met by long messages as much as by many.
+        {1024, static_cast<int>(dp_link_kept_bytes_max / 1024), 129},
+    };
+    for (const Case& c : cases) {
+        const dp_link_ref quiet = dp_link_create(std::nullopt, "127.0.0.1", 7);
+        for (std::int64_t i = 0; i < c.frames; ++i) {
+            const int frame = rt::buffer_create(msg_data_overhead);
+            rt::buffer_poke(frame, 1, rt::buffer_u32, static_cast<double>(i));
+            quiet->sent.push_back({frame, c.size, -1});
+        }
+        quiet->kept_bytes = c.frames * c.size;
+        quiet->send_sequence = c.frames;
+        EXPECT_FALSE(dp_link_send(quiet, m, 1));
+        ASSERT_FALSE(quiet->destroyed) << c.frames;
+        EXPECT_EQ(quiet->sent_head, c.let_go) << c.frames;
+        EXPECT_EQ(static_cast<std::int64_t>(quiet->sent.size()), c.frames - c.let_go);
+        EXPECT_EQ(quiet->retry.size(), 1u) << "the frame just made is kept";
+        EXPECT_EQ(quiet->kept_bytes, (c.frames - c.let_go) * c.size + frame_size);
+        EXPECT_LE(dp_link_in_flight(*quiet), c.frames + 1 - c.let_go)
+            << "what was let go is in flight no more";
+        dp_link_destroy(quiet);
+    }
+    // A link whose socket took nothing at all: its oldest unsent frames go the same way.
+    const dp_link_ref stuck = dp_link_create(std::nullopt, "127.0.0.1", 8);
+    for (std::int64_t i = 0; i < kept_max; ++i) {
+        const int frame = rt::buffer_create(msg_data_overhead);
+        rt::buffer_poke(frame, 1, rt::buffer_u32, static_cast<double>(i));
+        stuck->retry.push_back({frame, frame_size, -1});
+    }
+    stuck->kept_bytes = kept_max * frame_size;
+    stuck->send_sequence = kept_max;
+    dp_link_send(stuck, m, 1);
+    ASSERT_FALSE(stuck->destroyed);
+    EXPECT_EQ(stuck->sent_head, kept_max / 8 + 1);
+    EXPECT_EQ(static_cast<std::int64_t>(stuck->retry.size()), kept_max - kept_max / 8);
+    EXPECT_EQ(rt::buffer_peek(*stuck->retry.front().buffer, 1, rt::buffer_u32),
+              static_cast<double>(kept_max / 8 + 1));
+    dp_link_destroy(stuck);
     rt::buffer_delete(m);
 }
 
@@ -238,7 +254,7 @@ TEST_F(LinkDamage, AFastLinkLetsItsOldestAcknowledgedFramesGoAtItsBound) {
         std::size_t frames;
         int size;  // of each kept frame
         std::size_t acknowledged;  // from the oldest
-        std::size_t let_go;  // 0: the link ends
+        std::size_t let_go;
     };
     constexpr auto held_max = static_cast<std::size_t>(dp_link_acked_held_max);
     const Case cases[] = {
@@ -248,8 +264,8 @@ TEST_F(LinkDamage, AFastLinkLetsItsOldestAcknowledgedFramesGoAtItsBound) {
         {dp_link_kept_max, frame_size, dp_link_kept_max, dp_link_kept_max - held_max + held_max / 8},
         // By bytes: frames of a 1024th of the bytes bound each.
         {1024, static_cast<int>(dp_link_kept_bytes_max / 1024), 1024, 129},
-        // None acknowledged: the other end takes nothing, and the link ends.
-        {dp_link_kept_max, frame_size, 0, 0},
+        // None acknowledged: the oldest go all the same, down to seven eighths.
+        {dp_link_kept_max, frame_size, 0, dp_link_kept_max / 8 + 1},
     };
     for (const Case& c : cases) {
         const dp_link_ref fast = dp_link_create(std::nullopt, "127.0.0.1", 9);
@@ -262,10 +278,6 @@ TEST_F(LinkDamage, AFastLinkLetsItsOldestAcknowledgedFramesGoAtItsBound) {
         fast->send_sequence = static_cast<std::int64_t>(c.frames);
         fast->acked_through = static_cast<std::int64_t>(c.acknowledged);
         EXPECT_FALSE(dp_link_send(fast, m, 1));
-        if (c.let_go == 0) {
-            EXPECT_TRUE(fast->destroyed) << c.acknowledged;
-            continue;
-        }
         ASSERT_FALSE(fast->destroyed) << c.frames;
         EXPECT_EQ(fast->sent.size(), c.frames - c.let_go);
         EXPECT_EQ(fast->sent_head, static_cast<std::int64_t>(c.let_go));
