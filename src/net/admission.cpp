@@ -146,6 +146,9 @@ void dp_net_server_admit(const dp_link_ref& link) {
     if (debug()) trace("Admitting " + dp_link_print(*link));
     dp_net_packet__auth_ok(g_dp_out, g_dp_local_uid, link->uid);
     send(link);
+    // The trip-time exchange starts with the admission: a joiner that never acknowledges
+    // anything and says nothing unasked still answers this probe, and its answer seats it.
+    dp_net_rtt_start(link);
 }
 
 void dp_net_admission_answered(const dp_link_ref& link) {
@@ -203,8 +206,7 @@ void dp_net_server_accept(const dp_link_ref& link, double slot) {
     dp_link_list_remove(g_dp_net_queue_list, link);
     dp_net_packet__delay_change_write(g_dp_out, g_dp_flow_delay);
     send(link);
-    dp_net_packet__rtt(g_dp_out, link.get());
-    send(link);
+    // No probe here: the admission started the link's one trip-time exchange.
     if (dp_funcValid(g_dp_lobby_on_arrival)) g_dp_lobby_on_arrival(uid);
 }
 

@@ -37,17 +37,18 @@ struct dp_link;
 void dp_net_preHandle(const std::shared_ptr<dp_link>& link, int buffer, int end = -1);
 // The request, `in` just after the code; true when the link was admitted.
 bool dp_net_queue_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
-// A joiner the server lets in gets its uid at once (msg_auth_ok), but no slot: three
-// datagrams from an address that then goes silent must not hold a slot. Over datagrams it
-// waits in the admission queue until it answers (it acknowledges the admission or sends a
-// frame after its request), then takes the lowest empty slot, or is refused when none is left;
-// over streams the connection itself answered, and it takes its slot at once. At most
-// dp_net_waiting_max joiners wait at a time.
+// A joiner the server lets in gets its uid at once (msg_auth_ok) and the first trip-time
+// probe (msg_rtt), but no slot: three datagrams from an address that then goes silent must
+// not hold a slot. Over datagrams it waits in the admission queue until it answers (it
+// acknowledges the admission or sends a frame after its request, as its answer to the probe
+// is), then takes the lowest empty slot, or is refused when none is left; over streams the
+// connection itself answered, and it takes its slot at once. At most dp_net_waiting_max
+// joiners wait at a time.
 inline constexpr std::size_t dp_net_waiting_max = 16;
 void dp_net_server_admit(const std::shared_ptr<dp_link>& link);
 void dp_net_admission_answered(const std::shared_ptr<dp_link>& link);
 // The newcomer, admitted, gets the slot, is introduced to the others and they to it, and
-// learns the slot table and the input delay.
+// learns the slot table and the input delay. Its trip-time exchange runs since its admission.
 void dp_net_server_accept(const std::shared_ptr<dp_link>& link, double slot);
 void dp_net_client_accept(const std::shared_ptr<dp_link>& link);
 // A refusal received: the game's error callback gets its key, and the lobby closes.

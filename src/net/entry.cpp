@@ -104,7 +104,8 @@ bool late_probe_reply(const dp_link& link, int buffer, int size) {
 }
 
 // Whether a datagram from a joiner let in but not yet seated answers the admission: it
-// acknowledges a frame we sent, or is a frame after the joiner's request.
+// acknowledges a frame we sent, or is a frame after the joiner's request (its answer to the
+// trip-time probe that came with the admission, from a joiner that acknowledges nothing).
 bool answers_admission(const dp_link& link, int buffer, int size) {
     const int s = rt::buffer_tell(buffer);
     const int code = static_cast<int>(rt::buffer_peek(buffer, s, rt::buffer_u8));
@@ -273,10 +274,12 @@ namespace {
 // frames. So until the host answers, the joiner sends the request's frame again, the very
 // frame with its number 0: a host that took the first copy drops the rest as duplicates, and
 // one that refused it refuses again (so a lost refusal comes again too). Once the host has
-// acknowledged the frame, nothing goes again.
+// acknowledged the frame, or answered at all (a host may acknowledge nothing), nothing goes
+// again: a frame of its own that we lack is asked for like any other.
 void join_retry(const dp_link_ref& server) {
     if (g_dp_use_tcp || !server || !server->connecting || server->destroyed) return;
     if (server->sent.empty() || server->acked_through != 0) return;  // acknowledged: it arrived
+    if (server->receive_sequence > 0 || !server->parked.empty()) return;  // the host answered
     const double now = dp_getTimer();
     if (now - g_join_retried_at < kJoinRetryMs) return;
     if (now - server->probe_time < kJoinRetryMs) return;  // the first copy is still young
@@ -353,6 +356,7 @@ void dp_net_reset() {
     dp_net_mesh_reset();
     dp_net_strangers_reset();
     g_updated_at = -1;
+    g_join_retried_at = 0;
     dp_net_start_forget();
     dp_net_current_clear(true);
     const std::vector<dp_link_ref> queued = g_dp_net_queue_list;

@@ -271,7 +271,7 @@ void dp_link_update(const dp_link_ref& link) {
     const bool repeat = r > 0 && r == l.last_ack && l.ack_repeats_left > 0 && l.parked.empty() &&
                         now - l.last_ack_time > interval &&
                         now - l.last_receive_time <= kAckRepeatForMs;
-    if (r > 0 && (fresh || l.ack_due || silent || repeat)) {
+    if (r > 0 && !g_dp_net_bare_wire && (fresh || l.ack_due || silent || repeat)) {
         send_control(l, msg_ack, r - 1);
         l.ack_repeats_left = repeat ? l.ack_repeats_left - 1 : kAckRepeats;
         l.last_ack = r;

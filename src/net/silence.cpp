@@ -216,10 +216,11 @@ bool holds_slots(double uid) {
                        [uid](const dp_player_ref& p) { return p && rt::eq(p->uid, uid); });
 }
 
-// A client tells the server how far its inputs of the machine reach, and with which.
+// A client tells the server how far its inputs of the machine reach, and with which; on the
+// bare wire it only stops taking them, and waits for the server's verdict.
 void report(double uid) {
     g_reported.push_back(uid);
-    if (!g_dp_net_server_link) return;
+    if (!g_dp_net_server_link || g_dp_net_bare_wire) return;
     dp_message_begin(g_dp_out, msg_peer_silent);
     rt::buffer_write(g_dp_out, rt::buffer_s32, uid);
     rt::buffer_write(g_dp_out, rt::buffer_u32, reach_of(uid));

@@ -1,9 +1,13 @@
 // The network entry as far as the link layer reaches: joins by host name, the route of a
 // datagram to its link, strangers' links let go, and the stream queue's time-out.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "child_process.h"
 
 #include "lockstep/globals.h"
 #include "lockstep/player.h"
@@ -14,6 +18,7 @@
 #include "net/link_io.h"
 #include "net/match.h"
 #include "net/net.h"
+#include "net/net_fixture.h"
 #include "runtime/buffer.h"
 #include "runtime/clock.h"
 #include "runtime/real.h"
@@ -150,6 +155,104 @@ TEST_F(NetEntry, SquattersHoldNoSlotAndASilentLobbyMemberIsLetGo) {
     }
     EXPECT_EQ(seated(), 0) << "silent for the limit: let go";
     EXPECT_TRUE(g_dp_net_current_list.empty());
+}
+
+// The admission starts the link's trip-time exchange, so a joiner that acknowledges nothing
+// and says nothing unasked answers it: its answer, a frame after its request, seats it. The
+// link runs that one exchange, timed from the admission, also over streams, where the
+// connection itself answered and the joiner takes its slot at once.
+TEST_F(NetEntry, AJoinerThatNeverAcknowledgesIsSeatedByItsAnswerToTheFirstProbe) {
+    for (const bool stream : {false, true}) {
+        SCOPED_TRACE(stream ? "streams" : "datagrams");
+        g_dp_use_tcp = stream;
+        ASSERT_NO_FATAL_FAILURE(host());
+        const int from = 9001;
+        int socket = *g_dp_net_server_socket;
+        if (stream) {
+            socket = rt::network_create_socket(rt::network_socket_tcp);
+            dp_net_handle(2, "127.0.0.1", from, socket, -1, 0);  // its connection
+        }
+        const auto joiner_sends = [&](double sequence, int message, int size) {
+            const int frame = dp_frame_make(sequence, message, 0, size, false);
+            rt::buffer_seek(frame, rt::buffer_seek_start, 0);
+            dp_net_handle(1, "127.0.0.1", from, socket, frame, rt::buffer_get_size(frame));
+            rt::buffer_delete(frame);
+        };
+        const auto joiner = [&] {
+            for (const auto* list : {&g_dp_net_current_list, &g_dp_net_queue_list}) {
+                if (dp_link_ref l = dp_link_list_find(*list, socket, "127.0.0.1", from)) return l;
+            }
+            return dp_link_ref();
+        };
+        const auto probes = [](const dp_link& l) {
+            int n = 0;
+            for (const auto& m : nettest::unsent(l)) n += !m.empty() && m[0] == 242;
+            return n;
+        };
+        const auto seated = [] {
+            int n = 0;
+            for (const dp_player_ref& p : g_dp_player_list) n += p && !rt::eq(p->uid, g_dp_local_uid);
+            return n;
+        };
+        dp_net_packet__auth(g_dp_out, -1);
+        joiner_sends(0, g_dp_out, rt::buffer_tell(g_dp_out));
+        const dp_link_ref link = joiner();
+        ASSERT_TRUE(link);
+        EXPECT_EQ(probes(*link), 1) << "the admission's probe";
+        EXPECT_EQ(seated(), stream ? 1 : 0);
+        rt::wait_ms(40);
+        const int answer = rt::buffer_create(5, rt::buffer_grow);
+        rt::buffer_write(answer, rt::buffer_u8, 242);
+        rt::buffer_write(answer, rt::buffer_s32, 0);
+        joiner_sends(1, answer, 5);
+        rt::buffer_delete(answer);
+        EXPECT_EQ(seated(), 1);
+        ASSERT_EQ(g_dp_net_current_list.size(), 1u);
+        EXPECT_EQ(g_dp_net_current_list[0], link);
+        EXPECT_TRUE(g_dp_net_queue_list.empty());
+        EXPECT_EQ(link->rtt, 40) << "timed from the admission";
+        EXPECT_EQ(probes(*link), 2) << "one exchange: the first probe, then the answer to the joiner's";
+        dp_reset();
+        rt::network_destroy_all();
+    }
+}
+
+// A joiner sends its request again until the host answers: by an acknowledgement or, since a
+// host may acknowledge nothing, by any frame of its own (one of the host's frames it lacks,
+// the admission say, it asks for like any other).
+TEST_F(NetEntry, AJoinerSendsItsRequestAgainOnlyUntilTheHostAnswers) {
+    rt::clock_use_virtual(true);
+    rt::clock_reset();
+    for (const bool answered : {false, true}) {
+        SCOPED_TRACE(answered ? "answered" : "no answer");
+        const testproc::SilentPort host;
+        ASSERT_TRUE(dp_join("127.0.0.1", host.port()));
+        if (answered) {
+            // The host's frame 0 (its admission) is lost, its frame 1 comes.
+            const int probe = rt::buffer_create(5, rt::buffer_grow);
+            rt::buffer_write(probe, rt::buffer_u8, 242);
+            rt::buffer_write(probe, rt::buffer_s32, 0);
+            const int frame = dp_frame_make(1, probe, 0, 5, false);
+            rt::buffer_seek(frame, rt::buffer_seek_start, 0);
+            dp_net_handle(1, "127.0.0.1", host.port(), *g_dp_net_server_link->socket, frame,
+                          rt::buffer_get_size(frame));
+            rt::buffer_delete(frame);
+            rt::buffer_delete(probe);
+        }
+        for (int i = 0; i < 9; ++i) {
+            rt::wait_ms(200);
+            dp_net_update();
+        }
+        int requests = 0;
+        std::uint8_t d[2048];
+        for (ssize_t n; (n = recv(host.fd(), d, sizeof d, MSG_DONTWAIT)) > 0;) requests += d[0] == 171;
+        if (answered) {
+            EXPECT_EQ(requests, 1) << "the first copy alone";
+        } else {
+            EXPECT_GE(requests, 3) << "sent again every 500 ms";
+        }
+        dp_reset();
+    }
 }
 
 // Join requests from one address come at a bounded rate: the rest are refused unread.

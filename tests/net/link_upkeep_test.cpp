@@ -285,6 +285,23 @@ TEST_F(LinkPair, ALostFirstFrameIsRecoveredLikeAnyOther) {
     EXPECT_EQ(receive(sa), std::vector<Bytes>{ack(2)});
 }
 
+// A machine on the bare wire still asks for every frame it lacks, so its links recover, but
+// never says what it took: not for a frame that came again, nor in a silence.
+TEST_F(LinkPair, OnTheBareWireALinkAsksForWhatItLacksButAcknowledgesNothing) {
+    struct Bare {
+        Bare() { g_dp_net_bare_wire = true; }
+        ~Bare() { g_dp_net_bare_wire = false; }
+    } bare;
+    const std::vector<Bytes> f = send_numbered(4);
+    // 0 and 1 arrive, 2 is lost, 3 is parked, and 0 comes again.
+    for (int i : {0, 1, 3, 0}) feed(b, f[static_cast<size_t>(i)]);
+    dp_link_update(b);
+    EXPECT_EQ(receive(sa), std::vector<Bytes>{resend(2, 1)}) << "the gap alone";
+    b->last_receive_time = b->last_resend_from_time = dp_getTimer() - 1001;
+    dp_link_update(b);
+    EXPECT_EQ(receive(sa), std::vector<Bytes>{resend_from(2)}) << "the silence's request alone";
+}
+
 TEST_F(LinkPair, RequestsAreServedFromTheStore) {
     const std::vector<Bytes> f = send_numbered(4);
     struct Case {

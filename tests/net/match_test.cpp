@@ -40,6 +40,27 @@ TEST(Match, HostAndThreeJoinersMeshAndMeasure) {
     for (auto& p : peers) p->finish(kWait);
 }
 
+// A joiner on the bare wire (it acknowledges nothing and says nothing unasked) is seated by its
+// answer to the first trip-time probe, measures its links and plays the match alike: alone
+// with the host, and beside one of our joiners, before it or after it.
+TEST(Match, AJoinerOnTheBareWireIsSeatedAndPlaysAlike) {
+    const std::vector<std::vector<std::vector<std::string>>> lineups = {
+        {{}, {"--strict"}},
+        {{}, {"--strict"}, {}},
+        {{}, {}, {"--strict"}},
+    };
+    for (const auto& own : lineups) {
+        SCOPED_TRACE(own.size() == 2 ? "alone" : own[1].empty() ? "second" : "first");
+        Match m;
+        const ShowOnExit shown{m.peers};
+        const int joiners = static_cast<int>(own.size()) - 1;
+        ASSERT_NO_FATAL_FAILURE(
+            start_match(m, joiners, {"--frames", "300", "--limit-ms", "20000"}, own));
+        expect_same_end(m.peers, "300", 10000);
+        for (auto& p : m.peers) EXPECT_EQ(p->find("left"), "");
+    }
+}
+
 // Over streams each client listens for those who join after it (one port, opened on the first
 // newcomer) and connects to those before it; the mesh is whole and the match ends alike.
 TEST(Match, FourMachinesOverStreamsMeshAndPlayAlike) {

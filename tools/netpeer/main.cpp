@@ -20,6 +20,9 @@
 //                                 since the match started
 //   error <key>                   the lobby closed with an error key
 //
+// With --strict the machine speaks the bare wire, as a peer built to the documented messages
+// alone: it never acknowledges a frame and sends nothing beyond those messages.
+//
 // With --trace the library's debug output goes to standard error, each line led by the wall
 // clock's time and the frame (`05:24:45.777 f30 u2 is gone; ...`), so the traces of the
 // machines of one match can be laid side by side; a step that came more than 100 ms after the
@@ -28,7 +31,7 @@
 // Usage: netpeer (--host PORT | --join IP:PORT) [--machines N] [--frames N] [--seed S]
 //                [--chat FRAME:TEXT]... [--leave-at FRAME] [--hang-at FRAME] [--limit-ms MS]
 //                [--delay N] [--password P] [--game-name N] [--game-version V] [--slots N]
-//                [--paced] [--tcp] [--trace]
+//                [--paced] [--tcp] [--strict] [--trace]
 #include <time.h>
 
 #include <chrono>
@@ -84,6 +87,7 @@ struct Options {
     int slots = -1;
     bool paced = false;
     bool tcp = false;
+    bool strict = false;
 };
 Options g_opt;
 
@@ -244,6 +248,7 @@ class Host : public rt::Instance {
         }
         if (!g_opt.game_name.empty()) g_dp_game_name = g_opt.game_name;
         g_dp_use_tcp = g_opt.tcp;
+        g_dp_net_bare_wire = g_opt.strict;
         if (g_opt.game_version >= 0) g_dp_game_version = g_opt.game_version;
         bool ok = false;
         if (g_opt.host_port >= 0) {
@@ -376,6 +381,8 @@ bool parse(int argc, char** argv) {
             g_opt.paced = true;
         } else if (a == "--tcp") {
             g_opt.tcp = true;
+        } else if (a == "--strict") {
+            g_opt.strict = true;
         } else if (a == "--trace") {
             g_opt.quiet_trace = false;
         } else {
@@ -392,7 +399,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: netpeer (--host PORT | --join IP:PORT) [--machines N] [--frames N] "
                      "[--seed S] [--chat FRAME:TEXT] [--leave-at FRAME] [--hang-at FRAME] "
-                     "[--limit-ms MS] [--delay N] [--trace]\n");
+                     "[--limit-ms MS] [--delay N] [--password P] [--game-name N] "
+                     "[--game-version V] [--slots N] [--paced] [--tcp] [--strict] [--trace]\n");
         return 2;
     }
     g_keys.seed(g_opt.seed);
