@@ -2,14 +2,13 @@
 
 #include <map>
 
-#include "input/trace.h"
 #include "lockstep/globals.h"
 #include "lockstep/queries.h"
 #include "net/frame.h"
 #include "net/messages.h"
+#include "net/sender_lines.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
-#include "runtime/strings.h"
 
 namespace {
 
@@ -21,16 +20,12 @@ constexpr double kRequestBurst = 40;
 constexpr double kRequestsPerSecond = 20;
 // The addresses whose rate is kept; past this many the oldest are forgotten at once.
 constexpr std::size_t kAddressesMax = 4096;
-// The refusals are summed up at most this often.
-constexpr double kSummaryEveryMs = 1000;
 
 struct Bucket {
     double tokens = kRequestBurst;
     double at = 0;
 };
 std::map<std::string, Bucket> g_buckets;
-long long g_refused = 0;
-double g_summed_at = -kSummaryEveryMs;
 
 // A first frame (number 0) whose message is a join request or probe, or a listed game's
 // answer to our probe: the only datagrams that may open a link.
@@ -63,24 +58,10 @@ bool within_rate(const std::string& url) {
 
 bool dp_net_stranger_refused(const std::string& url, double, int buffer, int size) {
     if (opens_a_link(buffer, size) && within_rate(url)) return false;
-    ++g_refused;
-    dp_net_strangers_update();
+    if (rt::truthy(g_dp_debug_state)) dp_net_line_due(dp_sender_line::stranger_refused);
     return true;
-}
-
-void dp_net_strangers_update() {
-    const double now = dp_getTimer();
-    if (g_refused == 0 || now - g_summed_at < kSummaryEveryMs) return;
-    if (rt::truthy(g_dp_debug_state)) {
-        trace("Refused " + rt::string(static_cast<double>(g_refused)) +
-              " datagrams from addresses with no link.");
-    }
-    g_refused = 0;
-    g_summed_at = now;
 }
 
 void dp_net_strangers_reset() {
     g_buckets.clear();
-    g_refused = 0;
-    g_summed_at = -kSummaryEveryMs;
 }

@@ -2,6 +2,13 @@
 // datagram to its link, strangers' links let go, and the stream queue's time-out.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -150,6 +157,147 @@ TEST_F(NetEntry, SquattersHoldNoSlotAndASilentLobbyMemberIsLetGo) {
     }
     EXPECT_EQ(seated(), 0) << "silent for the limit: let go";
     EXPECT_TRUE(g_dp_net_current_list.empty());
+}
+
+// A joiner at an address of loopback, on a socket of its own, reading what the host sends it.
+class Joiner {
+  public:
+    explicit Joiner(const std::string& url) : url(url) {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, url.c_str(), &a.sin_addr);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+    }
+    ~Joiner() { close(fd_); }
+    Joiner(const Joiner&) = delete;
+    Joiner& operator=(const Joiner&) = delete;
+
+    // The datagram in the buffer reaches the host from this joiner.
+    void send(int buffer) const {
+        rt::buffer_seek(buffer, rt::buffer_seek_start, 0);
+        dp_net_handle(1, url, port, *g_dp_net_server_socket, buffer, rt::buffer_get_size(buffer));
+    }
+    // Frame `sequence` of this joiner, holding the message.
+    void frame(std::int64_t sequence, const std::vector<std::uint8_t>& message) const {
+        const int m = rt::buffer_create(static_cast<int>(message.size()), rt::buffer_grow);
+        rt::buffer_write_bytes(m, message.data(), static_cast<int>(message.size()));
+        const int f = dp_frame_make(sequence, m, 0, static_cast<int>(message.size()), false);
+        send(f);
+        rt::buffer_delete(f);
+        rt::buffer_delete(m);
+    }
+    void request() const {
+        dp_net_packet__auth(g_dp_out, -1);
+        const int frame = dp_frame_make(0, g_dp_out, 0, rt::buffer_tell(g_dp_out), false);
+        send(frame);
+        rt::buffer_delete(frame);
+    }
+    // Its answer to the admission: its next frame (a trip time).
+    void answer() const { frame(1, {242, 0, 0, 0, 0}); }
+    // The first bytes of each message the host has sent it so far, in order: its code and,
+    // for a refusal, the error.
+    std::vector<std::vector<int>> heard() {
+        std::uint8_t d[2048];
+        for (ssize_t n; (n = recv(fd_, d, sizeof d, MSG_DONTWAIT)) > 0;) {
+            if (n < 16 || d[0] != 171) continue;  // a frame: its message's code, then more
+            got_.push_back(n >= 17 ? std::vector<int>{d[11], d[12]} : std::vector<int>{d[11]});
+        }
+        return got_;
+    }
+    bool told(int code) {
+        for (const std::vector<int>& m : heard()) {
+            if (m[0] == 229 && m.size() > 1 && m[1] == code) return true;
+        }
+        return false;
+    }
+    bool admitted() {
+        const std::vector<std::vector<int>> h = heard();
+        return !h.empty() && h[0][0] == 241;
+    }
+    bool waiting() const {
+        return dp_link_list_find(g_dp_net_queue_list, *g_dp_net_server_socket, url, port) !=
+               nullptr;
+    }
+
+    std::string url;
+    int port = 0;
+
+  private:
+    int fd_ = -1;
+    std::vector<std::vector<int>> got_;
+};
+
+// What a machine let in can make the host write: a seated player and a waiting joiner send
+// junk and old frames by the thousand, and join requests come from ten more addresses, for
+// three seconds. Of each kind of line a few a second are written as they always were and the
+// rest counted, the counts written once a second; written and counted add up to what came.
+TEST_F(NetEntry, LinesASenderCausesAreWrittenAFewTimesASecondThenCounted) {
+    ASSERT_NO_FATAL_FAILURE(host());
+    Joiner seated("127.0.0.1");
+    seated.request();
+    seated.answer();
+    ASSERT_EQ(g_dp_net_current_list.size(), 1u);
+    Joiner waiting("127.0.0.2");
+    waiting.request();
+    ASSERT_TRUE(waiting.waiting());
+    dp_net_packet__auth(g_dp_out, -1);
+    const std::vector<std::uint8_t> request(rt::buffer_data(g_dp_out),
+                                            rt::buffer_data(g_dp_out) + rt::buffer_tell(g_dp_out));
+    const int junk = rt::buffer_create(1, rt::buffer_grow);
+    rt::buffer_write(junk, rt::buffer_u8, 200);
+    lines.clear();
+    constexpr int kRounds = 3000;
+    for (int i = 0; i < kRounds; ++i) {
+        for (const Joiner* j : {&seated, &waiting}) {
+            j->send(junk);
+            j->frame(0, request);  // a frame the host has taken already
+        }
+        if (i % 300 == 299) {
+            Joiner stranger("127.0.1." + std::to_string(i / 300));
+            stranger.request();
+        }
+        if (i % 100 == 99) {
+            rt::wait_ms(100);
+            seated.frame(1, {242, 0, 0, 0, 0});  // an old frame too: it goes on being heard
+            dp_net_update();
+        }
+    }
+    rt::wait_ms(1000);
+    dp_net_update();
+    ASSERT_EQ(g_dp_net_current_list.size(), 1u) << "still seated";
+    ASSERT_TRUE(waiting.waiting());
+    // Each kind: the lines written in full and the counts in the count lines.
+    const auto tally = [&](const std::string& starts, const std::string& like) {
+        long long written = 0, counted = 0;
+        const std::string count_line = "Left out ";
+        for (const std::string& l : lines) {
+            if (l.rfind(starts, 0) == 0) ++written;
+            const std::string tail = " lines like \"" + like + "\". ";
+            if (l.rfind(count_line, 0) == 0 && l.size() > tail.size() &&
+                l.compare(l.size() - tail.size(), tail.size(), tail) == 0) {
+                counted += std::stoll(l.substr(count_line.size()));
+            }
+        }
+        return std::pair{written, counted};
+    };
+    const auto [weird, weird_counted] =
+        tally("Got weird packet (id 200) from [u", "Got weird packet");
+    EXPECT_EQ(weird + weird_counted, 2 * kRounds);
+    EXPECT_LE(weird, 3 * 4);
+    const auto [repeats, repeats_counted] = tally("Got a duplicate of #", "Got a duplicate of");
+    EXPECT_GE(repeats + repeats_counted, 2 * kRounds);
+    EXPECT_LE(repeats, 3 * 4);
+    EXPECT_TRUE(
+        said("Got weird packet (id 200) from [u2 @127.0.0.1:" + std::to_string(seated.port) + "]"))
+        << "the lines keep their text";
+    std::size_t bytes = 0;
+    for (const std::string& l : lines) bytes += l.size() + 1;
+    EXPECT_LT(bytes, 16u << 10) << lines.size() << " lines";
+    rt::buffer_delete(junk);
 }
 
 // Join requests from one address come at a bounded rate: the rest are refused unread.
