@@ -114,9 +114,7 @@ bool dp_net_queue_handle(const dp_link_ref& link, dp_msg_reader& in) {
         }
         if (rt::eq(r.uid, dp_auth_uid_join)) {
             slot = dp_net_admission_slot();
-            if (slot < 0 || g_dp_net_queue_list.size() >= dp_net_waiting_max) {
-                error = dp_error_server_full;
-            }
+            if (slot < 0) error = dp_error_server_full;
         } else {
             error = dp_error_server_full;
         }
@@ -139,7 +137,7 @@ bool dp_net_queue_handle(const dp_link_ref& link, dp_msg_reader& in) {
         dp_net_server_accept(link, slot);
     } else {
         dp_net_server_admit(link);
-        g_dp_net_queue_list.push_back(link);
+        dp_net_waiting_add(link);
     }
     return true;
 }

@@ -32,6 +32,7 @@ constexpr const char* kLike[] = {
     "Auth from",
     "Admitting",
     "Can't auth",
+    "makes way for",
     "Can't seat",
     "has timed out.",
     "Got auth from",

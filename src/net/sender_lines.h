@@ -24,6 +24,7 @@ enum class dp_sender_line {
     auth_from,
     admitting,
     auth_refused,
+    made_way,
     seat_refused,
     queue_timed_out,
     auth_got,

@@ -1,8 +1,8 @@
 // What a machine with no link of ours may make this one do: a datagram from an address no
 // link knows opens a link only when it asks to join (or probes how full the lobby is) or
 // answers our own probe; anything else is refused before any record is made for it, and
-// join requests from one address come at a bounded rate. Refusals are only counted in the
-// trace, the count written at most once a second (net/sender_lines.h).
+// join requests come at a bounded rate, from one address and from all together. Refusals are
+// only counted in the trace, the count written at most once a second (net/sender_lines.h).
 #pragma once
 
 #include <string>

@@ -16,6 +16,7 @@
 #include "lockstep/player.h"
 #include "lockstep/queries.h"
 #include "lockstep/setup.h"
+#include "net/admission.h"
 #include "net/codec.h"
 #include "net/frame.h"
 #include "net/link_io.h"
@@ -231,6 +232,51 @@ class Joiner {
     std::vector<std::vector<int>> got_;
 };
 
+// Joiners let in wait for their seats, a few from one address and sixteen in all. A newcomer
+// is let in whoever waits: the oldest waiting joiner of its address, or of all when the list
+// is full, makes way for it and is told so. A join is refused only when players hold every
+// slot.
+TEST_F(NetEntry, TheOldestWaitingJoinerMakesWayAndOnlySeatedPlayersFillTheLobby) {
+    ASSERT_NO_FATAL_FAILURE(host());
+    std::vector<std::unique_ptr<Joiner>> one;  // six from one address, each from its own port
+    for (int i = 0; i < 6; ++i) {
+        one.push_back(std::make_unique<Joiner>("127.0.0.2"));
+        one.back()->request();
+        rt::wait_ms(10);
+    }
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(one[i]->admitted()) << i;
+        EXPECT_EQ(one[i]->waiting(), i >= 2) << i;
+        EXPECT_EQ(one[i]->told(dp_error_dropped_by_host), i < 2) << i;
+    }
+    std::vector<std::unique_ptr<Joiner>> many;  // one each from sixteen other addresses
+    for (int i = 0; i < 16; ++i) {
+        many.push_back(std::make_unique<Joiner>("127.0.0." + std::to_string(3 + i)));
+        many.back()->request();
+        rt::wait_ms(10);
+    }
+    EXPECT_EQ(g_dp_net_queue_list.size(), dp_net_waiting_max);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FALSE(one[i]->waiting()) << "the oldest made way, " << i;
+        EXPECT_TRUE(one[i]->told(dp_error_dropped_by_host)) << i;
+    }
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_TRUE(many[i]->admitted()) << i;
+        EXPECT_TRUE(many[i]->waiting()) << i;
+        EXPECT_FALSE(many[i]->told(dp_error_server_full)) << i;
+    }
+    // Three answer and take the three free slots: the lobby is full now.
+    for (int i = 13; i < 16; ++i) many[i]->answer();
+    EXPECT_EQ(g_dp_net_current_list.size(), 3u);
+    Joiner late("127.0.0.40");
+    late.request();
+    EXPECT_TRUE(late.told(dp_error_server_full));
+    EXPECT_FALSE(late.waiting());
+    // A joiner that answers after it made way is a stranger now: it gets no seat.
+    one[5]->answer();
+    EXPECT_EQ(g_dp_net_current_list.size(), 3u);
+}
+
 // What a machine let in can make the host write: a seated player and a waiting joiner send
 // junk and old frames by the thousand, and join requests come from ten more addresses, for
 // three seconds. Of each kind of line a few a second are written as they always were and the
@@ -316,6 +362,33 @@ TEST_F(NetEntry, JoinRequestsFromOneAddressAreLimitedInRate) {
     // Each answer is one frame of the same size: at most the burst answered of a thousand.
     const long long one = rt::network_bytes_sent() - later;
     EXPECT_LE(answers / one, 40);
+    rt::buffer_delete(frame);
+}
+
+// From many addresses, each within its own rate, requests come at a bounded rate together:
+// beyond it they are refused unread, as other strangers' datagrams are.
+TEST_F(NetEntry, JoinRequestsFromManyAddressesAreLimitedInRateTogether) {
+    ASSERT_NO_FATAL_FAILURE(host());
+    dp_net_packet__auth(g_dp_out, -2);
+    const int frame = dp_frame_make(0, g_dp_out, 0, rt::buffer_tell(g_dp_out), false);
+    const auto from = [&](int n) {
+        rt::buffer_seek(frame, rt::buffer_seek_start, 0);
+        dp_net_handle(1, "127.0." + std::to_string(2 + n / 250) + "." + std::to_string(1 + n % 250),
+                      10000, *g_dp_net_server_socket, frame, rt::buffer_get_size(frame));
+    };
+    const long long before = rt::network_bytes_sent();
+    from(0);
+    const long long one = rt::network_bytes_sent() - before;
+    ASSERT_GT(one, 0);
+    for (int n = 1; n < 2000; ++n) from(n);
+    const long long answered = (rt::network_bytes_sent() - before) / one;
+    EXPECT_LE(answered, 100);
+    EXPECT_GE(answered, 40);
+    rt::wait_ms(1000);
+    const long long later = rt::network_bytes_sent();
+    for (int n = 2000; n < 4000; ++n) from(n);
+    EXPECT_GT(rt::network_bytes_sent(), later) << "the rate comes back";
+    EXPECT_LE((rt::network_bytes_sent() - later) / one, 100);
     rt::buffer_delete(frame);
 }
 
