@@ -11,6 +11,7 @@
 #include "net/link_io.h"
 #include "net/hub.h"
 #include "net/net.h"
+#include "net/sender_lines.h"
 #include "net/start.h"
 #include "net/trip_time.h"
 #include "runtime/buffer.h"
@@ -85,7 +86,7 @@ void dp_net_preHandle(const dp_link_ref& link, int buffer, int end) {
         keep = dp_net_queue_handle(link, in);
     } else if (in.ok() && code == msg_probe_reply) {
         dp_hub_probe_reply(*link, buffer);  // the hub client's probe of a listed game
-    } else {
+    } else if (dp_net_line_due(dp_sender_line::unknown_first)) {
         trace(rt::string(code) + " is not a known initial packet.");
     }
     if (keep) return;
@@ -99,7 +100,10 @@ void dp_net_preHandle(const dp_link_ref& link, int buffer, int end) {
 bool dp_net_queue_handle(const dp_link_ref& link, dp_msg_reader& in) {
     dp_auth_request r;
     if (!dp_net_packet__auth_read(in, r)) return false;  // not a whole request: no answer
-    if (debug() && !rt::eq(r.uid, dp_auth_uid_probe)) trace("Auth from " + dp_link_print(*link));
+    if (debug() && !rt::eq(r.uid, dp_auth_uid_probe) &&
+        dp_net_line_due(dp_sender_line::auth_from)) {
+        trace("Auth from " + dp_link_print(*link));
+    }
     int error = dp_net_admission_refusal(r);
     double slot = -1;
     if (!error && g_dp_net_is_server) {
@@ -110,9 +114,7 @@ bool dp_net_queue_handle(const dp_link_ref& link, dp_msg_reader& in) {
         }
         if (rt::eq(r.uid, dp_auth_uid_join)) {
             slot = dp_net_admission_slot();
-            if (slot < 0 || g_dp_net_queue_list.size() >= dp_net_waiting_max) {
-                error = dp_error_server_full;
-            }
+            if (slot < 0) error = dp_error_server_full;
         } else {
             error = dp_error_server_full;
         }
@@ -120,7 +122,7 @@ bool dp_net_queue_handle(const dp_link_ref& link, dp_msg_reader& in) {
         if (!identify_peer(link, r.uid)) error = dp_error_auth_failure;
     }
     if (error) {
-        if (debug()) {
+        if (debug() && dp_net_line_due(dp_sender_line::auth_refused)) {
             trace("Can't auth, " + dp_link_print(*link) + ", error " + rt::string(error));
         }
         dp_net_packet__error(g_dp_out, error);
@@ -135,7 +137,7 @@ bool dp_net_queue_handle(const dp_link_ref& link, dp_msg_reader& in) {
         dp_net_server_accept(link, slot);
     } else {
         dp_net_server_admit(link);
-        g_dp_net_queue_list.push_back(link);
+        dp_net_waiting_add(link);
     }
     return true;
 }
@@ -143,7 +145,9 @@ bool dp_net_queue_handle(const dp_link_ref& link, dp_msg_reader& in) {
 void dp_net_server_admit(const dp_link_ref& link) {
     link->uid = dp_uid_create();
     link->probe_time = dp_getTimer();
-    if (debug()) trace("Admitting " + dp_link_print(*link));
+    if (debug() && dp_net_line_due(dp_sender_line::admitting)) {
+        trace("Admitting " + dp_link_print(*link));
+    }
     dp_net_packet__auth_ok(g_dp_out, g_dp_local_uid, link->uid);
     send(link);
     // The trip-time exchange starts with the admission: a joiner that never acknowledges
@@ -161,7 +165,9 @@ void dp_net_admission_answered(const dp_link_ref& link) {
     const double slot = dp_net_admission_slot();
     if (!error && slot < 0) error = dp_error_server_full;
     if (error) {
-        if (debug()) trace("Can't seat " + dp_link_print(*link) + ", error " + rt::string(error));
+        if (debug() && dp_net_line_due(dp_sender_line::seat_refused)) {
+            trace("Can't seat " + dp_link_print(*link) + ", error " + rt::string(error));
+        }
         dp_net_packet__error(g_dp_out, error);
         send(link);
         drop(link);

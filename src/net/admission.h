@@ -43,10 +43,18 @@ bool dp_net_queue_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in
 // acknowledges the admission or sends a frame after its request, as its answer to the probe
 // is), then takes the lowest empty slot, or is refused when none is left; over streams the
 // connection itself answered, and it takes its slot at once. At most dp_net_waiting_max
-// joiners wait at a time.
+// joiners wait at a time, and dp_net_waiting_per_address from one address (several players
+// can share a home router's); a joiner that comes when its address, or the list, has its fill
+// is let in all the same, and the oldest joiner waiting (from its address, or of all) makes
+// way for it and is told so (dropped_by_host). So a slot is refused only when players hold
+// every slot, and an address that sends requests and never answers holds a few waiting places
+// at the most.
 inline constexpr std::size_t dp_net_waiting_max = 16;
+inline constexpr std::size_t dp_net_waiting_per_address = 4;
 void dp_net_server_admit(const std::shared_ptr<dp_link>& link);
 void dp_net_admission_answered(const std::shared_ptr<dp_link>& link);
+// A joiner let in joins the waiting ones, the oldest making way for it when full.
+void dp_net_waiting_add(const std::shared_ptr<dp_link>& link);
 // The newcomer, admitted, gets the slot, is introduced to the others and they to it, and
 // learns the slot table and the input delay. Its trip-time exchange runs since its admission.
 void dp_net_server_accept(const std::shared_ptr<dp_link>& link, double slot);

@@ -10,6 +10,7 @@
 #include "net/link_io.h"
 #include "net/hub.h"
 #include "net/net.h"
+#include "net/sender_lines.h"
 #include "net/start.h"
 #include "net/trip_time.h"
 #include "runtime/buffer.h"
@@ -132,7 +133,9 @@ void dp_net_client_handle(const dp_link_ref& link, dp_msg_reader& in) {
         case msg_peer_wait: dp_net_peer_wait_handle(link, in); return;
         case msg_peer_connect: dp_net_peer_connect_handle(in); return;
         case msg_udp_hi:
-            if (debug()) trace("Got UDP hi from " + dp_link_print(*link));
+            if (debug() && dp_net_line_due(dp_sender_line::hello)) {
+                trace("Got UDP hi from " + dp_link_print(*link));
+            }
             return;
         case msg_rtt_trigger: rtt_trigger(in); return;
         case msg_error: {
@@ -141,7 +144,9 @@ void dp_net_client_handle(const dp_link_ref& link, dp_msg_reader& in) {
             return;
         }
         case msg_auth:
-            if (debug()) trace("Got auth from " + dp_link_print(*link));
+            if (debug() && dp_net_line_due(dp_sender_line::auth_got)) {
+                trace("Got auth from " + dp_link_print(*link));
+            }
             return;
         case msg_auth_ok: auth_ok(link, in); return;
         case msg_player_left: player_left(in); return;

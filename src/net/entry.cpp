@@ -18,6 +18,7 @@
 #include "net/lobby.h"
 #include "net/lobby_online.h"
 #include "net/net.h"
+#include "net/sender_lines.h"
 #include "net/silence.h"
 #include "net/start.h"
 #include "net/strangers.h"
@@ -306,7 +307,7 @@ void dp_net_update() {
     dp_net_queue_update();
     dp_net_start_update();
     dp_net_mesh_update();
-    dp_net_strangers_update();
+    dp_net_lines_update();
     // Datagrams left waiting in the sockets by the last poll may be the very ones a silence
     // would be judged on: this machine's own backlog is nobody's silence.
     if (!held_up && !rt::network_backlog()) {
@@ -326,7 +327,9 @@ void dp_net_queue_update() {
     for (std::size_t i = g_dp_net_queue_list.size(); i-- > 0;) {
         const dp_link_ref link = g_dp_net_queue_list[i];
         if (now - link->probe_time <= kQueueTimeoutMs) continue;
-        if (state_traces()) trace("Queue " + dp_link_print(*link) + " has timed out.");
+        if (state_traces() && dp_net_line_due(dp_sender_line::queue_timed_out)) {
+            trace("Queue " + dp_link_print(*link) + " has timed out.");
+        }
         dp_link_destroy(link, false);  // which takes it out of the queue
         // Over datagrams the socket is the server's own.
         if (g_dp_use_tcp) close_socket(*link);
@@ -355,6 +358,7 @@ void dp_net_reset() {
     dp_net_silence_reset();
     dp_net_mesh_reset();
     dp_net_strangers_reset();
+    dp_net_lines_reset();
     g_updated_at = -1;
     g_join_retried_at = 0;
     dp_net_start_forget();

@@ -6,6 +6,7 @@
 #include "net/codec.h"
 #include "net/link_io.h"
 #include "net/lists.h"
+#include "net/sender_lines.h"
 #include "runtime/debug.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
@@ -30,7 +31,9 @@ dp_link_ref dp_link_create(std::optional<int> socket, const std::string& url, do
     link->socket = socket;
     link->url = url;
     link->port = port;
-    if (rt::truthy(g_dp_debug_state)) trace("Created " + dp_link_print(*link));
+    if (rt::truthy(g_dp_debug_state) && dp_net_line_due(dp_sender_line::link_created)) {
+        trace("Created " + dp_link_print(*link));
+    }
     const double now = dp_getTimer();
     link->probe_time = now;
     link->last_receive_time = now;
@@ -46,7 +49,9 @@ void dp_link_destroy(const dp_link_ref& link, bool notify) {
         rt::show_error("Trying to destroy a Link for a second time.", false);
         return;
     }
-    if (rt::truthy(g_dp_debug_state)) trace("Closing " + dp_link_print(*link));
+    if (rt::truthy(g_dp_debug_state) && dp_net_line_due(dp_sender_line::link_closed)) {
+        trace("Closing " + dp_link_print(*link));
+    }
     if (notify) {
         dp_net_packet__leaving(g_dp_out, g_dp_flow_is_active ? g_dp_current_frame : 0);
         dp_link_send(link, g_dp_out);

@@ -13,6 +13,7 @@
 #include "net/link_io.h"
 #include "net/messages.h"
 #include "net/trip_time.h"
+#include "net/sender_lines.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
@@ -56,7 +57,9 @@ void park(dp_link& link, int buffer, int s, int size, std::int64_t q) {
     if (link.parked.count(q)) return;
     if (q - link.receive_sequence > kParkWindow || link.parked.size() >= kParkedMax ||
         link.parked_bytes + size > kParkedBytesMax) {
-        if (rel()) trace("Dropped early #" + rt::string(q) + " from " + dp_link_print(link));
+        if (rel() && dp_net_line_due(dp_sender_line::dropped_early)) {
+            trace("Dropped early #" + rt::string(q) + " from " + dp_link_print(link));
+        }
         return;
     }
     const int copy = dp_makeBuffer(size);
@@ -141,11 +144,13 @@ bool dp_link_handle(const dp_link_ref& link, int buffer, int size) {
             }
             break;
         case msg_holepunch:
-            if (rel()) trace("Got holepunch from " + dp_link_print(*link));
+            if (rel() && dp_net_line_due(dp_sender_line::holepunch)) {
+                trace("Got holepunch from " + dp_link_print(*link));
+            }
             break;
         case msg_udp_hi:
         case msg_udp_hi2:
-            if (rt::truthy(g_dp_debug_state)) {
+            if (rt::truthy(g_dp_debug_state) && dp_net_line_due(dp_sender_line::hello)) {
                 trace(std::string(code == msg_udp_hi ? "Got UDP hi from " : "Got UDP hi2 from ") +
                       dp_link_print(*link));
             }
@@ -163,7 +168,7 @@ bool dp_link_handle(const dp_link_ref& link, int buffer, int size) {
             }
             break;
         default:
-            if (rel()) {
+            if (rel() && dp_net_line_due(dp_sender_line::weird)) {
                 trace("Got weird packet (id " + rt::string(code) + ") from " + dp_link_print(*link));
             }
             accepted = false;
@@ -215,11 +220,13 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_rel
     const int s = rt::buffer_tell(buffer);
     dp_frame_header h;
     if (!dp_frame_read_header(buffer, size, h)) {
-        if (rel()) trace("Frame length does not fit its datagram (" + rt::string(size) + " bytes)");
+        if (rel() && dp_net_line_due(dp_sender_line::frame_length)) {
+            trace("Frame length does not fit its datagram (" + rt::string(size) + " bytes)");
+        }
         return false;
     }
     if (!h.header_ok) {
-        if (rel()) {
+        if (rel() && dp_net_line_due(dp_sender_line::header_check)) {
             trace("Header checksum mismatch (" + rt::string(rt::buffer_peek(buffer, s + 9, rt::buffer_u16)) +
                   "\\" + rt::string(dp_crc16(buffer, s, 9)) + ")");
         }
@@ -232,7 +239,7 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_rel
     const int stored = h.payload_check;
     const int computed = dp_crc32_bytes(payload, h.length);
     if (stored != computed) {
-        if (rel()) {
+        if (rel() && dp_net_line_due(dp_sender_line::data_check)) {
             trace("Data checksum mismatch (" + rt::string(stored) + "\\" + rt::string(computed) + ")");
         }
         if (!l.destroyed) ask_again(l, q);
@@ -240,7 +247,9 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_rel
     }
     if (l.destroyed) return false;  // a handler closed it; nothing more is taken in
     if (q < l.receive_sequence) {
-        if (rel()) trace("Got a duplicate of #" + rt::string(q) + " from " + dp_link_print(l));
+        if (rel() && dp_net_line_due(dp_sender_line::duplicate)) {
+            trace("Got a duplicate of #" + rt::string(q) + " from " + dp_link_print(l));
+        }
         l.ack_due = true;  // the other end may not know we have it
         return false;
     }
@@ -256,8 +265,10 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_rel
         deliver(link, message);
         dp_freeBuffer(message);
     } else if (!gather(l, buffer, p, h.length)) {
-        trace("Dropped a message longer than " + rt::string(dp_link_message_max) + " bytes from " +
-              dp_link_print(l));
+        if (dp_net_line_due(dp_sender_line::message_too_long)) {
+            trace("Dropped a message longer than " + rt::string(dp_link_message_max) +
+                  " bytes from " + dp_link_print(l));
+        }
         drop_pending(l);
     } else if (!h.continues) {
         const int message = *l.pending;

@@ -16,6 +16,7 @@
 #include "net/link_io.h"
 #include "net/messages.h"
 #include "net/net.h"
+#include "net/sender_lines.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
@@ -110,14 +111,19 @@ bool dp_net_packet__state_read(const dp_link& link, int buffer, int end) {
     const dp_player_ref p = dp_player_at(slot);
     if (!p || !rt::eq(p->uid, link.uid)) return false;
     if (bytes > dp_net_state_message_max || p->stateQueue.size() >= dp_net_state_queue_max) {
-        trace("Refused a state for P" + rt::string(slot) + ": " + rt::string(bytes) + " bytes, " +
-              rt::string(static_cast<double>(p->stateQueue.size())) + " states queued");
+        if (dp_net_line_due(dp_sender_line::state_refused)) {
+            trace("Refused a state for P" + rt::string(slot) + ": " + rt::string(bytes) +
+                  " bytes, " + rt::string(static_cast<double>(p->stateQueue.size())) +
+                  " states queued");
+        }
         return false;
     }
     const dp_state_ref s = dp_state_create();
     if (!dp_state_read(*s, buffer, stop)) {
         dp_state_destroy(*s);
-        trace("Refused a malformed state for P" + rt::string(slot));
+        if (dp_net_line_due(dp_sender_line::state_refused)) {
+            trace("Refused a malformed state for P" + rt::string(slot));
+        }
         return false;
     }
     p->stateQueue.push_back(s);

@@ -12,6 +12,7 @@
 #include "net/hub.h"
 #include "net/link_io.h"
 #include "net/net.h"
+#include "net/sender_lines.h"
 #include "net/silence.h"
 #include "runtime/buffer.h"
 #include "runtime/clock.h"
@@ -88,7 +89,7 @@ void dp_net_start_reply_handle(const dp_link_ref& link) {
         g_replies_for = g_dp_net_server_start_offset;
     }
     const double ms = dp_getTimer() - g_dp_net_server_start_offset;
-    if (rt::truthy(g_dp_debug_state)) {
+    if (rt::truthy(g_dp_debug_state) && dp_net_line_due(dp_sender_line::start_reply)) {
         trace("Got start-reply from " + dp_link_print(*link) + " in " + rt::string(ms) + " ms.");
     }
     link->start_reply_time = ms;
@@ -127,7 +128,9 @@ void dp_net_start_update() {
 }
 
 void dp_net_start_request_handle(const dp_link_ref& link) {
-    if (rt::truthy(g_dp_debug_state)) trace("Got start-request.");
+    if (rt::truthy(g_dp_debug_state) && dp_net_line_due(dp_sender_line::start_request)) {
+        trace("Got start-request.");
+    }
     dp_net_packet__code(g_dp_out, msg_start_request);
     dp_link_send(link, g_dp_out, rt::buffer_tell(g_dp_out));
     g_start_coming = true;

@@ -1,15 +1,15 @@
 #include "net/strangers.h"
 
+#include <algorithm>
 #include <map>
 
-#include "input/trace.h"
 #include "lockstep/globals.h"
 #include "lockstep/queries.h"
 #include "net/frame.h"
 #include "net/messages.h"
+#include "net/sender_lines.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
-#include "runtime/strings.h"
 
 namespace {
 
@@ -21,16 +21,29 @@ constexpr double kRequestBurst = 40;
 constexpr double kRequestsPerSecond = 20;
 // The addresses whose rate is kept; past this many the oldest are forgotten at once.
 constexpr std::size_t kAddressesMax = 4096;
-// The refusals are summed up at most this often.
-constexpr double kSummaryEveryMs = 1000;
+// From all addresses together: requests from many addresses, each within its own rate, would
+// otherwise cost this machine a link, an admission and its answers each, as many as they
+// send, and could keep it too busy to read its players' datagrams. Past this rate they are
+// refused as cheaply as any stranger's datagram. A player's request, repeated twice a second,
+// still gets in among theirs now and then.
+constexpr double kAllBurst = 100;
+constexpr double kAllPerSecond = 100;
 
 struct Bucket {
-    double tokens = kRequestBurst;
+    double tokens = 0;
     double at = 0;
+
+    // Takes a token when there is one, after adding those earned since the last time.
+    bool take(double now, double burst, double per_second) {
+        tokens = std::min(burst, tokens + std::max(now - at, 0.0) * per_second / 1000);
+        at = now;
+        if (tokens < 1) return false;
+        tokens -= 1;
+        return true;
+    }
 };
 std::map<std::string, Bucket> g_buckets;
-long long g_refused = 0;
-double g_summed_at = -kSummaryEveryMs;
+Bucket g_all{kAllBurst, 0};
 
 // A first frame (number 0) whose message is a join request or probe, or a listed game's
 // answer to our probe: the only datagrams that may open a link.
@@ -52,35 +65,19 @@ bool within_rate(const std::string& url) {
     const double now = dp_getTimer();
     if (g_buckets.size() >= kAddressesMax && !g_buckets.count(url)) g_buckets.clear();
     Bucket& b = g_buckets.try_emplace(url, Bucket{kRequestBurst, now}).first->second;
-    b.tokens = std::min(kRequestBurst, b.tokens + (now - b.at) * kRequestsPerSecond / 1000);
-    b.at = now;
-    if (b.tokens < 1) return false;
-    b.tokens -= 1;
-    return true;
+    return b.take(now, kRequestBurst, kRequestsPerSecond) &&
+           g_all.take(now, kAllBurst, kAllPerSecond);
 }
 
 }  // namespace
 
 bool dp_net_stranger_refused(const std::string& url, double, int buffer, int size) {
     if (opens_a_link(buffer, size) && within_rate(url)) return false;
-    ++g_refused;
-    dp_net_strangers_update();
+    if (rt::truthy(g_dp_debug_state)) dp_net_line_due(dp_sender_line::stranger_refused);
     return true;
-}
-
-void dp_net_strangers_update() {
-    const double now = dp_getTimer();
-    if (g_refused == 0 || now - g_summed_at < kSummaryEveryMs) return;
-    if (rt::truthy(g_dp_debug_state)) {
-        trace("Refused " + rt::string(static_cast<double>(g_refused)) +
-              " datagrams from addresses with no link.");
-    }
-    g_refused = 0;
-    g_summed_at = now;
 }
 
 void dp_net_strangers_reset() {
     g_buckets.clear();
-    g_refused = 0;
-    g_summed_at = -kSummaryEveryMs;
+    g_all = Bucket{kAllBurst, dp_getTimer()};
 }

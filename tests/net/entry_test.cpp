@@ -1,9 +1,14 @@
 // The network entry as far as the link layer reaches: joins by host name, the route of a
 // datagram to its link, strangers' links let go, and the stream queue's time-out.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,7 @@
 #include "lockstep/player.h"
 #include "lockstep/queries.h"
 #include "lockstep/setup.h"
+#include "net/admission.h"
 #include "net/codec.h"
 #include "net/frame.h"
 #include "net/link_io.h"
@@ -255,6 +261,192 @@ TEST_F(NetEntry, AJoinerSendsItsRequestAgainOnlyUntilTheHostAnswers) {
     }
 }
 
+// A joiner at an address of loopback, on a socket of its own, reading what the host sends it.
+class Joiner {
+  public:
+    explicit Joiner(const std::string& url) : url(url) {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, url.c_str(), &a.sin_addr);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+    }
+    ~Joiner() { close(fd_); }
+    Joiner(const Joiner&) = delete;
+    Joiner& operator=(const Joiner&) = delete;
+
+    // The datagram in the buffer reaches the host from this joiner.
+    void send(int buffer) const {
+        rt::buffer_seek(buffer, rt::buffer_seek_start, 0);
+        dp_net_handle(1, url, port, *g_dp_net_server_socket, buffer, rt::buffer_get_size(buffer));
+    }
+    // Frame `sequence` of this joiner, holding the message.
+    void frame(std::int64_t sequence, const std::vector<std::uint8_t>& message) const {
+        const int m = rt::buffer_create(static_cast<int>(message.size()), rt::buffer_grow);
+        rt::buffer_write_bytes(m, message.data(), static_cast<int>(message.size()));
+        const int f = dp_frame_make(sequence, m, 0, static_cast<int>(message.size()), false);
+        send(f);
+        rt::buffer_delete(f);
+        rt::buffer_delete(m);
+    }
+    void request() const {
+        dp_net_packet__auth(g_dp_out, -1);
+        const int frame = dp_frame_make(0, g_dp_out, 0, rt::buffer_tell(g_dp_out), false);
+        send(frame);
+        rt::buffer_delete(frame);
+    }
+    // Its answer to the admission: its next frame (a trip time).
+    void answer() const { frame(1, {242, 0, 0, 0, 0}); }
+    // The first bytes of each message the host has sent it so far, in order: its code and,
+    // for a refusal, the error.
+    std::vector<std::vector<int>> heard() {
+        std::uint8_t d[2048];
+        for (ssize_t n; (n = recv(fd_, d, sizeof d, MSG_DONTWAIT)) > 0;) {
+            if (n < 16 || d[0] != 171) continue;  // a frame: its message's code, then more
+            got_.push_back(n >= 17 ? std::vector<int>{d[11], d[12]} : std::vector<int>{d[11]});
+        }
+        return got_;
+    }
+    bool told(int code) {
+        for (const std::vector<int>& m : heard()) {
+            if (m[0] == 229 && m.size() > 1 && m[1] == code) return true;
+        }
+        return false;
+    }
+    bool admitted() {
+        const std::vector<std::vector<int>> h = heard();
+        return !h.empty() && h[0][0] == 241;
+    }
+    bool waiting() const {
+        return dp_link_list_find(g_dp_net_queue_list, *g_dp_net_server_socket, url, port) !=
+               nullptr;
+    }
+
+    std::string url;
+    int port = 0;
+
+  private:
+    int fd_ = -1;
+    std::vector<std::vector<int>> got_;
+};
+
+// Joiners let in wait for their seats, a few from one address and sixteen in all. A newcomer
+// is let in whoever waits: the oldest waiting joiner of its address, or of all when the list
+// is full, makes way for it and is told so. A join is refused only when players hold every
+// slot.
+TEST_F(NetEntry, TheOldestWaitingJoinerMakesWayAndOnlySeatedPlayersFillTheLobby) {
+    ASSERT_NO_FATAL_FAILURE(host());
+    std::vector<std::unique_ptr<Joiner>> one;  // six from one address, each from its own port
+    for (int i = 0; i < 6; ++i) {
+        one.push_back(std::make_unique<Joiner>("127.0.0.2"));
+        one.back()->request();
+        rt::wait_ms(10);
+    }
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(one[i]->admitted()) << i;
+        EXPECT_EQ(one[i]->waiting(), i >= 2) << i;
+        EXPECT_EQ(one[i]->told(dp_error_dropped_by_host), i < 2) << i;
+    }
+    std::vector<std::unique_ptr<Joiner>> many;  // one each from sixteen other addresses
+    for (int i = 0; i < 16; ++i) {
+        many.push_back(std::make_unique<Joiner>("127.0.0." + std::to_string(3 + i)));
+        many.back()->request();
+        rt::wait_ms(10);
+    }
+    EXPECT_EQ(g_dp_net_queue_list.size(), dp_net_waiting_max);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FALSE(one[i]->waiting()) << "the oldest made way, " << i;
+        EXPECT_TRUE(one[i]->told(dp_error_dropped_by_host)) << i;
+    }
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_TRUE(many[i]->admitted()) << i;
+        EXPECT_TRUE(many[i]->waiting()) << i;
+        EXPECT_FALSE(many[i]->told(dp_error_server_full)) << i;
+    }
+    // Three answer and take the three free slots: the lobby is full now.
+    for (int i = 13; i < 16; ++i) many[i]->answer();
+    EXPECT_EQ(g_dp_net_current_list.size(), 3u);
+    Joiner late("127.0.0.40");
+    late.request();
+    EXPECT_TRUE(late.told(dp_error_server_full));
+    EXPECT_FALSE(late.waiting());
+    // A joiner that answers after it made way is a stranger now: it gets no seat.
+    one[5]->answer();
+    EXPECT_EQ(g_dp_net_current_list.size(), 3u);
+}
+
+// What a machine let in can make the host write: a seated player and a waiting joiner send
+// junk and old frames by the thousand, and join requests come from ten more addresses, for
+// three seconds. Of each kind of line a few a second are written as they always were and the
+// rest counted, the counts written once a second; written and counted add up to what came.
+TEST_F(NetEntry, LinesASenderCausesAreWrittenAFewTimesASecondThenCounted) {
+    ASSERT_NO_FATAL_FAILURE(host());
+    Joiner seated("127.0.0.1");
+    seated.request();
+    seated.answer();
+    ASSERT_EQ(g_dp_net_current_list.size(), 1u);
+    Joiner waiting("127.0.0.2");
+    waiting.request();
+    ASSERT_TRUE(waiting.waiting());
+    dp_net_packet__auth(g_dp_out, -1);
+    const std::vector<std::uint8_t> request(rt::buffer_data(g_dp_out),
+                                            rt::buffer_data(g_dp_out) + rt::buffer_tell(g_dp_out));
+    const int junk = rt::buffer_create(1, rt::buffer_grow);
+    rt::buffer_write(junk, rt::buffer_u8, 200);
+    lines.clear();
+    constexpr int kRounds = 3000;
+    for (int i = 0; i < kRounds; ++i) {
+        for (const Joiner* j : {&seated, &waiting}) {
+            j->send(junk);
+            j->frame(0, request);  // a frame the host has taken already
+        }
+        if (i % 300 == 299) {
+            Joiner stranger("127.0.1." + std::to_string(i / 300));
+            stranger.request();
+        }
+        if (i % 100 == 99) {
+            rt::wait_ms(100);
+            seated.frame(1, {242, 0, 0, 0, 0});  // an old frame too: it goes on being heard
+            dp_net_update();
+        }
+    }
+    rt::wait_ms(1000);
+    dp_net_update();
+    ASSERT_EQ(g_dp_net_current_list.size(), 1u) << "still seated";
+    ASSERT_TRUE(waiting.waiting());
+    // Each kind: the lines written in full and the counts in the count lines.
+    const auto tally = [&](const std::string& starts, const std::string& like) {
+        long long written = 0, counted = 0;
+        const std::string count_line = "Left out ";
+        for (const std::string& l : lines) {
+            if (l.rfind(starts, 0) == 0) ++written;
+            const std::string tail = " lines like \"" + like + "\". ";
+            if (l.rfind(count_line, 0) == 0 && l.size() > tail.size() &&
+                l.compare(l.size() - tail.size(), tail.size(), tail) == 0) {
+                counted += std::stoll(l.substr(count_line.size()));
+            }
+        }
+        return std::pair{written, counted};
+    };
+    const auto [weird, weird_counted] =
+        tally("Got weird packet (id 200) from [u", "Got weird packet");
+    EXPECT_EQ(weird + weird_counted, 2 * kRounds);
+    EXPECT_LE(weird, 3 * 4);
+    const auto [repeats, repeats_counted] = tally("Got a duplicate of #", "Got a duplicate of");
+    EXPECT_GE(repeats + repeats_counted, 2 * kRounds);
+    EXPECT_LE(repeats, 3 * 4);
+    EXPECT_TRUE(
+        said("Got weird packet (id 200) from [u2 @127.0.0.1:" + std::to_string(seated.port) + "]"))
+        << "the lines keep their text";
+    std::size_t bytes = 0;
+    for (const std::string& l : lines) bytes += l.size() + 1;
+    EXPECT_LT(bytes, 16u << 10) << lines.size() << " lines";
+    rt::buffer_delete(junk);
+}
+
 // Join requests from one address come at a bounded rate: the rest are refused unread.
 TEST_F(NetEntry, JoinRequestsFromOneAddressAreLimitedInRate) {
     ASSERT_NO_FATAL_FAILURE(host());
@@ -271,6 +463,33 @@ TEST_F(NetEntry, JoinRequestsFromOneAddressAreLimitedInRate) {
     // Each answer is one frame of the same size: at most the burst answered of a thousand.
     const long long one = rt::network_bytes_sent() - later;
     EXPECT_LE(answers / one, 40);
+    rt::buffer_delete(frame);
+}
+
+// From many addresses, each within its own rate, requests come at a bounded rate together:
+// beyond it they are refused unread, as other strangers' datagrams are.
+TEST_F(NetEntry, JoinRequestsFromManyAddressesAreLimitedInRateTogether) {
+    ASSERT_NO_FATAL_FAILURE(host());
+    dp_net_packet__auth(g_dp_out, -2);
+    const int frame = dp_frame_make(0, g_dp_out, 0, rt::buffer_tell(g_dp_out), false);
+    const auto from = [&](int n) {
+        rt::buffer_seek(frame, rt::buffer_seek_start, 0);
+        dp_net_handle(1, "127.0." + std::to_string(2 + n / 250) + "." + std::to_string(1 + n % 250),
+                      10000, *g_dp_net_server_socket, frame, rt::buffer_get_size(frame));
+    };
+    const long long before = rt::network_bytes_sent();
+    from(0);
+    const long long one = rt::network_bytes_sent() - before;
+    ASSERT_GT(one, 0);
+    for (int n = 1; n < 2000; ++n) from(n);
+    const long long answered = (rt::network_bytes_sent() - before) / one;
+    EXPECT_LE(answered, 100);
+    EXPECT_GE(answered, 40);
+    rt::wait_ms(1000);
+    const long long later = rt::network_bytes_sent();
+    for (int n = 2000; n < 4000; ++n) from(n);
+    EXPECT_GT(rt::network_bytes_sent(), later) << "the rate comes back";
+    EXPECT_LE((rt::network_bytes_sent() - later) / one, 100);
     rt::buffer_delete(frame);
 }
 

@@ -1,0 +1,51 @@
+// The joiners let in but not yet seated, over datagrams: a few from each address, a bounded
+// number in all, the oldest making way for a newcomer.
+#include <cstddef>
+#include <string>
+
+#include "input/trace.h"
+#include "lockstep/globals.h"
+#include "net/admission.h"
+#include "net/link_io.h"
+#include "net/lists.h"
+#include "net/protocol.h"
+#include "net/sender_lines.h"
+#include "runtime/buffer.h"
+#include "runtime/real.h"
+
+namespace {
+
+// The oldest waiting joiner from the address, or from any when url is null.
+dp_link_ref oldest(const std::string* url) {
+    for (const dp_link_ref& l : g_dp_net_queue_list) {
+        if (!url || l->url == *url) return l;
+    }
+    return nullptr;
+}
+
+std::size_t waiting_from(const std::string& url) {
+    std::size_t n = 0;
+    for (const dp_link_ref& l : g_dp_net_queue_list) n += l->url == url;
+    return n;
+}
+
+// The joiner is told it was let go, as a seated player the host drops is.
+void make_way(const dp_link_ref& link) {
+    if (rt::truthy(g_dp_debug_state) && dp_net_line_due(dp_sender_line::made_way)) {
+        trace(dp_link_print(*link) + " makes way for a newer joiner.");
+    }
+    dp_net_packet__error(g_dp_out, dp_error_dropped_by_host);
+    dp_link_send(link, g_dp_out, rt::buffer_tell(g_dp_out));
+    dp_link_destroy(link, false);  // which takes it out of the list
+}
+
+}  // namespace
+
+void dp_net_waiting_add(const dp_link_ref& link) {
+    if (waiting_from(link->url) >= dp_net_waiting_per_address) {
+        make_way(oldest(&link->url));
+    } else if (g_dp_net_queue_list.size() >= dp_net_waiting_max) {
+        make_way(oldest(nullptr));
+    }
+    g_dp_net_queue_list.push_back(link);
+}
