@@ -88,8 +88,7 @@ void player_left(dp_msg_reader& in) {
     const dp_link_ref peer = dp_link_list_findUID(g_dp_net_current_list, uid);
     if (!peer) return;
     if (dp_funcValid(g_dp_lobby_on_departure)) g_dp_lobby_on_departure(uid);
-    dp_link_destroy(peer, false);
-    dp_link_list_remove(g_dp_net_current_list, peer);
+    dp_net_current_remove(peer);
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ double g_join_retried_at = 0;
 constexpr double kHeldUpMs = 250;
 // When the last update ran; negative before the first.
 double g_updated_at = -1;
+// The datagrams the system had dropped on our sockets for want of room, as of the last update.
+long long g_dropped_seen = 0;
 
 bool state_traces() {
     return rt::truthy(g_dp_debug_state);
@@ -308,9 +310,15 @@ void dp_net_update() {
     dp_net_start_update();
     dp_net_mesh_update();
     dp_net_lines_update();
-    // Datagrams left waiting in the sockets by the last poll may be the very ones a silence
-    // would be judged on: this machine's own backlog is nobody's silence.
-    if (!held_up && !rt::network_backlog()) {
+    // Datagrams left waiting in the sockets by the last poll, or dropped by the system when a
+    // socket overflowed (a flood), may be the very ones a silence would be judged on: this
+    // machine's own trouble is nobody's silence. Every link gets a whole silence limit from
+    // the moment it ends, since what the others sent meanwhile may be lost.
+    const long long dropped = rt::network_datagrams_dropped();
+    const bool overflowed = dropped != g_dropped_seen;
+    g_dropped_seen = dropped;
+    if (overflowed || rt::network_backlog()) dp_net_silence_excuse();
+    if (!held_up) {
         dp_net_silence_update();
         dp_net_lobby_silence_update();
     }
@@ -385,4 +393,9 @@ void dp_net_current_clear(bool notify) {
         if (!l->destroyed) dp_link_destroy(l, notify);
     }
     g_dp_net_current_list.clear();
+}
+
+void dp_net_current_remove(const dp_link_ref& link) {
+    if (!link->destroyed) dp_link_destroy(link, false);
+    dp_link_list_remove(g_dp_net_current_list, link);
 }

@@ -25,8 +25,7 @@ namespace {
 // never had one): its players still left, there is just no link to close.
 void close_link(double uid) {
     if (const dp_link_ref link = dp_link_list_findUID(g_dp_net_current_list, uid)) {
-        dp_link_destroy(link, false);
-        dp_link_list_remove(g_dp_net_current_list, link);
+        dp_net_current_remove(link);
     }
 }
 

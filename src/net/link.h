@@ -100,6 +100,10 @@ struct dp_link {
     std::int64_t answered_to = -1;
     std::int64_t asked_again_to = 0;
     double last_receive_time = 0;
+    // When the last datagram of the layer other than a data frame came (an acknowledgement, a
+    // request, a hello): the other end lives though none of its frames reach us, as when its
+    // own socket overflows. The silence watches count from the later of the two.
+    double last_control_time = 0;
     bool resend_requests = true;
     double last_resend_from_time = 0;
     // Frames that arrived ahead of the receive sequence, by sequence number; the largest

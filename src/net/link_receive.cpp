@@ -174,6 +174,7 @@ bool dp_link_handle(const dp_link_ref& link, int buffer, int size) {
             accepted = false;
             break;
     }
+    if (accepted && code != msg_data && !link->destroyed) link->last_control_time = dp_getTimer();
     rt::buffer_seek(buffer, rt::buffer_seek_start, s + size);
     // The other end lacks a frame that nothing can give it any more.
     if (link->cannot_recover && !link->destroyed) dp_link_destroy(link, false);
@@ -214,6 +215,8 @@ bool dp_link_handle_stream(const dp_link_ref& link, int buffer, int size) {
 
 bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_relpacket* parked) {
     dp_link& l = *link;
+    // A closed link takes nothing in, and its silence is not broken: the watches let it go.
+    if (l.destroyed) return false;
     const double now = dp_getTimer();
     l.last_receive_time = now;
     l.last_resend_from_time = now;
@@ -242,10 +245,9 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_rel
         if (rel() && dp_net_line_due(dp_sender_line::data_check)) {
             trace("Data checksum mismatch (" + rt::string(stored) + "\\" + rt::string(computed) + ")");
         }
-        if (!l.destroyed) ask_again(l, q);
+        ask_again(l, q);
         return false;
     }
-    if (l.destroyed) return false;  // a handler closed it; nothing more is taken in
     if (q < l.receive_sequence) {
         if (rel() && dp_net_line_due(dp_sender_line::duplicate)) {
             trace("Got a duplicate of #" + rt::string(q) + " from " + dp_link_print(l));

@@ -21,7 +21,9 @@ double dp_lobby_slot_occupy(double slot);
 // machine along (told why, its link closed, the peers told it left); the slot is released in
 // every case. False on a client or for an empty slot.
 bool dp_player_drop(double slot);
-// Per step on the server outside a match: a lobby member that has sent nothing for the
-// silence limit (a crashed program, or a squatter that asked to join and went quiet) is let
-// go as a kicked one would be: its slots released, its link closed, the others told.
+// Per step outside a match. On the server: a lobby member that has sent nothing for the
+// silence limit (a crashed program, or a squatter that asked to join and went quiet), or
+// whose link this machine closed, is let go as a kicked one would be: told why, its slots
+// released, its link closed, the others told. On a joiner: a host silent for the silence
+// limit, or whose link this machine closed, ends the session ("connection_timeout").
 void dp_net_lobby_silence_update();

@@ -44,6 +44,9 @@ void dp_net_queue_update();
 int dp_net_current_send(int buffer, std::optional<int> size = std::nullopt);
 // Destroys every current link (telling the other ends when notify) and empties the list.
 void dp_net_current_clear(bool notify);
+// Takes the link out of the current links, closing it without a notice unless this machine
+// closed it already.
+void dp_net_current_remove(const dp_link_ref& link);
 
 // The state message (kind 42, written by the core's dp_net_packet__state_write): the reader
 // takes the slot byte and, when that slot holds a player of the link's machine, appends the

@@ -54,8 +54,9 @@ struct Accusation {
 std::map<double, std::map<double, Accusation>> g_accusations;
 // The machines this one has reported (or, on the server, opened a case for).
 std::vector<double> g_reported;
-// When the match started: the wait before it (up to the start's longest reply time, in which
-// the server reads nothing) is no silence of anyone's.
+// When the match started (the wait before it, up to the start's longest reply time, in which
+// the server reads nothing, is no silence of anyone's), or when this machine last could not
+// hear everything, whichever is later.
 double g_silence_from = 0;
 
 bool debug() {
@@ -155,8 +156,7 @@ void let_go(double uid, double frame, const std::vector<Kept>& states) {
     fill_in(uid, frame, states);
     dp_player_leave_at(uid, frame);
     if (const dp_link_ref link = dp_link_list_findUID(g_dp_net_current_list, uid)) {
-        dp_link_destroy(link, false);
-        dp_link_list_remove(g_dp_net_current_list, link);
+        dp_net_current_remove(link);
     }
     g_history.erase(uid);
 }
@@ -315,14 +315,30 @@ void dp_net_state_handle(const dp_link_ref& link, dp_msg_reader& in) {
     while (h.size() > dp_net_state_history) h.pop_front();
 }
 
+void dp_net_silence_excuse() {
+    g_silence_from = std::max(g_silence_from, dp_getTimer());
+}
+
+double dp_net_heard(const dp_link& link) {
+    return std::max({link.last_receive_time, link.last_control_time, g_silence_from});
+}
+
 void dp_net_silence_update() {
     if (!g_dp_flow_is_active || !g_dp_net_is_online) return;
     const double now = dp_getTimer();
     for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
-        const double heard = std::max(l->last_receive_time, g_silence_from);
-        if (reported(l->uid) || !(now - heard > dp_net_silence_limit)) continue;
-        if (!holds_slots(l->uid) || dp_player_is_leaving(l->uid)) continue;
-        if (debug()) trace(dp_link_print(*l) + " has been silent for too long.");
+        if (reported(l->uid)) continue;
+        if (!l->destroyed && !(now - dp_net_heard(*l) > dp_net_silence_limit)) continue;
+        if (!holds_slots(l->uid)) {
+            // A closed link of a machine without players has nothing left to settle.
+            if (l->destroyed) dp_net_current_remove(l);
+            continue;
+        }
+        if (dp_player_is_leaving(l->uid)) continue;
+        if (debug()) {
+            trace(dp_link_print(*l) +
+                  (l->destroyed ? " was closed: it leaves." : " has been silent for too long."));
+        }
         if (g_dp_net_is_server) {
             open_case(l->uid);
         } else if (l == g_dp_net_server_link) {

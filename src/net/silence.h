@@ -23,9 +23,19 @@ inline constexpr double dp_net_silence_verdict_wait = dp_net_silence_limit;
 // lacks them: more than the largest lead one survivor can have over another (the delay).
 inline constexpr size_t dp_net_state_history = 300;
 
+// This machine may have missed datagrams up to now: its socket overflowed (the system dropped
+// what came), or datagrams were left waiting in it. Whatever the others sent meanwhile may be
+// lost, so no link's silence counts from before now, in a match or in the lobby: each gets a
+// whole silence limit from the moment the trouble ends.
+void dp_net_silence_excuse();
+// When a silence watch counts the link as last heard: its last frame or other datagram, or
+// the last moment this machine could not hear (or the match's start), whichever is later.
+double dp_net_heard(const dp_link& link);
+
 // A state message from a link during a match, kept in the history once it is queued.
 void dp_net_state_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
-// Per step during a match: silent links reported, the server's verdicts given.
+// Per step during a match: silent links reported, the server's verdicts given. A link this
+// machine closed hears nothing more: it counts as silent at once.
 void dp_net_silence_update();
 void dp_net_silent_report_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
 void dp_net_peer_gone_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);

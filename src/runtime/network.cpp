@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -61,6 +62,8 @@ struct Socket {
     std::string sent_ip;
     int sent_port = -1;
     sockaddr_in sent_to{};
+    // UDP: the system's count of datagrams it dropped on the socket, as the last one read said.
+    std::uint32_t drops = 0;
 };
 
 std::array<Socket, network_max_sockets> g_sockets;
@@ -69,6 +72,7 @@ unsigned g_generation = 0;
 // still waiting.
 std::chrono::steady_clock::time_point g_poll_deadline;
 bool g_backlog = false;
+long long g_dropped = 0;
 bool g_non_blocking = false;
 double g_connect_timeout_ms = 4000;
 bool g_restart_registered = false;
@@ -154,6 +158,9 @@ int open_udp(int port) {
     }
     const int queue = kSystemReceiveQueue;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &queue, sizeof queue);
+    // Each datagram read tells how many the system has dropped on the socket so far.
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &one, sizeof one);
     set_non_blocking(fd);
     return take_handle(fd, Kind::udp);
 }
@@ -207,11 +214,24 @@ bool deliver_bytes(const std::function<void(const NetworkEvent&)>& sink, Network
     return alive;
 }
 
+// The system's count of datagrams dropped on the socket, as a datagram read carries it; the
+// ones dropped since the last such count are added to the total.
+void count_drops(Socket& s, msghdr& m) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SO_RXQ_OVFL) continue;
+        std::uint32_t drops = 0;
+        std::memcpy(&drops, CMSG_DATA(c), sizeof drops);
+        g_dropped += static_cast<std::uint32_t>(drops - s.drops);  // the count wraps
+        s.drops = drops;
+    }
+}
+
 void poll_udp(int h, const std::function<void(const NetworkEvent&)>& sink) {
     static std::uint8_t data[kBatch][kReceiveBytes];
     static sockaddr_in from[kBatch];
     static iovec iov[kBatch];
     static mmsghdr msgs[kBatch];
+    alignas(cmsghdr) static std::uint8_t control[kBatch][CMSG_SPACE(sizeof(std::uint32_t))];
     const unsigned generation = g_sockets[h].generation;
     for (int n = 0;;) {
         if (n >= kDatagramsPerPoll ||
@@ -227,9 +247,12 @@ void poll_udp(int h, const std::function<void(const NetworkEvent&)>& sink) {
             msgs[i].msg_hdr.msg_namelen = sizeof from[i];
             msgs[i].msg_hdr.msg_iov = &iov[i];
             msgs[i].msg_hdr.msg_iovlen = 1;
+            msgs[i].msg_hdr.msg_control = control[i];
+            msgs[i].msg_hdr.msg_controllen = sizeof control[i];
         }
         const int got = recvmmsg(g_sockets[h].fd, msgs, want, MSG_DONTWAIT, nullptr);
         if (got <= 0) return;  // nothing more (or an error the next datagram may not have)
+        for (int i = 0; i < got; ++i) count_drops(g_sockets[h], msgs[i].msg_hdr);
         for (int i = 0; i < got; ++i) {
             NetworkEvent e = event_for(network_type_data, h, g_sockets[h]);
             e.ip = heard_from(g_sockets[h], from[i]);
@@ -489,6 +512,10 @@ void network_poll(const std::function<void(const NetworkEvent&)>& sink) {
 
 bool network_backlog() {
     return g_backlog;
+}
+
+long long network_datagrams_dropped() {
+    return g_dropped;
 }
 
 int network_socket_count() {

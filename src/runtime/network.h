@@ -67,6 +67,10 @@ int network_local_port(int socket);
 // only this machine's own backlog.
 void network_poll(const std::function<void(const NetworkEvent&)>& sink);
 bool network_backlog();
+// Datagrams the system dropped on our datagram sockets since start, for want of room in a
+// socket's queue (a flood, or this program held up too long): counted by the polls, when they
+// read the first datagram that came after the dropped ones.
+long long network_datagrams_dropped();
 // Bytes the sends have handed to the system since start (datagrams and stream bytes), for
 // benchmarks.
 long long network_bytes_sent();

@@ -1,5 +1,6 @@
 // A machine leaving a running match: every survivor lets its players go at the same frame,
-// whether it said goodbye or went silent.
+// whether it said goodbye, went silent or had its link closed; and a joiner's host gone from
+// its lobby.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "lockstep/player_leave.h"
 #include "lockstep/queries.h"
 #include "net/dispatch.h"
+#include "net/frame.h"
+#include "net/link_io.h"
 #include "net/match.h"
 #include "net/lists.h"
 #include "net/net.h"
@@ -67,6 +70,26 @@ class Departure : public FlowWorld {
         rt::buffer_write_bytes(b, msg.data(), static_cast<int>(msg.size()));
         rt::buffer_seek(b, rt::buffer_seek_start, 0);
         dp_net_current_handle(link, b, static_cast<int>(msg.size()));
+        rt::buffer_delete(b);
+    }
+    // What the other end's link layer sends, as this machine's receives it: a data frame
+    // numbered q (a trip-time probe), or an acknowledgement.
+    void hear_frame(std::int64_t q) {
+        const int b = rt::buffer_create(5, rt::buffer_grow);
+        rt::buffer_write(b, rt::buffer_u8, 242);
+        rt::buffer_write(b, rt::buffer_s32, 0);
+        const int frame = dp_frame_make(q, b, 0, 5, false);
+        rt::buffer_seek(frame, rt::buffer_seek_start, 0);
+        dp_link_handle(link, frame, rt::buffer_get_size(frame));
+        rt::buffer_delete(frame);
+        rt::buffer_delete(b);
+    }
+    void hear_ack() {
+        const int b = rt::buffer_create(5, rt::buffer_grow);
+        rt::buffer_write(b, rt::buffer_u8, 173);
+        rt::buffer_write(b, rt::buffer_u32, 0);
+        rt::buffer_seek(b, rt::buffer_seek_start, 0);
+        dp_link_handle(link, b, 5);
         rt::buffer_delete(b);
     }
     static void advance(int limit = 40) {
@@ -186,6 +209,96 @@ TEST_F(Departure, SilentMachineLeavesWhereItsInputsRunOut) {
     EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 7}}));
     EXPECT_TRUE(g_dp_net_current_list.empty());
     advance();
+}
+
+// A link this machine closed (the link layer gave up on the other end) takes nothing more in,
+// however much the other end still sends: its machine leaves at once, at the frame its inputs
+// reach, as a silent one would.
+TEST_F(Departure, AMachineWhoseLinkThisOneClosedLeavesThoughItKeepsSending) {
+    start_online({1});
+    for (size_t k = 1; k <= 4; ++k) {
+        advance();
+        feed(k, 1);
+    }
+    dp_link_destroy(link);
+    for (std::int64_t q = 0; q < 100 && departures.empty(); ++q) {
+        hear_frame(q);
+        step();
+    }
+    EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 7}}));
+    EXPECT_TRUE(g_dp_net_current_list.empty());
+    advance();
+}
+
+// A machine whose own socket overflows hears nothing of us and so sends no frames, but its
+// link layer still asks for ours: it is there, and the match waits for it. Once it falls
+// silent altogether, it goes a silence limit later.
+TEST_F(Departure, AMachineThatStillAsksForFramesIsNotSilent) {
+    start_online({1});
+    for (size_t k = 1; k <= 4; ++k) {
+        advance();
+        feed(k, 1);
+    }
+    for (int i = 0; i < 2 * dp_net_silence_limit / 10; ++i) {
+        if (i % 50 == 0) hear_ack();  // every half second, as its requests go
+        step();
+    }
+    EXPECT_TRUE(departures.empty());
+    EXPECT_EQ(g_dp_current_frame, 7) << "the flow waits for it";
+    hear_ack();
+    const double heard = dp_getTimer();
+    for (int i = 0; i < 1000 && departures.empty(); ++i) step();
+    EXPECT_GT(dp_getTimer() - heard, dp_net_silence_limit);
+    EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 7}}));
+}
+
+// A joiner in the lobby watches its host as a match does (the trip-time exchange keeps the
+// link busy): a host silent for the limit, its program killed, is gone, and so is one whose
+// link this machine closed, however much it still sends; the session ends with the reason.
+// A host that only asks for frames is still there.
+TEST_F(Departure, AJoinerInTheLobbyHearsWhenItsHostIsGone) {
+    struct Case {
+        const char* what;
+        bool closed;
+        bool asks;          // the host's requests come every half second
+        double ends_after;  // ms of the library clock; negative: it does not end
+    };
+    const Case cases[] = {
+        {"silent", false, false, dp_net_silence_limit},
+        {"asking", false, true, -1},
+        {"closed", true, true, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(dp_host(-1));
+        g_dp_net_is_server = false;  // this machine joined the other's lobby
+        g_dp_net_is_online = true;
+        link = dp_link_create(std::nullopt, "127.0.0.1", 7002);
+        link->uid = remote_uid;
+        g_dp_net_current_list.push_back(link);
+        g_dp_net_server_link = link;
+        g_errors.clear();
+        g_dp_lobby_on_error = [](const std::string& key, const std::string&, double) {
+            g_errors.push_back(key);
+        };
+        if (c.closed) dp_link_destroy(link);
+        const double from = dp_getTimer();
+        for (int i = 0; i < 2 * dp_net_silence_limit / 10 && g_errors.empty(); ++i) {
+            if (c.asks && i % 25 == 0) hear_ack();
+            step();
+        }
+        if (c.ends_after < 0) {
+            EXPECT_TRUE(g_errors.empty()) << c.what;
+            EXPECT_TRUE(g_dp_lobby_isActive) << c.what;
+        } else {
+            EXPECT_EQ(g_errors, std::vector<std::string>{"connection_timeout"}) << c.what;
+            EXPECT_FALSE(g_dp_lobby_isActive) << c.what;
+            EXPECT_FALSE(dp_get_is_online()) << c.what;
+            EXPECT_GT(dp_getTimer() - from, c.ends_after) << c.what;
+            EXPECT_LE(dp_getTimer() - from, c.ends_after + 100) << c.what;
+        }
+        g_dp_lobby_on_error = nullptr;
+        dp_reset();
+    }
 }
 
 TEST_F(Departure, AMachineHeldUpPastTheLimitReadsWhatCameBeforeItJudges) {

@@ -1,12 +1,18 @@
-// The server's kick, as the kicked machine, the other peers and the lobby see it.
+// The server's kick, and its letting go of a lobby member gone silent or whose link it closed,
+// as the machine let go, the other peers and the lobby see it.
 #include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
 
 #include "lockstep/player.h"
+#include "lockstep/queries.h"
+#include "net/frame.h"
+#include "net/link_io.h"
 #include "net/lobby.h"
 #include "net_fixture.h"
+#include "net/silence.h"
+#include "runtime/clock.h"
 #include "runtime/network.h"
 
 namespace nettest {
@@ -73,6 +79,51 @@ TEST_F(Drop, TheOnlyPlayerOfAMachineTakesItsLinkAlong) {
     EXPECT_EQ(g_dp_net_current_list, (std::vector<dp_link_ref>{three}));
     EXPECT_EQ(unsent(*three), (Messages{{245, 2, 0, 0, 0}, {201, 1}}));
     EXPECT_FALSE(g_dp_player_list[1]);
+}
+
+// A member silent for the limit, or whose link this machine closed (however much it still
+// sends), is let go as a kicked one is: the game hears of it, the others learn it left, its
+// slot is free; the silent one is told why, the closed one hears nothing more of us.
+TEST_F(Drop, AMemberSilentOrWhoseLinkWasClosedIsLetGo) {
+    rt::clock_use_virtual(true);
+    for (const bool closed : {false, true}) {
+        rt::clock_reset();
+        ASSERT_TRUE(dp_host(-1));
+        g_dp_net_is_online = true;
+        departed.clear();
+        occupy(1, 2);
+        occupy(2, 3);
+        const dp_link_ref two = socket_link(2);
+        const dp_link_ref three = add_link(3);
+        g_dp_lobby_on_departure = [](double uid) { departed.push_back(uid); };
+        if (closed) {
+            dp_link_destroy(two);
+            for (std::int64_t q = 0; q < 3; ++q) {  // it sends on: trip-time probes
+                const int b = rt::buffer_create(5, rt::buffer_grow);
+                rt::buffer_write(b, rt::buffer_u8, 242);
+                rt::buffer_write(b, rt::buffer_s32, 0);
+                const int frame = dp_frame_make(q, b, 0, 5, false);
+                rt::buffer_seek(frame, rt::buffer_seek_start, 0);
+                dp_link_handle(two, frame, rt::buffer_get_size(frame));
+                rt::buffer_delete(frame);
+                rt::buffer_delete(b);
+            }
+        } else {
+            rt::wait_ms(dp_net_silence_limit + 1);
+            three->last_receive_time = dp_getTimer();  // three plays on
+        }
+        dp_net_update();
+        EXPECT_EQ(departed, (std::vector<double>{2})) << closed;
+        const Messages told = closed ? Messages{} : Messages{{229, 236}};
+        EXPECT_EQ(received(), told) << closed;
+        EXPECT_EQ(g_dp_net_current_list, (std::vector<dp_link_ref>{three})) << closed;
+        EXPECT_EQ(unsent(*three), (Messages{{245, 2, 0, 0, 0}, {201, 1}})) << closed;
+        EXPECT_FALSE(g_dp_player_list[1]) << closed;
+        EXPECT_TRUE(g_dp_player_list[2]) << closed;
+        g_dp_lobby_on_departure = nullptr;
+        rt::network_destroy_all();
+    }
+    rt::clock_use_virtual(false);
 }
 
 TEST_F(Drop, EachCase) {

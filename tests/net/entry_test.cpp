@@ -14,6 +14,7 @@
 
 #include "child_process.h"
 
+#include "lockstep/flow.h"
 #include "lockstep/globals.h"
 #include "lockstep/player.h"
 #include "lockstep/queries.h"
@@ -22,6 +23,7 @@
 #include "net/codec.h"
 #include "net/frame.h"
 #include "net/link_io.h"
+#include "net/lists.h"
 #include "net/match.h"
 #include "net/net.h"
 #include "net/net_fixture.h"
@@ -445,6 +447,51 @@ TEST_F(NetEntry, LinesASenderCausesAreWrittenAFewTimesASecondThenCounted) {
     for (const std::string& l : lines) bytes += l.size() + 1;
     EXPECT_LT(bytes, 16u << 10) << lines.size() << " lines";
     rt::buffer_delete(junk);
+}
+
+
+// A stranger floods the host's socket past its queue, so what the members sent meanwhile may be
+// lost with the flood: each member gets a whole silence limit from the moment the flood ends,
+// in the lobby and in a match, and one that truly went away is let go a limit after that.
+TEST_F(NetEntry, AfterItsSocketOverflowsTheHostGivesEveryMemberAWholeSilenceLimit) {
+    for (const bool match : {false, true}) {
+        ASSERT_NO_FATAL_FAILURE(host());
+        const dp_link_ref member = dp_link_create(std::nullopt, "127.0.0.1", 9001);
+        member->uid = 2;
+        g_dp_net_current_list.push_back(member);
+        g_dp_player_list[1] = dp_player_create();
+        g_dp_player_list[1]->uid = 2;
+        if (match) dp_flow_start();
+        const int flood = rt::network_create_socket(rt::network_socket_udp);
+        const int junk = rt::buffer_create(16, rt::buffer_fixed);
+        for (int i = 0; i < 16; ++i) rt::buffer_write(junk, rt::buffer_u8, 0x99);
+        const int port = rt::network_local_port(*g_dp_net_server_socket);
+        // ms go by in steps of 100 ms, each with its poll; while flooding, each step's junk is
+        // more than the socket holds.
+        const auto pass = [&](double ms, bool flooding) {
+            for (double t = 0; t < ms; t += 100) {
+                for (int i = 0; flooding && i < 5000; ++i) {
+                    rt::network_send_udp_raw(flood, "127.0.0.1", port, junk, 16);
+                }
+                rt::wait_ms(100);
+                rt::network_poll([](const rt::NetworkEvent& e) {
+                    if (e.type == rt::network_type_data) dp_net_handle(1, e.ip, e.port, e.id, e.buffer, e.size);
+                });
+                dp_net_update();
+            }
+        };
+        const auto seated = [] { return dp_link_list_findUID(g_dp_net_current_list, 2) != nullptr; };
+        const long long dropped = rt::network_datagrams_dropped();
+        pass(1000, false);
+        pass(1500, true);
+        EXPECT_GT(rt::network_datagrams_dropped(), dropped) << "the socket overflowed";
+        pass(2000, false);
+        EXPECT_TRUE(seated()) << "a whole limit from the flood's end, match " << match;
+        pass(2500, false);
+        EXPECT_FALSE(seated()) << "gone for good: let go a limit later, match " << match;
+        rt::buffer_delete(junk);
+        rt::network_destroy(flood);
+    }
 }
 
 // Join requests from one address come at a bounded rate: the rest are refused unread.

@@ -1,12 +1,14 @@
 // Whole matches between processes of the test peer program on loopback: admission and the
-// mesh, the refusals and time-outs a joiner sees, and matches that must end alike on every
-// machine, with chat, a machine that leaves and one that dies.
+// mesh, the refusals and time-outs a joiner sees, a host gone from its lobby, and matches
+// that must end alike on every machine, with chat, a machine that leaves and one that dies.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/matches.h"
@@ -188,6 +190,37 @@ TEST(Match, LostJoinRequestAndLostAnswerAreSentAgain) {
         relay.kill();
     }
     host.kill();
+}
+
+// A joiner waiting in the lobby hears that its host is gone: a host killed without a word is
+// timed out; a host that lets the joiner go for its silence (the joiner stood still for longer
+// than the limit) tells it so.
+TEST(Match, AJoinerInTheLobbyHearsItsHostIsGone) {
+    for (const bool killed : {true, false}) {
+        const int port = free_udp_port();
+        Peer host(FIREPIT_NETPEER, {"--host", std::to_string(port), "--machines", "9",
+                                    "--limit-ms", "30000"});
+        ASSERT_NE(host.wait_for("ready", kWait), "");
+        Peer joiner(FIREPIT_NETPEER,
+                    {"--join", "127.0.0.1:" + std::to_string(port), "--limit-ms", "30000"});
+        ASSERT_NE(joiner.wait_for("uid", kWait), "");
+        ASSERT_NE(joiner.wait_for("links", kWait), "");
+        const auto t0 = std::chrono::steady_clock::now();
+        if (killed) {
+            host.kill();
+        } else {
+            kill(joiner.pid(), SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+            kill(joiner.pid(), SIGCONT);
+        }
+        EXPECT_EQ(joiner.wait_for("error", 10000),
+                  killed ? "error connection_timeout" : "error dropped_by_host");
+        if (killed) {
+            EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3000));
+        }
+        joiner.finish(kWait);
+        host.kill();
+    }
 }
 
 TEST(Match, JoinerToASilentPortTimesOutOnce) {

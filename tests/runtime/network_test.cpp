@@ -248,4 +248,30 @@ TEST_F(Network, APollReadsForABoundedTimeAndLeavesTheRestWaiting) {
     EXPECT_FALSE(rt::network_backlog()) << "nothing left";
 }
 
+// A flood past the socket's queue: the system drops what does not fit, and the polls count
+// every datagram it dropped once they read one that came after them.
+TEST_F(Network, DatagramsTheSystemDropsOnAFullSocketAreCounted) {
+    const int to = rt::network_create_socket_ext(rt::network_socket_udp, 0);
+    const int from = rt::network_create_socket(rt::network_socket_udp);
+    const int port = rt::network_local_port(to);
+    const int msg = rt::buffer_create(4, rt::buffer_fixed);
+    rt::buffer_write(msg, rt::buffer_u32, 7);
+    const long long before = rt::network_datagrams_dropped();
+    long long sent = 0;
+    long long got = 0;
+    const auto read_all = [&] {
+        do {
+            rt::network_poll([&](const rt::NetworkEvent&) { ++got; });
+        } while (rt::network_backlog());
+    };
+    for (int i = 0; i < 30000; ++i) sent += rt::network_send_udp_raw(from, "127.0.0.1", port, msg, 4) == 4;
+    read_all();
+    EXPECT_LT(got, sent) << "the queue overflowed";
+    sent += rt::network_send_udp_raw(from, "127.0.0.1", port, msg, 4) == 4;  // one after the flood
+    read_all();
+    EXPECT_GT(rt::network_datagrams_dropped(), before);
+    EXPECT_EQ(got + rt::network_datagrams_dropped() - before, sent) << "each read or counted";
+    rt::buffer_delete(msg);
+}
+
 }  // namespace
