@@ -214,12 +214,22 @@ TEST_F(Contrast, TheBandShowsOnEveryRowOfEveryPageAndEveryTextReads) {
 
 TEST_F(Contrast, TheStatisticsBandShowsAndItsTextsRead) {
     // The main page with the band on Stats, then the statistics, whose band lies under the
-    // page's title at y 32; Right to each of its pages in turn.
+    // page's title at y 32; Right to each of its pages in turn: scores, enemies, unlocks.
     const std::string script = tap(20, "down") + tap(30, "enter") + tap(50, "right") +
                                tap(60, "right") + tap(70, "right");
     ASSERT_EQ(play(script, 80, {29, 48, 58, 68}).status, 0);
     const double band = ratio(backdrop(picture(48), 33, 49), backdrop(picture(29), 33, 49));
     EXPECT_GE(band, 2.0);
+    // The enemies page's last line, "Discs: 0" at y 134, lies on the backdrop's rocks and
+    // ridge, not on the fire pit's glowing reds and oranges.
+    int fiery = 0;
+    for (int y = 134; y <= 148; ++y) {
+        for (int x = 70; x <= 170; ++x) {
+            const std::uint32_t c = picture(68).at(x, y);
+            fiery += (c >> 16) >= 0x90 && (c & 0xFF) < 0x50;
+        }
+    }
+    EXPECT_EQ(fiery, 0);
     for (int s : {48, 58, 68, last}) {
         SCOPED_TRACE(s);
         EXPECT_GE(text_contrast(picture(s), white, 10, 29), 3) << "title";
