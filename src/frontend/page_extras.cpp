@@ -41,7 +41,7 @@ std::string switch_label(const std::string& name, double v) {
 std::string switch_hint(double v, const char* never, const char* each, const char* per) {
     if (v == 0) return never;
     if (v == 1) return each;
-    return "Switch player' weapons once per every " + rt::string(v) + per;
+    return "Switch players' weapons once per every " + rt::string(v) + per;
 }
 
 void mode_step(double action) {
@@ -105,8 +105,8 @@ MenuReply scrMenuExtras(MetaMenu& self, double item, double action) {
             const double v = g_conf_nextwep_self;
             if (self.menu_selected) {
                 self.menu_hint =
-                    switch_hint(v, "Do not switch player' weapons when they pick up crates.",
-                                "Switch player' weapons whenever they pick up a crate.",
+                    switch_hint(v, "Do not switch players' weapons when they pick up crates.",
+                                "Switch players' weapons whenever they pick up a crate.",
                                 " crates they pick up.");
             }
             return switch_label("SELF SWITCH: ", v);
@@ -116,8 +116,8 @@ MenuReply scrMenuExtras(MetaMenu& self, double item, double action) {
             const double v = g_conf_nextwep_other;
             if (self.menu_selected) {
                 self.menu_hint = switch_hint(
-                    v, "Do not switch player' weapons when other players pick up crates.",
-                    "Switch player' weapons whenever other player picks up a crate.",
+                    v, "Do not switch players' weapons when other players pick up crates.",
+                    "Switch players' weapons whenever other player picks up a crate.",
                     " crates picked up by other players.");
             }
             return switch_label("OTHER SWITCH: ", v);

@@ -2,6 +2,7 @@
 // opens the tutorial room with its first hint and its door, Escape leaves it for the main menu;
 // Play > Challenges opens the select screen, which shows the lock beyond challenge 1 and starts
 // challenge 1's room.
+#include <algorithm>
 #include <string>
 
 #include "e2e/scripted_run.h"
@@ -28,6 +29,26 @@ int count_colour(const Picture& p, int x0, int y0, int x1, int y1, std::uint32_t
         }
     }
     return n;
+}
+
+// The narrowest margin of tile between a tile's number (black, centred on x) and the tile's
+// frame, left or right, over the number's rows: the pixels of `fill` between them.
+int number_margin(const Picture& p, int x, std::uint32_t fill) {
+    int least = 99;
+    for (int y = 71; y <= 84; ++y) {
+        int lo = -1, hi = -1;
+        for (int i = x - 16; i <= x + 16; ++i) {
+            if (p.at(i, y) != 0) continue;
+            if (lo < 0) lo = i;
+            hi = i;
+        }
+        if (lo < 0) continue;
+        int left = 0, right = 0;
+        while (p.at(lo - 1 - left, y) == fill) ++left;
+        while (p.at(hi + 1 + right, y) == fill) ++right;
+        least = std::min({least, left, right});
+    }
+    return least;
 }
 
 class Challenges : public e2e::ScriptedRun {};
@@ -60,6 +81,9 @@ TEST_F(Challenges, TheSelectScreenStartsTheFirstChallenge) {
     EXPECT_GT(count_colour(locked, 110, 70, 130, 90, 0x9a9aa4), 100);
     EXPECT_EQ(count_colour(locked, 110, 70, 130, 90, 0xe8c078), 0);
     EXPECT_GT(count_colour(selected, 110, 70, 130, 90, 0xe8c078), 100);
+    // The numbers stand clear of the tiles' frames: "01" open, "02" beside it locked.
+    EXPECT_GE(number_margin(first, 120, 0xe8c078), 2);
+    EXPECT_GE(number_margin(first, 200, 0x9a9aa4), 2);
     // Challenge 1's room: no select icons any more.
     const Picture room = picture(199);
     EXPECT_EQ(count_colour(room, 0, 60, 239, 100, 0xe8c078), 0);

@@ -327,10 +327,13 @@ TEST_F(Pages, ExtrasShowTwoItemsAloneAndFiveWithTwoPlayers) {
     g->menu_opt[page_extras] = 2;
     g_conf_nextwep_self = 4;
     labels(page_extras, *g);
-    EXPECT_EQ(g->menu_hint, "Switch player' weapons once per every 4 crates they pick up.");
+    EXPECT_EQ(g->menu_hint, "Switch players' weapons once per every 4 crates they pick up.");
     g_conf_nextwep_self = 1;
     labels(page_extras, *g);
-    EXPECT_EQ(g->menu_hint, "Switch player' weapons whenever they pick up a crate.");
+    EXPECT_EQ(g->menu_hint, "Switch players' weapons whenever they pick up a crate.");
+    g_conf_nextwep_self = 0;
+    labels(page_extras, *g);
+    EXPECT_EQ(g->menu_hint, "Do not switch players' weapons when they pick up crates.");
 }
 
 TEST_F(Pages, TheStartWeaponWalksUnlockedWeaponsOnly) {
