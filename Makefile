@@ -2,7 +2,7 @@
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD   ?= build
 PACKAGES = g++ make cmake pkg-config libsdl2-dev libx11-dev libpng-dev libcurl4-openssl-dev \
-           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils
+           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 # The link benchmark measures ENet beside our link layer; nothing else uses it.
 BENCH_PACKAGES = libenet-dev
