@@ -147,4 +147,27 @@ TEST_F(WindowKeys, AQuickAltF4EndsTheGameOnEveryPageAndLeavesTheWindowAlone) {
     }
 }
 
+// The extras page inside a single-player match: eight taps of Right, each held about 10 ms
+// (so its press and release often fall in two steps of the match with no frame between) and
+// a tenth of a second apart, move the value eight times.
+TEST_F(WindowKeys, QuickTapsOnAPageInsideAMatchCountEveryOne) {
+    start();
+    if (HasFatalFailure()) return;
+    // Play, Single, down to EXTRAS, Confirm.
+    xdotool("key " + kSlow + " Return Return Down Down Down Return");
+    constexpr int row = 67;  // the first of two items
+    ASSERT_TRUE(shows("< SELF SWITCH: 1 >", row));
+    std::string taps;
+    for (int i = 0; i < 8; ++i)
+        taps += " keydown --delay 0 Right sleep 0.01 keyup --delay 0 Right sleep 0.1";
+    xdotool(taps);
+    const bool counted = shows("< SELF SWITCH: 9 >", row);
+    int value = -1;
+    const Picture p = picture();
+    for (int v = 0; v <= 10 && !counted; ++v) {
+        if (e2e::shows_text(p, "< SELF SWITCH: " + std::to_string(v) + " >", row)) value = v;
+    }
+    EXPECT_TRUE(counted) << "the value moved " << value - 1 << " times";
+}
+
 }  // namespace
