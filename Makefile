@@ -2,7 +2,7 @@
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD   ?= build
 PACKAGES = g++ make cmake pkg-config libsdl2-dev libx11-dev libpng-dev libcurl4-openssl-dev \
-           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils
+           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 # The link benchmark measures ENet beside our link layer; nothing else uses it.
 BENCH_PACKAGES = libenet-dev
@@ -32,9 +32,22 @@ bench-deps:
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
 
+# Configured when new, or when this file (and so maybe the options) changed since: otherwise
+# the build itself runs cmake again when a CMakeLists.txt or the set of sources changes.
+RELEASE_CONFIGURED = $(BUILD)/release/configured.stamp
 release: deps
-	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DFIREPIT_TESTS=OFF
+	@if [ ! -f $(RELEASE_CONFIGURED) ] || [ Makefile -nt $(RELEASE_CONFIGURED) ]; then \
+	  echo cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DFIREPIT_TESTS=OFF; \
+	  cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DFIREPIT_TESTS=OFF && \
+	  touch $(RELEASE_CONFIGURED); \
+	fi
 	cmake --build $(BUILD)/release -j $(JOBS) --target firepit
+
+# What the release build is made of. `make play` builds only when one of them is newer than
+# its last build (a file added or removed makes its folder newer): with nothing changed the
+# game starts at once. The stamp is made before the build, so a change made during it counts.
+PLAY_INPUTS = Makefile CMakeLists.txt cmake src assets extlib
+PLAY_STAMP  = $(BUILD)/release/play.stamp
 
 # Without a display the program could only say so once built: it is said first, in the
 # program's words. A run with --headless needs none, nor does one with a video driver named.
@@ -52,7 +65,11 @@ play:
 	    exit 1; \
 	  fi;; \
 	esac
-	@$(MAKE) --no-print-directory release
+	@if [ ! -x $(BUILD)/release/firepit ] || [ ! -f $(PLAY_STAMP) ] || \
+	   [ -n "$$(find $(PLAY_INPUTS) -newer $(PLAY_STAMP) -print -quit)" ]; then \
+	  mkdir -p $(BUILD)/release && touch $(PLAY_STAMP).next && \
+	  $(MAKE) --no-print-directory release && mv $(PLAY_STAMP).next $(PLAY_STAMP); \
+	fi
 	$(BUILD)/release/firepit $(ARGS)
 
 test: deps

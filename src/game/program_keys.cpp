@@ -6,7 +6,7 @@
 
 void program_key_pressed(int key) {
     if (key == rt::vk_f4) {
-        if (rt::keyboard_check(rt::vk_alt)) {
+        if (rt::keyboard_pressed_with_alt(rt::vk_f4)) {
             rt::game_end();
         } else {
             scrFullscreen();

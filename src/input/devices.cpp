@@ -30,9 +30,9 @@ double held(bool b) {
     return b ? 1 : 0;
 }
 
-// Held now, or pressed since the last poll and let go before it could see it down: in this
-// step (the runtime keeps the press for the step it came in) or in the steps the latest latch
-// gathered (dp_taps_update).
+// Held now, or pressed since the last poll: in this step (the runtime keeps the press for the
+// step it came in) or in the steps the latest latch gathered (dp_taps_update), however long it
+// was held and whichever step let it go.
 bool key_down(int k) {
     return rt::keyboard_check(k) || rt::keyboard_check_pressed(k) ||
            g_dp_input_taps.keys[static_cast<size_t>(k)];
@@ -140,27 +140,25 @@ void dp_mouse_next() {
     g_dp_mouse_wheelDeltaNext = 0;
 }
 
+// Every press counts, still held or not: one held into the next step may be let go before
+// the poll comes, and one still held when it comes reads down once all the same.
 void dp_taps_update() {
     dp_input_taps& t = g_dp_input_tapsNext;
-    auto tapped = [](bool pressed, bool down) { return pressed && !down; };
     if (on(g_dp_keyboard_is_enabled) && rt::keyboard_some_pressed()) {
         for (int k = 0; k < 256; ++k) {
-            if (tapped(rt::keyboard_check_pressed(k), rt::keyboard_check(k)))
-                t.keys.set(static_cast<size_t>(k));
+            if (rt::keyboard_check_pressed(k)) t.keys.set(static_cast<size_t>(k));
         }
     }
     if (on(g_dp_mouse_is_enabled)) {
         for (int b = rt::mb_left; b <= rt::mb_middle; ++b) {
-            if (tapped(rt::mouse_check_button_pressed(b), rt::mouse_check_button(b)))
-                t.mouse.set(static_cast<size_t>(b));
+            if (rt::mouse_check_button_pressed(b)) t.mouse.set(static_cast<size_t>(b));
         }
     }
     if (on(g_dp_gamepad_is_enabled)) {
         for (int p = 0; p < rt::gamepad_slots; ++p) {
             if (!rt::gamepad_is_connected(p)) continue;
             for (int b = 0; b < 16; ++b) {
-                const int c = rt::gp_face1 + b;
-                if (tapped(rt::gamepad_button_check_pressed(p, c), rt::gamepad_button_check(p, c)))
+                if (rt::gamepad_button_check_pressed(p, rt::gp_face1 + b))
                     t.pads[static_cast<size_t>(p)].set(static_cast<size_t>(b));
             }
         }

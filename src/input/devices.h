@@ -5,8 +5,8 @@
 
 // Every button read gives 1 or 0; a device whose switch is off reads 0. Key, button and axis
 // numbers are truncated toward zero. A button reads 1 while it is held, and also at the first
-// poll after a press that was let go before any poll saw it (a tap within one step outside a
-// match, within the steps of one frame in a match).
+// poll after a press, however soon it was let go (within one step outside a match; in a match,
+// whose polls come once a frame, in any step since the last poll).
 double dp_keyboard_check(double key);
 double dp_mouse_get_btLeft();
 double dp_mouse_get_btMiddle();
@@ -25,8 +25,7 @@ void dp_mouse_update();
 // Takes the latch: the pointer's place within the drawn picture, scaled to the screen size
 // g_dp_screen_width x g_dp_screen_height, and the wheel movement summed since the last latch.
 void dp_mouse_next();
-// Once per room step of a match: gathers the presses of the step that came and went within it,
-// for the next frame's poll.
+// Once per room step of a match: gathers the presses of the step, for the next frame's poll.
 void dp_taps_update();
 // The library's per-frame input hook: takes the mouse latch and the gathered presses.
 void dp_input_next();

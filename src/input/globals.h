@@ -54,10 +54,11 @@ extern double g_dp_mouse_moved;
 extern double g_dp_mouse_wheelDelta;      // latched: wheel-up steps minus wheel-down steps
 extern double g_dp_mouse_wheelDeltaNext;  // running sum since the latest latch
 
-// --- Taps: presses that came and went between two polls ---
-// A key, mouse button or pad button pressed and let go before a poll saw it down is read as
-// down by the next poll. The runtime keeps such a press for the one step it came in; during a
-// match, whose polls come once a frame, the steps between them are gathered here.
+// --- Taps: presses since the last poll ---
+// A key, mouse button or pad button pressed since the last poll is read as down by the next,
+// even when it was let go before. The runtime keeps a press for the one step it came in;
+// during a match, whose polls come once a frame, the presses of the steps between them are
+// gathered here.
 struct dp_input_taps {
     std::bitset<256> keys;
     std::bitset<4> mouse;                 // by mouse button number

@@ -21,10 +21,12 @@ struct Edges {
     bool down = false;       // raw state now
     bool went_down = false;  // since the last latch
     bool went_up = false;
+    bool went_down_with_alt = false;  // some press since the last latch came with Alt down
 };
 
 struct Latched {
     bool held = false, pressed = false, released = false;
+    bool pressed_with_alt = false;
 };
 
 void latch_one(Edges& raw, Latched& out) {
@@ -32,7 +34,8 @@ void latch_one(Edges& raw, Latched& out) {
     out.held = raw.down;
     out.pressed = (raw.down && !was) || raw.went_down;
     out.released = (!raw.down && was) || raw.went_up;
-    raw.went_down = raw.went_up = false;
+    out.pressed_with_alt = out.pressed && raw.went_down_with_alt;
+    raw.went_down = raw.went_up = raw.went_down_with_alt = false;
 }
 
 void press(Edges& e, bool down) {
@@ -116,6 +119,9 @@ void derive_keys() {
 bool keyboard_check(int key) { return key_in_range(key) && g.keys[key].held; }
 bool keyboard_check_pressed(int key) { return key_in_range(key) && g.keys[key].pressed; }
 bool keyboard_check_released(int key) { return key_in_range(key) && g.keys[key].released; }
+bool keyboard_pressed_with_alt(int key) {
+    return key_in_range(key) && g.keys[key].pressed_with_alt;
+}
 bool keyboard_some_pressed() {
     if (g.keys_at_rest) return false;  // keyboard_clear only takes presses away
     for (int k = vk_anykey; k < kKeys; ++k) {
@@ -125,7 +131,7 @@ bool keyboard_some_pressed() {
 }
 void keyboard_clear(int key) {
     if (!key_in_range(key)) return;
-    g.keys[key].pressed = g.keys[key].released = false;
+    g.keys[key].pressed = g.keys[key].released = g.keys[key].pressed_with_alt = false;
 }
 int keyboard_lastkey() { return g.lastkey; }
 std::string& keyboard_string() { return g.keyboard_string; }
@@ -168,8 +174,14 @@ bool joystick_check_button(int, int) { return false; }
 AppRect application_get_position() { return g.app; }
 
 void devices_key(int key, bool down) {
+    const auto alt_down = [](int k) { return g.keys_raw[k].down; };
+    devices_key(key, down, alt_down(vk_alt) || alt_down(vk_lalt) || alt_down(vk_ralt));
+}
+void devices_key(int key, bool down, bool alt_held) {
     if (!key_in_range(key) || key < 2) return;
-    press(g.keys_raw[key], down);
+    Edges& e = g.keys_raw[key];
+    if (down && !e.down && alt_held) e.went_down_with_alt = true;
+    press(e, down);
     g.keys_at_rest = false;
     if (down) g.lastkey = key;
 }
@@ -254,7 +266,7 @@ void devices_reset() {
 
 void devices_restart() {
     auto settle = [](Edges& raw, Latched& now) {
-        raw.went_down = raw.went_up = false;
+        raw.went_down = raw.went_up = raw.went_down_with_alt = false;
         now = {raw.down, false, false};
     };
     for (int k = 0; k < kKeys; ++k) {
@@ -262,7 +274,7 @@ void devices_restart() {
     }
     for (int i = 0; i < 3; ++i) settle(g.keys_raw[vk_shift + i], g.both_own[i]);
     derive_keys();
-    for (Latched& k : g.keys) k.pressed = k.released = false;
+    for (Latched& k : g.keys) k.pressed = k.released = k.pressed_with_alt = false;
     for (int b = 0; b < kButtons; ++b) settle(g.mouse_raw[b], g.mouse[b]);
     g.wheel_up_raw = g.wheel_down_raw = 0;
     g.wheel_up = g.wheel_down = false;

@@ -36,6 +36,9 @@ bool keyboard_check(int key);
 bool keyboard_check_pressed(int key);
 bool keyboard_check_released(int key);
 void keyboard_clear(int key);  // forgets the key's press and release of this step
+// Whether the key was pressed in this step while Alt was down, as the press itself tells: a
+// quick Alt+F4 can bring Alt down and up again within one step, where Alt never reads held.
+bool keyboard_pressed_with_alt(int key);
 // Whether keyboard_check_pressed holds for some key (vk_anykey and up) in this step.
 bool keyboard_some_pressed();
 int keyboard_lastkey();
@@ -69,7 +72,10 @@ struct AppRect { double left = 0, top = 0, right = 240, bottom = 160; };
 AppRect application_get_position();
 
 // --- Feeding, for backends ---
-void devices_key(int key, bool down);  // side-specific codes for shift, control and alt
+// Side-specific codes for shift, control and alt. Alt counts as down for a press when the
+// backend says so (its event's own modifier state), or else when an alt key is down here.
+void devices_key(int key, bool down);
+void devices_key(int key, bool down, bool alt_held);
 void devices_text(const std::string& utf8);
 void devices_backspace();
 void devices_mouse_move(double window_x, double window_y);

@@ -98,4 +98,22 @@ TEST_F(Window, TheControllerKeysToggleFullScreenAndAltF4Ends) {
     EXPECT_TRUE(rt::world_ended());
 }
 
+// Alt down, F4 down and up, Alt up, all before one step: Alt never reads held, and yet it is
+// Alt+F4, which ends the game and leaves the window mode and the settings as they were.
+TEST_F(Window, AnAltF4WithinOneStepEndsAndLeavesTheWindowAlone) {
+    write("settings.ini", "[graphics]\r\nfullscreen=\"false\"\r\n");
+    start();
+    ASSERT_FALSE(rt::window_get_fullscreen());
+    for (const auto& [key, down] : {std::pair{rt::vk_lalt, true},
+                                    {rt::vk_f4, true},
+                                    {rt::vk_f4, false},
+                                    {rt::vk_lalt, false}}) {
+        rt::devices_key(key, down);
+    }
+    step();
+    EXPECT_TRUE(rt::world_ended());
+    EXPECT_FALSE(rt::window_get_fullscreen());
+    EXPECT_EQ(read("settings.ini"), "[graphics]\r\nfullscreen=\"false\"\r\n");
+}
+
 }  // namespace

@@ -214,9 +214,9 @@ std::set<double> pressed_ids(const dp_state& s) {
     return ids;
 }
 
-// A press let go before any poll saw it down counts as a press at the next poll: outside a match
-// every room step polls, in a match the poll of each frame (two room steps here). A key held
-// across polls reads as it always did.
+// A press let go before any poll saw it down counts as a press at the next poll, whichever
+// steps it went down and up in: outside a match every room step polls, in a match the poll of
+// each frame (two room steps here). A key held across polls reads as it always did.
 TEST_F(ControlQueries, APressLetGoBetweenTwoPollsIsPressedAtTheNextPoll) {
     const auto tap = [] {
         rt::devices_key('Z', true);
@@ -247,6 +247,12 @@ TEST_F(ControlQueries, APressLetGoBetweenTwoPollsIsPressedAtTheNextPoll) {
     EXPECT_TRUE(frame(0, tap));  // in the step between two polls
     EXPECT_FALSE(frame(0, nothing));
     EXPECT_TRUE(frame(1, tap));  // in the poll's own step
+    EXPECT_FALSE(frame(0, nothing));
+    EXPECT_TRUE(frame(1, [] {  // down in a step between two polls, up in the poll's own step
+        rt::devices_key('Z', true);
+        room_step();
+        rt::devices_key('Z', false);
+    }));
     EXPECT_FALSE(frame(0, nothing));
     EXPECT_TRUE(frame(0, [&] {  // two taps in one frame are one press
         tap();

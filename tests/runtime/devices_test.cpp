@@ -121,6 +121,50 @@ TEST_F(Devices, ControlAndAltFollowEitherSide) {
     }
 }
 
+// A press tells whether Alt was down when it came, even when Alt went down and up again within
+// the step: the backend's word when it gives one, else the alt keys as they stand here.
+TEST_F(Devices, APressKnowsWhetherAltWasDownWhenItCame) {
+    struct Event {
+        int key;
+        bool down;
+        int alt;  // the backend's word: 0 no, 1 yes, -1 none given
+    };
+    const struct {
+        const char* name;
+        std::vector<Event> events;
+        bool with_alt;
+    } cases[] = {
+        {"alt held across the latch", {{vk_lalt, true, -1}, {vk_f4, true, -1}}, true},
+        {"a quick alt+f4",
+         {{vk_lalt, true, -1}, {vk_f4, true, -1}, {vk_f4, false, -1}, {vk_lalt, false, -1}},
+         true},
+        {"alt from a backend without sides",
+         {{vk_alt, true, -1}, {vk_f4, true, -1}, {vk_alt, false, -1}},
+         true},
+        {"f4 before alt", {{vk_f4, true, -1}, {vk_lalt, true, -1}}, false},
+        {"alt let go before f4",
+         {{vk_lalt, true, -1}, {vk_lalt, false, -1}, {vk_f4, true, -1}},
+         false},
+        {"the backend says alt", {{vk_f4, true, 1}, {vk_f4, false, 0}}, true},
+        {"the backend says no alt", {{vk_lalt, true, -1}, {vk_f4, true, 0}}, false},
+    };
+    for (const auto& c : cases) {
+        devices_reset();
+        for (const Event& e : c.events) {
+            if (e.alt < 0) {
+                devices_key(e.key, e.down);
+            } else {
+                devices_key(e.key, e.down, e.alt == 1);
+            }
+        }
+        devices_latch();
+        EXPECT_TRUE(keyboard_check_pressed(vk_f4)) << c.name;
+        EXPECT_EQ(keyboard_pressed_with_alt(vk_f4), c.with_alt) << c.name;
+        devices_latch();
+        EXPECT_FALSE(keyboard_pressed_with_alt(vk_f4)) << c.name << ": the next step";
+    }
+}
+
 TEST_F(Devices, TypedTextAndBackspacesApplyInTheirOrderAtTheLatch) {
     devices_text("ab");
     devices_backspace();

@@ -348,7 +348,12 @@ void SdlBackend::pump() {
             case SDL_KEYDOWN:
                 // Backspace edits the typed text on every repeat; keys themselves press once.
                 if (e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE) devices_backspace();
-                if (!e.key.repeat) devices_key(sdl_key_code(e.key.keysym.sym, e.key.keysym.scancode), true);
+                // Whether Alt was down is the event's to say: Alt may come and go within one
+                // pump, before and after the key.
+                if (!e.key.repeat) {
+                    devices_key(sdl_key_code(e.key.keysym.sym, e.key.keysym.scancode), true,
+                                (e.key.keysym.mod & KMOD_ALT) != 0);
+                }
                 break;
             case SDL_KEYUP:
                 devices_key(sdl_key_code(e.key.keysym.sym, e.key.keysym.scancode), false);
