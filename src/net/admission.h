@@ -55,6 +55,13 @@ void dp_net_server_admit(const std::shared_ptr<dp_link>& link);
 void dp_net_admission_answered(const std::shared_ptr<dp_link>& link);
 // A joiner let in joins the waiting ones, the oldest making way for it when full.
 void dp_net_waiting_add(const std::shared_ptr<dp_link>& link);
+// Per step, over datagrams: the admission of each joiner that has not answered goes again,
+// every dp_net_admission_repeat_ms, dp_net_admission_repeats times at most. A joiner that
+// never acknowledges asks for no frame before it has taken one, nor ever for the first: were
+// the admission lost, it would wait unanswered until it is let go.
+inline constexpr double dp_net_admission_repeat_ms = 500;
+inline constexpr int dp_net_admission_repeats = 4;
+void dp_net_waiting_update();
 // The newcomer, admitted, gets the slot, is introduced to the others and they to it, and
 // learns the slot table and the input delay. Its trip-time exchange runs since its admission.
 void dp_net_server_accept(const std::shared_ptr<dp_link>& link, double slot);

@@ -331,6 +331,7 @@ void dp_net_update() {
 }
 
 void dp_net_queue_update() {
+    dp_net_waiting_update();
     const double now = dp_getTimer();
     for (std::size_t i = g_dp_net_queue_list.size(); i-- > 0;) {
         const dp_link_ref link = g_dp_net_queue_list[i];

@@ -48,6 +48,7 @@ struct dp_link {
     double sample_count = 0;
     double probe_time = 0;        // when the next round trip started
     bool trip_started = false;    // a trip-time probe went out or came in on it
+    int admission_repeats = 0;    // times a waiting joiner's admission went again
     double start_reply_time = -1;  // how long the other end took to answer a start request
     bool connecting = false;
     bool start_flag = false;  // this end sends the first trip-time probe on a hello

@@ -1,10 +1,14 @@
 // The joiners let in but not yet seated, over datagrams: a few from each address, a bounded
 // number in all, the oldest making way for a newcomer.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "input/trace.h"
 #include "lockstep/globals.h"
+#include "lockstep/queries.h"
 #include "net/admission.h"
 #include "net/link_io.h"
 #include "net/lists.h"
@@ -40,6 +44,20 @@ void make_way(const dp_link_ref& link) {
 }
 
 }  // namespace
+
+void dp_net_waiting_update() {
+    if (g_dp_use_tcp) return;
+    const double now = dp_getTimer();
+    for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_queue_list)) {
+        // The probe time is the admission's until the joiner answers and leaves the list.
+        const double due = std::floor((now - l->probe_time) / dp_net_admission_repeat_ms);
+        if (l->destroyed || l->admission_repeats >= std::min(due, double(dp_net_admission_repeats))) {
+            continue;
+        }
+        ++l->admission_repeats;
+        dp_link_sendRaw_many(*l, l->sent.data(), static_cast<int>(l->sent.size()));
+    }
+}
 
 void dp_net_waiting_add(const dp_link_ref& link) {
     if (waiting_from(link->url) >= dp_net_waiting_per_address) {

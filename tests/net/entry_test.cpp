@@ -312,6 +312,11 @@ class Joiner {
         }
         return got_;
     }
+    // What it heard so far is lost: it never came.
+    void forget() {
+        heard();
+        got_.clear();
+    }
     bool told(int code) {
         for (const std::vector<int>& m : heard()) {
             if (m[0] == 229 && m.size() > 1 && m[1] == code) return true;
@@ -378,6 +383,34 @@ TEST_F(NetEntry, TheOldestWaitingJoinerMakesWayAndOnlySeatedPlayersFillTheLobby)
     // A joiner that answers after it made way is a stranger now: it gets no seat.
     one[5]->answer();
     EXPECT_EQ(g_dp_net_current_list.size(), 3u);
+}
+
+// A joiner that never acknowledges asks for nothing before it has taken a frame: when the
+// admission is lost on its way, it comes again a few times while the joiner waits, and the
+// joiner's answer to it seats it. One that never answers costs a few datagrams, and goes.
+TEST_F(NetEntry, AWaitingJoinersAdmissionGoesAgainAFewTimes) {
+    ASSERT_NO_FATAL_FAILURE(host());
+    Joiner lost("127.0.0.2");
+    Joiner silent("127.0.0.3");
+    lost.request();
+    silent.request();
+    ASSERT_EQ(lost.heard().size(), 2u) << "its uid and the first trip-time probe";
+    ASSERT_EQ(silent.heard().size(), 2u);
+    lost.forget();  // both lost on the way
+    for (int i = 0; i < 30; ++i) {
+        rt::wait_ms(20);
+        dp_net_update();
+    }
+    ASSERT_EQ(lost.heard().size(), 2u) << "again after half a second";
+    lost.answer();
+    EXPECT_FALSE(lost.waiting());
+    EXPECT_EQ(g_dp_net_current_list.size(), 1u) << "seated";
+    for (int i = 0; i < 300; ++i) {
+        rt::wait_ms(20);
+        dp_net_update();
+    }
+    EXPECT_EQ(silent.heard().size(), 2u * (1 + dp_net_admission_repeats));
+    EXPECT_FALSE(silent.waiting()) << "let go";
 }
 
 // What a machine let in can make the host write: a seated player and a waiting joiner send

@@ -216,7 +216,9 @@ TEST(Match, AJoinerInTheLobbyHearsItsHostIsGone) {
         EXPECT_EQ(joiner.wait_for("error", 10000),
                   killed ? "error connection_timeout" : "error dropped_by_host");
         if (killed) {
-            EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3000));
+            // Not at once, but a silence limit after the host's last word, which came a
+            // moment before the kill.
+            EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
         }
         joiner.finish(kWait);
         host.kill();

@@ -159,25 +159,36 @@ inline int paced_seconds(int frames) {
     return 60 + frames / 25;
 }
 
-// Four machines play `frames` frames with every datagram crossing the lossy relay: they end
-// alike, and a chat line reaches each of them in the same frame. Prints each end line.
-inline void four_through_relay(int frames, int seed) {
+// The host and `joiners` machines (each with its own options in `own`, in the order of
+// start_match) play `frames` frames with every datagram crossing the lossy relay: they end
+// alike, nobody leaves, and the chat line reaches each of them in the same frame (`chat`, as
+// each prints it). Prints each end line.
+inline void play_through_relay(int frames, int seed, int joiners,
+                               const std::vector<std::vector<std::string>>& own,
+                               const std::string& chat) {
     const std::string f = std::to_string(frames);
     const int seconds = paced_seconds(frames);
     Match m;
     const ShowOnExit shown{m.peers};
     ASSERT_NO_FATAL_FAILURE(start_match(
-        m, 3, {"--frames", f, "--paced", "--limit-ms", std::to_string(seconds * 1000)},
-        {{}, {"--chat", "100:through the relay"}}, lossy(seed, seconds + 30)));
+        m, joiners, {"--frames", f, "--paced", "--limit-ms", std::to_string(seconds * 1000)}, own,
+        lossy(seed, seconds + 30)));
     for (const std::string& end : expect_same_end(m.peers, f, seconds * 1000)) {
         std::printf("%s\n", end.c_str());
     }
     for (auto& p : m.peers) {
-        EXPECT_EQ(p->find("chat"), "chat 109 1 through the relay");
+        EXPECT_EQ(p->find("chat"), chat);
+        EXPECT_EQ(p->find("left"), "");
         const std::string schedule = p->find("schedule");
         if (!schedule.empty()) std::printf("%s\n", schedule.c_str());
     }
     for (auto& p : m.peers) p->finish(kWait);
+}
+
+// Four machines through the lossy relay, a chat line from the first joiner.
+inline void four_through_relay(int frames, int seed) {
+    play_through_relay(frames, seed, 3, {{}, {"--chat", "100:through the relay"}},
+                       "chat 109 1 through the relay");
 }
 
 // Four machines through the lossy relay; one is killed mid-match and the three others let it

@@ -32,24 +32,8 @@ TEST(Soak, MachineKilledBehindALossyRelayLeavesAtOneFrameEverywhere) {
 // nothing unasked), every datagram crossing the lossy relay: the match ends alike on all three,
 // and the chat line of the bare-wire machine reaches each in the same frame.
 TEST(Soak, ABareWireJoinerPlaysTenThousandFramesThroughALossyRelayAlike) {
-    const int frames = 10000;
-    const std::string f = std::to_string(frames);
-    const int seconds = paced_seconds(frames);
-    Match m;
-    const ShowOnExit shown{m.peers};
-    ASSERT_NO_FATAL_FAILURE(start_match(
-        m, 2, {"--frames", f, "--paced", "--limit-ms", std::to_string(seconds * 1000)},
-        {{}, {}, {"--strict", "--chat", "100:on the bare wire"}}, lossy(33, seconds + 30)));
-    for (const std::string& end : expect_same_end(m.peers, f, seconds * 1000)) {
-        std::printf("%s\n", end.c_str());
-    }
-    for (auto& p : m.peers) {
-        EXPECT_EQ(p->find("chat"), "chat 109 2 on the bare wire");
-        EXPECT_EQ(p->find("left"), "");
-        const std::string schedule = p->find("schedule");
-        if (!schedule.empty()) std::printf("%s\n", schedule.c_str());
-    }
-    for (auto& p : m.peers) p->finish(kWait);
+    play_through_relay(10000, 33, 2, {{}, {}, {"--strict", "--chat", "100:on the bare wire"}},
+                       "chat 109 2 on the bare wire");
 }
 
 // A real join request, as a joiner sends it first: read at a port of the test's.
