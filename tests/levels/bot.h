@@ -18,12 +18,26 @@
 
 #include "game/object_ids.h"
 #include "game/player.h"
+#include "lockstep/globals.h"
 #include "lockstep/setup.h"
 #include "runtime/real.h"
 #include "runtime/room.h"
 #include "runtime/world.h"
 
 namespace levelstest {
+
+// Steps between two polls of the buttons: the game polls them every step outside a match,
+// and once a lock-step frame (g_dp_frequency steps) in one, where every press since the last
+// poll counts at the next.
+inline long long steps_per_poll() {
+    return g_dp_flow_is_active ? std::max<long long>(1, std::llround(g_dp_frequency)) : 1;
+}
+
+// Whether a bot that fires at every other poll holds Shoot at this step: each shot is a new
+// press.
+inline bool fires_at(long long step) {
+    return (step / steps_per_poll()) % 2 == 0;
+}
 
 class Bot {
   public:
@@ -56,7 +70,8 @@ class Bot {
         }
         Player* p = rt::first<Player>();
         if (!p) return held;
-        if (step % 8 == 0) held.insert(dp_button_shoot);
+        // A shot every eight polls, held for a whole poll.
+        if ((step / steps_per_poll()) % 8 == 0) held.insert(dp_button_shoot);
         double tx = aim_x_, ty = aim_y_;
         if (!aim_) {
             rt::Instance* crate = rt::instance_get(rt::instance_find(obj_Crate, 0));
@@ -277,7 +292,7 @@ class Bot {
     }
 
     // The nearest enemy on the player's level: when it comes near, stand and face it, fire
-    // (every other step, so each shot is a new press), and jump when it is about to touch.
+    // (at every other poll, so each shot is a new press), and jump when it is about to touch.
     // Without a weapon it only jumps.
     void defend(const Player& p, bool grounded, long long step, std::set<int>& held) {
         rt::Instance* near = nullptr;
@@ -301,7 +316,7 @@ class Bot {
             held.insert(towards < 0 ? dp_button_left : dp_button_right);  // turn to it
         }
         held.erase(dp_button_shoot);
-        if (step % 2 == 0) held.insert(dp_button_shoot);
+        if (fires_at(step)) held.insert(dp_button_shoot);
         if (touching) leap(held);
     }
 

@@ -55,7 +55,7 @@ class LookaheadBot {
     // The buttons of a move other than the Bot's own (1 to 9), at step `now`.
     static std::set<int> override_buttons(int move, long long now) {
         std::set<int> held;
-        const bool fire = now % 2 == 0;  // every other step, so each shot is a new press
+        const bool fire = fires_at(now);  // each shot a new press
         switch (move) {
             case 1: held = {dp_button_left}; break;
             case 2: held = {dp_button_right}; break;
