@@ -209,8 +209,10 @@ TEST(Match, AJoinerInTheLobbyHearsItsHostIsGone) {
         if (killed) {
             host.kill();
         } else {
+            // Stopped well past the limit, so the host's word is waiting for it when it goes on
+            // however late a busy machine lets the host judge.
             kill(joiner.pid(), SIGSTOP);
-            std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(7000));
             kill(joiner.pid(), SIGCONT);
         }
         EXPECT_EQ(joiner.wait_for("error", 10000),
