@@ -74,16 +74,7 @@ class Departure : public FlowWorld {
     }
     // What the other end's link layer sends, as this machine's receives it: a data frame
     // numbered q (a trip-time probe), or an acknowledgement.
-    void hear_frame(std::int64_t q) {
-        const int b = rt::buffer_create(5, rt::buffer_grow);
-        rt::buffer_write(b, rt::buffer_u8, 242);
-        rt::buffer_write(b, rt::buffer_s32, 0);
-        const int frame = dp_frame_make(q, b, 0, 5, false);
-        rt::buffer_seek(frame, rt::buffer_seek_start, 0);
-        dp_link_handle(link, frame, rt::buffer_get_size(frame));
-        rt::buffer_delete(frame);
-        rt::buffer_delete(b);
-    }
+    void hear_frame(std::int64_t q) { nettest::hear_probe_frame(link, q); }
     void hear_ack() {
         const int b = rt::buffer_create(5, rt::buffer_grow);
         rt::buffer_write(b, rt::buffer_u8, 173);

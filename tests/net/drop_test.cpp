@@ -98,16 +98,7 @@ TEST_F(Drop, AMemberSilentOrWhoseLinkWasClosedIsLetGo) {
         g_dp_lobby_on_departure = [](double uid) { departed.push_back(uid); };
         if (closed) {
             dp_link_destroy(two);
-            for (std::int64_t q = 0; q < 3; ++q) {  // it sends on: trip-time probes
-                const int b = rt::buffer_create(5, rt::buffer_grow);
-                rt::buffer_write(b, rt::buffer_u8, 242);
-                rt::buffer_write(b, rt::buffer_s32, 0);
-                const int frame = dp_frame_make(q, b, 0, 5, false);
-                rt::buffer_seek(frame, rt::buffer_seek_start, 0);
-                dp_link_handle(two, frame, rt::buffer_get_size(frame));
-                rt::buffer_delete(frame);
-                rt::buffer_delete(b);
-            }
+            for (std::int64_t q = 0; q < 3; ++q) hear_probe_frame(two, q);  // it sends on
         } else {
             rt::wait_ms(dp_net_silence_limit + 1);
             three->last_receive_time = dp_getTimer();  // three plays on

@@ -13,6 +13,8 @@
 #include "lockstep/globals.h"
 #include "lockstep/setup.h"
 #include "net/dispatch.h"
+#include "net/frame.h"
+#include "net/link_io.h"
 #include "net/match.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
@@ -33,6 +35,19 @@ inline std::vector<std::vector<std::uint8_t>> unsent(const dp_link& link) {
         out.emplace_back(d + 11, d + f.size - 4);
     }
     return out;
+}
+
+// A trip-time probe arrives on the link as data frame q, through the link layer as the other
+// end's datagram would.
+inline void hear_probe_frame(const dp_link_ref& link, std::int64_t q) {
+    const int b = rt::buffer_create(5, rt::buffer_grow);
+    rt::buffer_write(b, rt::buffer_u8, 242);
+    rt::buffer_write(b, rt::buffer_s32, 0);
+    const int frame = dp_frame_make(q, b, 0, 5, false);
+    rt::buffer_seek(frame, rt::buffer_seek_start, 0);
+    dp_link_handle(link, frame, rt::buffer_get_size(frame));
+    rt::buffer_delete(frame);
+    rt::buffer_delete(b);
 }
 
 class NetMachine : public ::testing::Test {
