@@ -55,6 +55,9 @@ void dp_net_server_admit(const std::shared_ptr<dp_link>& link);
 void dp_net_admission_answered(const std::shared_ptr<dp_link>& link);
 // A joiner let in joins the waiting ones, the oldest making way for it when full.
 void dp_net_waiting_add(const std::shared_ptr<dp_link>& link);
+// A waiting joiner let go (it made way, or never answered in time) is told so, as a seated
+// player the host drops is: it goes back to the menus at once rather than a silence later.
+void dp_net_waiting_let_go(const std::shared_ptr<dp_link>& link);
 // Per step, over datagrams: the admission of each joiner that has not answered goes again,
 // every dp_net_admission_repeat_ms, dp_net_admission_repeats times at most. A joiner that
 // never acknowledges asks for no frame before it has taken one, nor ever for the first: were

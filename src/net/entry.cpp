@@ -339,9 +339,12 @@ void dp_net_queue_update() {
         if (state_traces() && dp_net_line_due(dp_sender_line::queue_timed_out)) {
             trace("Queue " + dp_link_print(*link) + " has timed out.");
         }
-        dp_link_destroy(link, false);  // which takes it out of the queue
-        // Over datagrams the socket is the server's own.
-        if (g_dp_use_tcp) close_socket(*link);
+        if (g_dp_use_tcp) {
+            dp_link_destroy(link, false);  // which takes it out of the queue
+            close_socket(*link);  // over datagrams the socket is the server's own
+        } else {
+            dp_net_waiting_let_go(link);
+        }
     }
 }
 

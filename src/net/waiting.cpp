@@ -33,17 +33,20 @@ std::size_t waiting_from(const std::string& url) {
     return n;
 }
 
-// The joiner is told it was let go, as a seated player the host drops is.
 void make_way(const dp_link_ref& link) {
     if (rt::truthy(g_dp_debug_state) && dp_net_line_due(dp_sender_line::made_way)) {
         trace(dp_link_print(*link) + " makes way for a newer joiner.");
     }
+    dp_net_waiting_let_go(link);
+}
+
+}  // namespace
+
+void dp_net_waiting_let_go(const dp_link_ref& link) {
     dp_net_packet__error(g_dp_out, dp_error_dropped_by_host);
     dp_link_send(link, g_dp_out, rt::buffer_tell(g_dp_out));
     dp_link_destroy(link, false);  // which takes it out of the list
 }
-
-}  // namespace
 
 void dp_net_waiting_update() {
     if (g_dp_use_tcp) return;

@@ -56,11 +56,12 @@ class Progress : public e2e::ProgramTest {
 
 TEST_F(Progress, AKilledSaveLeavesTheOldFileOrTheNewWhole) {
     const std::string before = old_profile(), after = new_profile(before);
-    // The name is saved within the first few steps and the program goes on for many after, so
-    // a kill that comes after the save still finds it running, however slow the machine is.
+    // The name is saved within the first few steps and the program goes on for many after (a
+    // fifth of a second here), so a kill aimed near the save still finds it running when one
+    // run comes a little slower or faster than another on a busy machine.
     const std::string script = file("in.txt", "1 text Kim\n2 down enter\n3 up enter\n");
     const std::vector<std::string> args = {"--headless", "--unpaced", "--virtual-clock",
-                                           "--input",    script,       "--steps", "60"};
+                                           "--input",    script,       "--steps", "1500"};
 
     // One whole run: how long it takes, and that it ends with the new file.
     file("profile.ini", before);

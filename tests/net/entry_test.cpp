@@ -387,7 +387,8 @@ TEST_F(NetEntry, TheOldestWaitingJoinerMakesWayAndOnlySeatedPlayersFillTheLobby)
 
 // A joiner that never acknowledges asks for nothing before it has taken a frame: when the
 // admission is lost on its way, it comes again a few times while the joiner waits, and the
-// joiner's answer to it seats it. One that never answers costs a few datagrams, and goes.
+// joiner's answer to it seats it. One that never answers costs a few datagrams, and goes,
+// told so.
 TEST_F(NetEntry, AWaitingJoinersAdmissionGoesAgainAFewTimes) {
     ASSERT_NO_FATAL_FAILURE(host());
     Joiner lost("127.0.0.2");
@@ -409,8 +410,9 @@ TEST_F(NetEntry, AWaitingJoinersAdmissionGoesAgainAFewTimes) {
         rt::wait_ms(20);
         dp_net_update();
     }
-    EXPECT_EQ(silent.heard().size(), 2u * (1 + dp_net_admission_repeats));
+    EXPECT_EQ(silent.heard().size(), 2u * (1 + dp_net_admission_repeats) + 1);
     EXPECT_FALSE(silent.waiting()) << "let go";
+    EXPECT_TRUE(silent.told(dp_error_dropped_by_host)) << "and told so";
 }
 
 // What a machine let in can make the host write: a seated player and a waiting joiner send

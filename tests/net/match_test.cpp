@@ -204,6 +204,8 @@ TEST(Match, AJoinerInTheLobbyHearsItsHostIsGone) {
         Peer joiner(FIREPIT_NETPEER,
                     {"--join", "127.0.0.1:" + std::to_string(port), "--limit-ms", "30000"});
         ASSERT_NE(joiner.wait_for("uid", kWait), "");
+        // Seated: the host counts it among its links (a joiner lists its host once let in).
+        ASSERT_NE(host.wait_for("links 1 ", kWait), "");
         ASSERT_NE(joiner.wait_for("links", kWait), "");
         const auto t0 = std::chrono::steady_clock::now();
         if (killed) {
