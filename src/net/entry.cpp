@@ -319,8 +319,8 @@ void dp_net_update() {
     g_dropped_seen = dropped;
     if (overflowed || rt::network_backlog()) dp_net_silence_excuse();
     if (!held_up) {
-        dp_net_silence_update();
-        dp_net_lobby_silence_update();
+        dp_net_silence_update(now);
+        dp_net_lobby_silence_update(now);
     }
     // A copy: a link's upkeep never changes the lists, but a stale entry must not be skipped.
     const std::vector<dp_link_ref> current = g_dp_net_current_list;

@@ -26,4 +26,7 @@ bool dp_player_drop(double slot);
 // whose link this machine closed, is let go as a kicked one would be: told why, its slots
 // released, its link closed, the others told. On a joiner: a host silent for the silence
 // limit, or whose link this machine closed, ends the session ("connection_timeout").
-void dp_net_lobby_silence_update();
+// A silence is judged at `now`, read when the step began, never later: had this process
+// stood still after reading it (stopped, swapped out), what the others sent meanwhile waits
+// unread in the socket, and must not count as their silence.
+void dp_net_lobby_silence_update(double now);

@@ -74,9 +74,8 @@ bool dp_player_drop(double slot) {
     return true;
 }
 
-void dp_net_lobby_silence_update() {
+void dp_net_lobby_silence_update(double now) {
     if (!g_dp_net_is_online || g_dp_flow_is_active) return;
-    const double now = dp_getTimer();
     if (!g_dp_net_is_server) {
         watch_host(now);
         return;

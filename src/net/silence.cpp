@@ -323,9 +323,8 @@ double dp_net_heard(const dp_link& link) {
     return std::max({link.last_receive_time, link.last_control_time, g_silence_from});
 }
 
-void dp_net_silence_update() {
+void dp_net_silence_update(double now) {
     if (!g_dp_flow_is_active || !g_dp_net_is_online) return;
-    const double now = dp_getTimer();
     for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
         if (reported(l->uid)) continue;
         if (!l->destroyed && !(now - dp_net_heard(*l) > dp_net_silence_limit)) continue;

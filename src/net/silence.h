@@ -35,8 +35,9 @@ double dp_net_heard(const dp_link& link);
 // A state message from a link during a match, kept in the history once it is queued.
 void dp_net_state_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
 // Per step during a match: silent links reported, the server's verdicts given. A link this
-// machine closed hears nothing more: it counts as silent at once.
-void dp_net_silence_update();
+// machine closed hears nothing more: it counts as silent at once. `now` is the time read
+// before this step's datagrams were taken in (see dp_net_lobby_silence_update).
+void dp_net_silence_update(double now);
 void dp_net_silent_report_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
 void dp_net_peer_gone_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
 // Forgets the history and every report (a match starts or ends).

@@ -55,7 +55,7 @@ class Hostile : public NetMachine {
                     l->last_receive_time = dp_getTimer();
                 }
             }
-            dp_net_silence_update();
+            dp_net_silence_update(dp_getTimer());
             if (t >= ms) return;
             rt::wait_ms(100);
         }
