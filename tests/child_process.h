@@ -246,14 +246,15 @@ inline std::vector<int> wait_all(const std::vector<pid_t>& pids, double limit_se
     return status;
 }
 
-// A UDP socket on loopback that answers nothing, on a port the system picks.
+// A UDP socket on loopback (127.0.0.1, or another address of it) that answers nothing, on a
+// port the system picks.
 class SilentPort {
   public:
-    SilentPort() {
+    explicit SilentPort(const char* ip = "127.0.0.1") {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        inet_pton(AF_INET, ip, &a.sin_addr);
         bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
         socklen_t n = sizeof a;
         getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);

@@ -82,18 +82,18 @@ void let_go_oldest(dp_link& link) {
     const std::size_t most = dp_link_kept_max - dp_link_kept_max / 8;
     const std::int64_t most_bytes = dp_link_kept_bytes_max - dp_link_kept_bytes_max / 8;
     std::size_t gone = 0;
-    auto end = link.sent.begin();
-    for (; end != link.sent.end() && over(kept, link.kept_bytes, most, most_bytes); ++end, --kept, ++gone) {
-        dp_link_let_go(link, *end);
-    }
-    link.sent.erase(link.sent.begin(), end);
+    const auto let_go_front = [&](auto& frames) {
+        auto end = frames.begin();
+        for (; end != frames.end() && over(kept, link.kept_bytes, most, most_bytes); ++end) {
+            dp_link_let_go(link, *end);
+            --kept;
+            ++gone;
+        }
+        frames.erase(frames.begin(), end);
+    };
+    let_go_front(link.sent);
     // Frames the socket never took are newer than every frame it did: they go only after those.
-    auto retry_end = link.retry.begin();
-    for (; retry_end != link.retry.end() && over(kept, link.kept_bytes, most, most_bytes);
-         ++retry_end, --kept, ++gone) {
-        dp_link_let_go(link, *retry_end);
-    }
-    link.retry.erase(link.retry.begin(), retry_end);
+    let_go_front(link.retry);
     link.acked_through = std::max(link.acked_through, link.sent_head);
     if (rt::truthy(g_dp_debug_warnings)) {
         trace(dp_link_print(link) + " has not acknowledged " + std::to_string(kept + gone) +

@@ -58,6 +58,15 @@ class Departure : public FlowWorld {
         dp_flow_start();
     }
 
+    // A match with the remote machine in slot 1: four frames played, each answered by it.
+    void start_fed() {
+        start_online({1});
+        for (size_t k = 1; k <= 4; ++k) {
+            advance();
+            feed(k, 1);
+        }
+    }
+
     // The remote machine's k-th frame (k from 1) sends, for each of its slots, the state this
     // machine sent in its k-th frame, through the link's handler.
     void feed(size_t k, int slot) {
@@ -181,11 +190,7 @@ TEST_F(Departure, LeaverOutsideAMatchGoesAtOnce) {
 }
 
 TEST_F(Departure, SilentMachineLeavesWhereItsInputsRunOut) {
-    start_online({1});
-    for (size_t k = 1; k <= 4; ++k) {
-        advance();
-        feed(k, 1);
-    }
+    start_fed();
     link->last_receive_time = dp_getTimer();
     // Its inputs reach frame 4 + 3 - 1; then nothing more comes.
     for (int k = 0; k < 3; ++k) advance();
@@ -206,11 +211,7 @@ TEST_F(Departure, SilentMachineLeavesWhereItsInputsRunOut) {
 // however much the other end still sends: its machine leaves at once, at the frame its inputs
 // reach, as a silent one would.
 TEST_F(Departure, AMachineWhoseLinkThisOneClosedLeavesThoughItKeepsSending) {
-    start_online({1});
-    for (size_t k = 1; k <= 4; ++k) {
-        advance();
-        feed(k, 1);
-    }
+    start_fed();
     dp_link_destroy(link);
     for (std::int64_t q = 0; q < 100 && departures.empty(); ++q) {
         hear_frame(q);
@@ -225,11 +226,7 @@ TEST_F(Departure, AMachineWhoseLinkThisOneClosedLeavesThoughItKeepsSending) {
 // link layer still asks for ours: it is there, and the match waits for it. Once it falls
 // silent altogether, it goes a silence limit later.
 TEST_F(Departure, AMachineThatStillAsksForFramesIsNotSilent) {
-    start_online({1});
-    for (size_t k = 1; k <= 4; ++k) {
-        advance();
-        feed(k, 1);
-    }
+    start_fed();
     for (int i = 0; i < 2 * dp_net_silence_limit / 10; ++i) {
         if (i % 50 == 0) hear_ack();  // every half second, as its requests go
         step();

@@ -266,24 +266,12 @@ TEST_F(NetEntry, AJoinerSendsItsRequestAgainOnlyUntilTheHostAnswers) {
 // A joiner at an address of loopback, on a socket of its own, reading what the host sends it.
 class Joiner {
   public:
-    explicit Joiner(const std::string& url) : url(url) {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, url.c_str(), &a.sin_addr);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-    }
-    ~Joiner() { close(fd_); }
-    Joiner(const Joiner&) = delete;
-    Joiner& operator=(const Joiner&) = delete;
+    explicit Joiner(const std::string& url) : url(url), socket_(url.c_str()) {}
 
     // The datagram in the buffer reaches the host from this joiner.
     void send(int buffer) const {
         rt::buffer_seek(buffer, rt::buffer_seek_start, 0);
-        dp_net_handle(1, url, port, *g_dp_net_server_socket, buffer, rt::buffer_get_size(buffer));
+        dp_net_handle(1, url, port(), *g_dp_net_server_socket, buffer, rt::buffer_get_size(buffer));
     }
     // Frame `sequence` of this joiner, holding the message.
     void frame(std::int64_t sequence, const std::vector<std::uint8_t>& message) const {
@@ -306,7 +294,7 @@ class Joiner {
     // for a refusal, the error.
     std::vector<std::vector<int>> heard() {
         std::uint8_t d[2048];
-        for (ssize_t n; (n = recv(fd_, d, sizeof d, MSG_DONTWAIT)) > 0;) {
+        for (ssize_t n; (n = recv(socket_.fd(), d, sizeof d, MSG_DONTWAIT)) > 0;) {
             if (n < 16 || d[0] != 171) continue;  // a frame: its message's code, then more
             got_.push_back(n >= 17 ? std::vector<int>{d[11], d[12]} : std::vector<int>{d[11]});
         }
@@ -328,15 +316,16 @@ class Joiner {
         return !h.empty() && h[0][0] == 241;
     }
     bool waiting() const {
-        return dp_link_list_find(g_dp_net_queue_list, *g_dp_net_server_socket, url, port) !=
+        return dp_link_list_find(g_dp_net_queue_list, *g_dp_net_server_socket, url, port()) !=
                nullptr;
     }
 
+    int port() const { return socket_.port(); }
+
     std::string url;
-    int port = 0;
 
   private:
-    int fd_ = -1;
+    const testproc::SilentPort socket_;
     std::vector<std::vector<int>> got_;
 };
 
@@ -476,7 +465,7 @@ TEST_F(NetEntry, LinesASenderCausesAreWrittenAFewTimesASecondThenCounted) {
     EXPECT_GE(repeats + repeats_counted, 2 * kRounds);
     EXPECT_LE(repeats, 3 * 4);
     EXPECT_TRUE(
-        said("Got weird packet (id 200) from [u2 @127.0.0.1:" + std::to_string(seated.port) + "]"))
+        said("Got weird packet (id 200) from [u2 @127.0.0.1:" + std::to_string(seated.port()) + "]"))
         << "the lines keep their text";
     std::size_t bytes = 0;
     for (const std::string& l : lines) bytes += l.size() + 1;
