@@ -100,11 +100,25 @@ struct dp_link {
     std::int64_t head_passed_by = -1;
     std::int64_t answered_to = -1;
     std::int64_t asked_again_to = 0;
+    // When the last data frame came that passed its checks and was new (taken, or parked for
+    // the first time): a damaged frame, a copy of one already here or a stranger's junk from
+    // the other end's address says nothing of the other end.
     double last_receive_time = 0;
-    // When the last datagram of the layer other than a data frame came (an acknowledgement, a
-    // request, a hello): the other end lives though none of its frames reach us, as when its
-    // own socket overflows. The silence watches count from the later of the two.
+    // When the last acknowledgement or request came that named frames sent and not yet shown
+    // taken: the other end lives though none of its frames reach us, as when its own socket
+    // overflows. Hellos and their answers, and requests for frames shown taken, say nothing:
+    // anyone can send them from the other end's address.
     double last_control_time = 0;
+    // Frames below this number the other end has shown it took: acknowledged beyond doubt, or
+    // sent before a trip-time probe it answered (frames are delivered in order). A request
+    // only for such frames is stale.
+    std::int64_t taken_through = 0;
+    // The number of the frame that carried this end's latest trip-time probe (-1: none yet).
+    std::int64_t probe_sequence = -1;
+    // Acknowledgements that named one of the frames sent last: an other end that keeps pace
+    // this way speaks our acknowledgements, and with them the rest of our additions to the
+    // base protocol. One acknowledgement proves nothing: anyone can send it.
+    int paced_acks = 0;
     bool resend_requests = true;
     double last_resend_from_time = 0;
     // Frames that arrived ahead of the receive sequence, by sequence number; the largest

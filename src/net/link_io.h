@@ -94,6 +94,14 @@ inline std::int64_t dp_link_in_flight(const dp_link& link) {
     return link.send_sequence - link.acked_through;
 }
 
+// Whether the other end has shown, by acknowledgements that keep pace with our frames, that it
+// speaks our additions to the base protocol (a machine of the base protocol alone never
+// acknowledges).
+inline constexpr int dp_link_paced_acks_min = 8;
+inline bool dp_link_acknowledges(const dp_link& link) {
+    return link.paced_acks >= dp_link_paced_acks_min;
+}
+
 // Lets go of a kept frame of the sent store's front: its bytes leave the kept count and the
 // store's head moves past it. The caller erases it from the store.
 void dp_link_let_go(dp_link& link, dp_link_relpacket& frame);

@@ -57,6 +57,8 @@ constexpr int kGapBackoffMax = 10;
 constexpr int kGapRunsMax = 32;
 // Frames sent again for one request at most; the receiver asks for the rest when they are due.
 constexpr std::int64_t kResendBurstMax = 256;
+// An acknowledgement keeps pace when it names one of this many frames sent last.
+constexpr std::int64_t kPacedAckFrames = 64;
 // How long a request for frames no longer kept must go on before it is said.
 constexpr double kUnkeptPatienceMs = 1000;
 
@@ -316,6 +318,7 @@ void dp_link_release(dp_link& link, std::int64_t last) {
     const bool said_again = last + 1 == link.acked_through;
     const auto named = first_from(link, last + 1);
     if (last >= link.acked_through) {
+        if (link.send_sequence - last <= kPacedAckFrames) ++link.paced_acks;
         for (auto it = first_from(link, link.acked_through); it != named; ++it) {
             if (it->acked_at < 0) it->acked_at = now;
         }
