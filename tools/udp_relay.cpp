@@ -5,13 +5,22 @@
 //
 //   udp_relay --listen PORT --target IP:PORT [--seed N] [--drop P] [--dup P] [--reorder P]
 //             [--corrupt P] [--corrupt-data P] [--delay MS] [--jitter MS]
-//             [--drop-first-frame] [--nat] [--seconds N] [--count N]
+//             [--drop-first-frame] [--drop-once WAY:KIND[:SEQ]]... [--watch CODE,...]
+//             [--spare FACE:N] [--nat] [--seconds N] [--count N]
 //
 // Probabilities are 0..1 per datagram. --reorder holds a datagram back until the next one of
 // the same direction has gone. --corrupt flips one bit of any datagram, whatever its kind;
 // --corrupt-data flips one bit of data frames alone (the datagrams that carry checks of their
 // own). --drop-first-frame drops the first copy of each side's data
-// frame 0. Loopback only: the target must be a dotted quad. --listen 0 takes a port the
+// frame 0. --drop-once drops the first copy of one chosen datagram: WAY is `to` (towards the
+// target) or `from` (from it), KIND the datagram's first byte or `request` (a request for
+// frames, 172 or 174), SEQ the frame the datagram names (any when left out); the option may
+// be given several times. --watch prints `carried to|from|between CODE` at once for every data
+// frame whose message starts with one of the codes, as it crosses (to the target, from it, or
+// between two other machines). --spare spoils none of the first
+// N datagrams each way between the target and the FACE-th machine that sent to the relay (1:
+// the first; without --nat the one client): what two machines that never ask again say first.
+// Loopback only: the target must be a dotted quad. --listen 0 takes a port the
 // system picks; the relay writes the port it listens on as its first line of output.
 //
 // --nat serves any number of machines, like a router between them: the listening port is the
@@ -57,6 +66,16 @@ struct Options {
     double drop = 0, dup = 0, reorder = 0, corrupt = 0, corrupt_data = 0;
     double delay_ms = 0, jitter_ms = 0;
     bool drop_first_frame = false;
+    struct DropOnce {
+        int direction = 0;
+        int kind = 0;   // the first byte; -1 for either request
+        long seq = -1;  // the frame it names; -1 for any
+        bool done = false;
+    };
+    std::vector<DropOnce> drop_once;
+    std::vector<int> watch;
+    int spare_face = 0;
+    long spare_count = 0;
     bool nat = false;
     double seconds = 60;
     long count = -1;
@@ -123,6 +142,34 @@ Options parse(int argc, char** argv) {
             o.nat = true;
         } else if (a == "--drop-first-frame") {
             o.drop_first_frame = true;
+        } else if (a == "--drop-once") {
+            const std::string v = value();
+            const auto c1 = v.find(':');
+            if (c1 == std::string::npos) usage("--drop-once takes WAY:KIND[:SEQ]");
+            Options::DropOnce d;
+            const std::string way = v.substr(0, c1);
+            if (way != "to" && way != "from") usage("--drop-once: the way is to or from");
+            d.direction = way == "to" ? 0 : 1;
+            const auto c2 = v.find(':', c1 + 1);
+            const bool has_seq = c2 != std::string::npos;
+            const std::string kind = v.substr(c1 + 1, has_seq ? c2 - c1 - 1 : std::string::npos);
+            d.kind = kind == "request" ? -1 : static_cast<int>(number(kind.c_str(), 0, 255));
+            if (has_seq) d.seq = static_cast<long>(number(v.c_str() + c2 + 1, 0, 4294967295.0));
+            o.drop_once.push_back(d);
+        } else if (a == "--watch") {
+            const std::string v = value();
+            for (std::size_t at = 0; at <= v.size();) {
+                const auto comma = std::min(v.find(',', at), v.size());
+                const std::string code = v.substr(at, comma - at);
+                o.watch.push_back(static_cast<int>(number(code.c_str(), 0, 255)));
+                at = comma + 1;
+            }
+        } else if (a == "--spare") {
+            const std::string v = value();
+            const auto colon = v.find(':');
+            if (colon == std::string::npos) usage("--spare takes FACE:N");
+            o.spare_face = static_cast<int>(number(v.substr(0, colon).c_str(), 1, kMaxFaces));
+            o.spare_count = static_cast<long>(number(v.c_str() + colon + 1, 0, 1e9));
         } else if (a == "--seconds") {
             o.seconds = number(value(), 0, kMaxSeconds);
         } else if (a == "--count") {
@@ -143,10 +190,28 @@ bool is_frame_zero(const std::vector<std::uint8_t>& d) {
     return d.size() >= 15 && d[0] == 171 && d[1] == 0 && d[2] == 0 && d[3] == 0 && d[4] == 0;
 }
 
+// The u32 after the first byte: the frame a data frame or a request names.
+long named_frame(const std::vector<std::uint8_t>& d) {
+    if (d.size() < 5) return -1;
+    const std::uint32_t n = d[1] | d[2] << 8 | d[3] << 16 | static_cast<std::uint32_t>(d[4]) << 24;
+    return static_cast<long>(n);
+}
+
+bool drops_once(Options::DropOnce& rule, const std::vector<std::uint8_t>& d, int direction) {
+    if (rule.done || d.empty() || direction != rule.direction) return false;
+    const bool kind = rule.kind < 0 ? d[0] == 172 || d[0] == 174 : d[0] == rule.kind;
+    if (!kind || (rule.seq >= 0 && named_frame(d) != rule.seq)) return false;
+    rule.done = true;
+    return true;
+}
+
+// A data frame's message starts after its 11-byte header.
+constexpr std::size_t kFrameHeader = 11;
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Options o = parse(argc, argv);
+    Options o = parse(argc, argv);
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in here{};
     here.sin_family = AF_INET;
@@ -172,6 +237,7 @@ int main(int argc, char** argv) {
     std::multimap<Clock::time_point, Datagram> waiting;  // by the time each goes out
     std::optional<Datagram> held[2];                     // held back for reordering
     bool first_frame_dropped[2] = {false, false};
+    long spared[2] = {0, 0};  // datagrams spared so far each way (--spare)
     Stats st;
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration_cast<Clock::duration>(
@@ -241,6 +307,37 @@ int main(int argc, char** argv) {
             client = from;
             d.to = o.target;
             d.direction = 0;
+        }
+        // (With --nat a datagram away from the target may come from another face.)
+        const bool from_target = d.direction == 1 && d.via == fd;
+        if (!o.watch.empty() && d.bytes.size() > kFrameHeader + 4 && d.bytes[0] == 171) {
+            const char* way = d.direction == 0 ? "to" : from_target ? "from" : "between";
+            for (int code : o.watch) {
+                if (d.bytes[kFrameHeader] != code) continue;
+                std::printf("carried %s %d\n", way, code);
+                std::fflush(stdout);
+            }
+        }
+        bool dropped = false;
+        for (Options::DropOnce& rule : o.drop_once) {
+            dropped = dropped || drops_once(rule, d.bytes, d.direction);
+        }
+        if (dropped) {
+            ++st.dropped;
+            return;
+        }
+        if (o.spare_face > 0 && spared[d.direction] < o.spare_count) {
+            // Between the target and the chosen face: the face the datagram reached or left by.
+            const int other = d.direction == 0 ? d.via : (o.nat ? faces[ready - 1].fd : fd);
+            const auto face = static_cast<std::size_t>(o.spare_face);
+            const bool chosen = !o.nat ? face == 1
+                                       : (d.direction == 0 || from_target) &&
+                                             faces.size() >= face && faces[face - 1].fd == other;
+            if (chosen) {
+                ++spared[d.direction];
+                schedule(d);
+                return;
+            }
         }
         if (o.drop_first_frame && !first_frame_dropped[d.direction] && is_frame_zero(d.bytes)) {
             first_frame_dropped[d.direction] = true;

@@ -135,6 +135,13 @@ bool dp_net_queue_handle(const dp_link_ref& link, dp_msg_reader& in) {
     } else if (g_dp_use_tcp) {
         dp_net_server_admit(link);
         dp_net_server_accept(link, slot);
+    } else if (g_dp_net_bare_wire) {
+        // A machine of the base protocol alone keeps no waiting list: it seats the joiner at
+        // once, and its first trip-time probe comes last, after the slot table and the delay.
+        link->uid = dp_uid_create();
+        dp_net_packet__auth_ok(g_dp_out, g_dp_local_uid, link->uid);
+        send(link);
+        dp_net_server_accept(link, slot);
     } else {
         dp_net_server_admit(link);
         dp_net_waiting_add(link);
@@ -212,7 +219,9 @@ void dp_net_server_accept(const dp_link_ref& link, double slot) {
     dp_link_list_remove(g_dp_net_queue_list, link);
     dp_net_packet__delay_change_write(g_dp_out, g_dp_flow_delay);
     send(link);
-    // No probe here: the admission started the link's one trip-time exchange.
+    // Here the probe of a machine of the base protocol alone, which seats a joiner at once;
+    // ours started the link's one trip-time exchange with the admission.
+    if (g_dp_net_bare_wire && !g_dp_use_tcp) dp_net_rtt_start(link);
     if (dp_funcValid(g_dp_lobby_on_arrival)) g_dp_lobby_on_arrival(uid);
 }
 

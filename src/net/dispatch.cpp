@@ -35,8 +35,13 @@ void dp_net_game_handle(const dp_link_ref& link, dp_msg_reader& in) {
             // machine alone while the others play on.
             if (!dp_get_is_server() && link == g_dp_net_server_link) dp_flow_closeInner();
             return;
-        case msg_peer_silent: dp_net_silent_report_handle(link, in); return;
-        case msg_peer_gone: dp_net_peer_gone_handle(link, in); return;
+        // Ours, beside the base protocol: a machine of the base protocol alone drops them.
+        case msg_peer_silent:
+            if (!g_dp_net_bare_wire) dp_net_silent_report_handle(link, in);
+            return;
+        case msg_peer_gone:
+            if (!g_dp_net_bare_wire) dp_net_peer_gone_handle(link, in);
+            return;
         default: dp_net_Shared_handle(link, code, in); return;
     }
 }

@@ -278,9 +278,11 @@ namespace {
 // frame with its number 0: a host that took the first copy drops the rest as duplicates, and
 // one that refused it refuses again (so a lost refusal comes again too). Once the host has
 // acknowledged the frame, or answered at all (a host may acknowledge nothing), nothing goes
-// again: a frame of its own that we lack is asked for like any other.
+// again: a frame of its own that we lack is asked for like any other. A machine of the base
+// protocol alone sends its request once.
 void join_retry(const dp_link_ref& server) {
-    if (g_dp_use_tcp || !server || !server->connecting || server->destroyed) return;
+    if (g_dp_use_tcp || g_dp_net_bare_wire) return;
+    if (!server || !server->connecting || server->destroyed) return;
     if (server->sent.empty() || server->acked_through != 0) return;  // acknowledged: it arrived
     if (server->receive_sequence > 0 || !server->parked.empty()) return;  // the host answered
     const double now = dp_getTimer();
@@ -318,7 +320,9 @@ void dp_net_update() {
     const bool overflowed = dropped != g_dropped_seen;
     g_dropped_seen = dropped;
     if (overflowed || rt::network_backlog()) dp_net_silence_excuse();
-    if (!held_up) {
+    // A machine of the base protocol alone watches nobody's silence: its links end only by a
+    // leaving notice, and a joiner's connection only by the time-out above.
+    if (!held_up && !g_dp_net_bare_wire) {
         dp_net_silence_update(now);
         dp_net_lobby_silence_update(now);
     }

@@ -41,7 +41,7 @@ inline constexpr std::int64_t dp_link_acked_held_max = std::int64_t(1) << 14;
 inline constexpr std::size_t dp_link_kept_max = std::size_t(1) << 18;
 inline constexpr std::int64_t dp_link_kept_bytes_max = std::int64_t(64) << 20;
 
-// On, this machine speaks the bare wire, as a peer built to the documented messages alone:
+// On, this machine speaks the bare wire, as a machine of the base protocol alone does:
 // it never acknowledges a frame (msg_ack) and sends no message of ours beyond those (a
 // match's silence report, msg_peer_silent). Its links keep working, since a frame it lacks is
 // asked for; the other end of each keeps what it sent until its bound. Off everywhere but in

@@ -129,9 +129,10 @@ void dp_net_peer_announce_handle(dp_msg_reader& in) {
 // A frame of the peer's (its name, say) shows the way is open but starts no exchange, so the
 // end with the start flag says hello until it hears one: the peer's own hello may have come
 // before the server introduced the peer here, been answered by a link made for it alone, and
-// not come again (the answer was heard), while our hello was lost.
+// not come again (the answer was heard), while our hello was lost. A machine of the base
+// protocol alone says each hello once.
 void dp_net_mesh_update() {
-    if (g_dp_use_tcp || g_dp_net_is_server || !g_dp_net_is_online) return;
+    if (g_dp_use_tcp || g_dp_net_bare_wire || g_dp_net_is_server || !g_dp_net_is_online) return;
     const double now = dp_getTimer();
     for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
         if (l == g_dp_net_server_link || l->destroyed || !l->socket || l->greeted) continue;

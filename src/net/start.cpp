@@ -114,6 +114,8 @@ void dp_net_start_reply_handle(const dp_link_ref& link) {
 }
 
 void dp_net_start_update() {
+    // A machine of the base protocol alone waits for every reply, however long.
+    if (g_dp_net_bare_wire) return;
     if (!g_dp_net_is_server || !dp_net_start_is_pending()) return;
     if (!(dp_getTimer() - g_dp_net_server_start_offset > dp_net_start_timeout)) return;
     if (rt::truthy(g_dp_debug_state)) trace("The start timed out.");

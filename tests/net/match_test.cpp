@@ -63,6 +63,76 @@ TEST(Match, AJoinerOnTheBareWireIsSeatedAndPlaysAlike) {
     }
 }
 
+// Our joiner under a host that is a machine of the base protocol alone, every datagram
+// crossing the relay, which loses chosen datagrams once: such a host asks for no frame while
+// it has taken fewer than two, and for each gap once. Our joiner's frames 1 and 2 (its slot
+// alias and its answer to the first trip-time probe) lost, or a later frame and then the
+// host's first request for it: the match is played to its end alike on both all the same.
+TEST(Match, OurJoinerUnderAStrictHostRecoversItsLostFrames) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> losses;
+    };
+    const std::vector<Case> cases = {
+        {"our frames 1 and 2", {"--drop-once", "to:171:1", "--drop-once", "to:171:2"}},
+        {"the host's first request", {"--drop-once", "to:171:3", "--drop-once", "from:request"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Match m;
+        const ShowOnExit shown{m.peers};
+        ASSERT_NO_FATAL_FAILURE(start_match(m, 1, {"--frames", "300", "--limit-ms", "30000"},
+                                            {{"--strict"}, {}}, Lossy{c.losses, 40}));
+        expect_same_end(m.peers, "300", 30000);
+        for (auto& p : m.peers) EXPECT_EQ(p->find("error"), "");
+        for (auto& p : m.peers) p->finish(kWait);
+    }
+}
+
+// Three machines under a strict host, two of them ours, one of which stands still for 4 s
+// (SIGSTOP, then SIGCONT) in the middle of the match: all three end alike, nobody is let go,
+// and the host sent no silence report or verdict of ours (the relay between them says what
+// crossed it).
+TEST(Match, OneOfOursStoppedUnderAStrictHostPlaysOnAlike) {
+    Match m;
+    const ShowOnExit shown{m.peers};
+    ASSERT_NO_FATAL_FAILURE(start_match(
+        m, 2, {"--frames", "1000", "--paced", "--limit-ms", "60000"}, {{"--strict"}, {}, {}},
+        Lossy{{"--watch", "247,248"}, 90}));
+    for (auto& p : m.peers) ASSERT_NE(p->wait_for("start", kWait), "");
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_EQ(kill(m.peers[2]->pid(), SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    ASSERT_EQ(kill(m.peers[2]->pid(), SIGCONT), 0);
+    expect_same_end(m.peers, "1000", 60000);
+    for (auto& p : m.peers) EXPECT_EQ(p->find("left"), "");
+    EXPECT_EQ(m.relay->find("carried from"), "") << "the strict host sent ours";
+    for (auto& p : m.peers) p->finish(kWait);
+}
+
+// Our host, one of our joiners and a strict joiner (it takes no verdict of ours); our joiner
+// dies (kill -9) mid-match. The strict joiner is told in words it takes in a match (the end of
+// the flow, then the error) and leaves; the host lets our dead joiner go and plays on.
+TEST(Match, AStrictJoinerIsToldWhenAMachineDiesAndLeaves) {
+    Match m;
+    const ShowOnExit shown{m.peers};
+    ASSERT_NO_FATAL_FAILURE(start_match(m, 2, {"--frames", "2000", "--limit-ms", "60000"},
+                                        {{}, {"--hang-at", "300"}, {"--strict"}}));
+    ASSERT_NE(m.peers[1]->wait_for("hung", kPlay), "");
+    m.peers[1]->kill();
+    const std::string left = m.peers[0]->wait_for("left", kPlay);
+    ASSERT_NE(left, "");
+    EXPECT_EQ(words(left)[2], "1");
+    const std::string error = m.peers[2]->wait_for("error", kPlay);
+    EXPECT_NE(error, "");
+    EXPECT_NE(error, "error time_limit");
+    EXPECT_EQ(m.peers[2]->find("end"), "");
+    const std::string end = m.peers[0]->wait_for("end", kPlay);
+    ASSERT_NE(end, "");
+    EXPECT_EQ(words(end)[1], "2000");
+    for (auto& p : m.peers) p->finish(kWait);
+}
+
 // Over streams each client listens for those who join after it (one port, opened on the first
 // newcomer) and connects to those before it; the mesh is whole and the match ends alike.
 TEST(Match, FourMachinesOverStreamsMeshAndPlayAlike) {

@@ -163,16 +163,20 @@ inline int paced_seconds(int frames) {
 // start_match) play `frames` frames with every datagram crossing the lossy relay: they end
 // alike, nobody leaves, and the chat line reaches each of them in the same frame (`chat`, as
 // each prints it). Prints each end line.
+// `relay` adds options of the relay's own.
 inline void play_through_relay(int frames, int seed, int joiners,
                                const std::vector<std::vector<std::string>>& own,
-                               const std::string& chat) {
+                               const std::string& chat,
+                               const std::vector<std::string>& relay = {}) {
     const std::string f = std::to_string(frames);
     const int seconds = paced_seconds(frames);
     Match m;
     const ShowOnExit shown{m.peers};
+    Lossy spoiling = lossy(seed, seconds + 30);
+    spoiling.args.insert(spoiling.args.end(), relay.begin(), relay.end());
     ASSERT_NO_FATAL_FAILURE(start_match(
         m, joiners, {"--frames", f, "--paced", "--limit-ms", std::to_string(seconds * 1000)}, own,
-        lossy(seed, seconds + 30)));
+        spoiling));
     for (const std::string& end : expect_same_end(m.peers, f, seconds * 1000)) {
         std::printf("%s\n", end.c_str());
     }

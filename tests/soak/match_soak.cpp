@@ -36,6 +36,17 @@ TEST(Soak, ABareWireJoinerPlaysTenThousandFramesThroughALossyRelayAlike) {
                        "chat 109 2 on the bare wire");
 }
 
+// A host and a joiner that are machines of the base protocol alone, and one of our joiners
+// between them, every datagram crossing the lossy relay: the match ends alike on all three.
+// The relay spares only the first datagrams between the two strict machines (the strict
+// joiner is the relay's second face), the admission, whose loss neither of them ever asks for
+// again.
+TEST(Soak, OurJoinerBesideStrictMachinesPlaysTenThousandFramesThroughALossyRelayAlike) {
+    play_through_relay(10000, 34, 2,
+                       {{"--strict"}, {}, {"--strict", "--chat", "100:base protocol alone"}},
+                       "chat 109 2 base protocol alone", {"--spare", "2:40"});
+}
+
 // A real join request, as a joiner sends it first: read at a port of the test's.
 std::vector<std::uint8_t> captured_join_request() {
     const testproc::SilentPort catcher;

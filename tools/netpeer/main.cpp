@@ -20,8 +20,11 @@
 //                                 since the match started
 //   error <key>                   the lobby closed with an error key
 //
-// With --strict the machine speaks the bare wire, as a peer built to the documented messages
-// alone: it never acknowledges a frame and sends nothing beyond those messages.
+// With --strict the machine is a machine of the base protocol alone, in either role: it never
+// acknowledges a frame, sends nothing of ours beyond the base protocol's messages and drops
+// ours (a silence report, a verdict); it watches nobody's silence, keeps no waiting list (as
+// host it seats a joiner at once), says its join request and its hellos once, asks for frames
+// by the base protocol's rules alone, and lets a leaving machine go on receipt of its notice.
 //
 // With --trace the library's debug output goes to standard error, each line led by the wall
 // clock's time and the frame (`05:24:45.777 f30 u2 is gone; ...`), so the traces of the
