@@ -52,9 +52,13 @@ class LinkTaken : public LinkPair {
         return n;
     }
 
-    // Steps of a network that loses nothing more: what arrived goes to its link, both upkeeps
-    // run (b's on the bare wire when bare_b), the clock moves on 20 ms. The data frames a sent.
-    size_t run(double ms, bool bare_b) {
+    // How b keeps its link: as our machines do, on the bare wire, or not at all (it never asks
+    // for anything).
+    enum class Upkeep { ours, bare, none };
+
+    // Steps of a network that loses nothing more: what arrived goes to its link, the upkeeps
+    // run, the clock moves on 20 ms. The data frames a sent.
+    size_t run(double ms, Upkeep of_b) {
         size_t frames = 0;
         for (double t = 0; t < ms; t += 20) {
             rt::network_poll([&](const rt::NetworkEvent& e) {
@@ -64,8 +68,8 @@ class LinkTaken : public LinkPair {
                 feed(e.id == sa ? a : b, d);
             });
             dp_link_update(a);
-            if (bare_b) g_dp_net_bare_wire = true;
-            dp_link_update(b);
+            g_dp_net_bare_wire = of_b == Upkeep::bare;
+            if (of_b != Upkeep::none) dp_link_update(b);
             g_dp_net_bare_wire = false;
             advance(20);
         }
@@ -215,8 +219,8 @@ TEST_F(LinkTaken, FramesLetGoUntakenStillEndTheLinkWhenAskedForAgain) {
 }
 
 // A forged acknowledgement, then a real loss: the real request takes the acknowledgement back
-// and is served; and towards an other end that never acknowledges nor asks for a lost first
-// frame, the acknowledgement hides nothing from the sender's own repeat.
+// and is served; and towards an other end that never acknowledges nor asks for anything, the
+// acknowledgement hides nothing from the sender's own repeat.
 TEST_F(LinkTaken, AForgedAcknowledgementThenARealLossStillRecovers) {
     const std::vector<Bytes> f = send_numbered(5);
     for (int i : {0, 1, 2, 4}) feed(b, f[static_cast<size_t>(i)]);
@@ -241,7 +245,7 @@ TEST_F(LinkTaken, AForgedAcknowledgementThenARealLossStillRecovers) {
     feed(b, g[1]);
     feed(b, g[2]);
     feed(a, control(msg_ack, 2));  // forged
-    run(2500, true);
+    run(2500, Upkeep::none);
     EXPECT_TRUE(delivered_in_order(3));
 }
 
@@ -281,7 +285,7 @@ TEST_F(LinkTaken, TheSenderRepeatsWhatAMachineThatNeverAsksLacks) {
         for (int i = 0; i < 3; ++i) {
             if (std::find(c.lost.begin(), c.lost.end(), i) == c.lost.end()) feed(b, f[static_cast<size_t>(i)]);
         }
-        const size_t went = run(2200, true);
+        const size_t went = run(2200, Upkeep::bare);
         EXPECT_TRUE(delivered_in_order(3)) << c.name;
         EXPECT_LE(went, 2 * 3u) << c.name << ": twice at most in 2.2 s";
     }
@@ -298,10 +302,10 @@ TEST_F(LinkTaken, TheSenderRepeatsWhatAMachineThatNeverAsksLacks) {
         const int m = buffer_of({static_cast<std::uint8_t>(i)});
         dp_link_send(a, m, 1);
         rt::buffer_delete(m);
-        run(40, false);
+        run(40, Upkeep::ours);
     }
     ASSERT_TRUE(dp_link_acknowledges(*a));
-    EXPECT_EQ(run(3000, false), 0u) << "all acknowledged: nothing unasked";
+    EXPECT_EQ(run(3000, Upkeep::ours), 0u) << "all acknowledged: nothing unasked";
     EXPECT_TRUE(delivered_in_order(12));
 }
 
