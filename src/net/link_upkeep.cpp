@@ -149,9 +149,12 @@ void resend_range(dp_link& link, std::int64_t first, std::int64_t count) {
 // from the oldest, once that one has stayed untaken a while: an other end that keeps pace
 // with its acknowledgements has taken everything by then, and nothing goes. The hub link
 // (which asks nothing either) and a joiner waiting for admission (whose admission goes again
-// by its own rule) are left out, and so is an other end never heard at all.
+// by its own rule) are left out, and so is an other end never heard at all, and a stream,
+// which loses nothing.
 void repeat_untaken(dp_link& l, double now) {
-    if (!l.resend_requests || l.role == g_dp_link_CTR_PRE || l.role == g_dp_link_CTR_HUB) return;
+    if (g_dp_use_tcp || !l.resend_requests || l.role == g_dp_link_CTR_PRE || l.role == g_dp_link_CTR_HUB) {
+        return;
+    }
     std::int64_t from = l.taken_through;
     // Acknowledgements count only from an other end that keeps pace with them: one forged
     // acknowledgement must not hide the frames a machine that never acknowledges lacks.
