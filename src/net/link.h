@@ -113,8 +113,15 @@ struct dp_link {
     // sent before a trip-time probe it answered (frames are delivered in order). A request
     // only for such frames is stale.
     std::int64_t taken_through = 0;
-    // The number of the frame that carried this end's latest trip-time probe (-1: none yet).
+    // The number of the frame that carried this end's latest trip-time probe (-1: none yet,
+    // or its answer came). Each end answers every probe at once, and only one exchange runs on
+    // a link, so the next msg_rtt that comes answers it.
     std::int64_t probe_sequence = -1;
+    // The sender's own repeat: the oldest frame not shown taken, when it became so, and when
+    // frames from it last went again unasked.
+    std::int64_t repeat_from = 0;
+    double repeat_from_time = 0;
+    double last_repeat_time = 0;
     // Acknowledgements that named one of the frames sent last: an other end that keeps pace
     // this way speaks our acknowledgements, and with them the rest of our additions to the
     // base protocol. One acknowledgement proves nothing: anyone can send it.

@@ -52,21 +52,30 @@ void ask_again(const dp_link& link, std::int64_t q) {
     dp_link_sendRaw(link, g_dp_out);
 }
 
-// Keeps a copy of an early frame, within the window and the caps.
-void park(dp_link& link, int buffer, int s, int size, std::int64_t q) {
-    if (link.parked.count(q)) return;
+// Keeps a copy of an early frame, within the window and the caps; true when it was new here.
+bool park(dp_link& link, int buffer, int s, int size, std::int64_t q) {
+    if (link.parked.count(q)) return false;
     if (q - link.receive_sequence > kParkWindow || link.parked.size() >= kParkedMax ||
         link.parked_bytes + size > kParkedBytesMax) {
         if (rel() && dp_net_line_due(dp_sender_line::dropped_early)) {
             trace("Dropped early #" + rt::string(q) + " from " + dp_link_print(link));
         }
-        return;
+        return false;
     }
     const int copy = dp_makeBuffer(size);
     rt::buffer_copy(buffer, s, size, copy, 0);
     link.parked.emplace(q, dp_link_relpacket{copy, size});
     link.parked_bytes += size;
     if (q < link.gap_asked_to && q >= link.asked_again_to) link.answered_to = std::max(link.answered_to, q);
+    return true;
+}
+
+// The other end was heard: a frame that passed its checks and is new here. Anything else from
+// its address (a damaged frame, a copy, a stranger's junk) says nothing of it.
+void heard(dp_link& link) {
+    const double now = dp_getTimer();
+    link.last_receive_time = now;
+    link.last_resend_from_time = now;
 }
 
 // The payload joins the message being gathered; false when that would pass the cap.
@@ -160,9 +169,12 @@ bool dp_link_handle(const dp_link_ref& link, int buffer, int size) {
                 rt::buffer_write(g_dp_out, rt::buffer_u8, msg_udp_hi2);
                 dp_link_sendRaw(*link, g_dp_out);
             }
-            // The first trip-time probe goes out once per link, on the first hello that comes.
+            // The first trip-time probe goes out once per link, on the first hello that comes,
+            // unless an exchange runs on it already: a second would leave a msg_rtt that comes
+            // unknown as the answer to which probe.
             if (link->start_flag) {
                 link->start_flag = false;
+                if (link->trip_started) break;
                 if (rt::truthy(g_dp_debug_state)) trace("Sent an RTT to " + dp_link_print(*link));
                 dp_net_rtt_start(link);
             }
@@ -174,7 +186,6 @@ bool dp_link_handle(const dp_link_ref& link, int buffer, int size) {
             accepted = false;
             break;
     }
-    if (accepted && code != msg_data && !link->destroyed) link->last_control_time = dp_getTimer();
     rt::buffer_seek(buffer, rt::buffer_seek_start, s + size);
     // The other end lacks a frame that nothing can give it any more.
     if (link->cannot_recover && !link->destroyed) dp_link_destroy(link, false);
@@ -217,9 +228,6 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_rel
     dp_link& l = *link;
     // A closed link takes nothing in, and its silence is not broken: the watches let it go.
     if (l.destroyed) return false;
-    const double now = dp_getTimer();
-    l.last_receive_time = now;
-    l.last_resend_from_time = now;
     const int s = rt::buffer_tell(buffer);
     dp_frame_header h;
     if (!dp_frame_read_header(buffer, size, h)) {
@@ -256,10 +264,11 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_rel
         return false;
     }
     if (q > l.receive_sequence) {
-        if (!parked) park(l, buffer, s, size, q);
+        if (!parked && park(l, buffer, s, size, q)) heard(l);
         return false;
     }
-    // In sequence: the payload is taken.
+    // In sequence: the payload is taken. A parked frame was heard when it came.
+    if (!parked) heard(l);
     l.receive_sequence = q + 1;
     if (!h.continues && !l.pending) {
         // A whole message in one frame, the usual case: its own buffer, straight from the frame.

@@ -1,7 +1,8 @@
-// The per-step upkeep of a link, and the service of the other end's requests. The sender has
-// no timer: a kept frame goes out again when the receiver asks for it, so the receiver asks
-// whenever something is missing: at once for a gap behind a parked frame (and again while the
-// gap stays open), and after a silence for everything from the first missing frame on. The
+// The per-step upkeep of a link, and the service of the other end's requests. A kept frame
+// goes out again when the receiver asks for it, so the receiver asks whenever something is
+// missing: at once for a gap behind a parked frame (and again while the gap stays open), and
+// after a silence for everything from the first missing frame on; the sender repeats a few of
+// its own only to an other end that has shown it took nothing for a while. The
 // receiver also acknowledges what it took, so the sender keeps only the frames in flight and
 // those it lets go once the acknowledgement is beyond doubt; an acknowledgement said again
 // long after it first came shows the sender its last frames may be lost with nothing behind
@@ -59,6 +60,10 @@ constexpr int kGapRunsMax = 32;
 constexpr std::int64_t kResendBurstMax = 256;
 // An acknowledgement keeps pace when it names one of this many frames sent last.
 constexpr std::int64_t kPacedAckFrames = 64;
+// The sender's own repeat: when the oldest frame not shown taken has stayed so this long, a
+// run of at most this many frames from it goes again, and again as often while it stays so.
+constexpr double kRepeatAfterMs = 1000;
+constexpr std::int64_t kRepeatFramesMax = 16;
 // How long a request for frames no longer kept must go on before it is said.
 constexpr double kUnkeptPatienceMs = 1000;
 
@@ -95,18 +100,18 @@ void retry_pass(dp_link& link) {
     link.retry.erase(link.retry.begin(), link.retry.begin() + went);
 }
 
-// The other end asked for the frames from first on: whatever acknowledgement named them was
-// damaged (or is older than the request), so they are kept until acknowledged again. A
-// request for frames no longer kept ends the link when it comes again after a while: one
-// damaged request can name any frame, a receiver that truly lacks one keeps asking for it,
-// and nothing can give it that frame any more.
+// The other end asked for the frames from first on (none it has shown it took): whatever
+// acknowledgement named them was damaged or forged (or is older than the request), so they
+// are kept until acknowledged again. A request for frames no longer kept ends the link when
+// it comes again after a while: one damaged request can name any frame, a receiver that truly
+// lacks one keeps asking for it, and nothing can give it that frame any more.
 void asked_for(dp_link& link, std::int64_t first, std::int64_t count) {
     if (first < link.acked_through) {
         const auto end = first_from(link, link.acked_through);
         for (auto it = first_from(link, first); it != end; ++it) it->acked_at = -1;
         link.acked_through = std::max(first, link.sent_head);
     }
-    if (first >= link.sent_head || count <= 0 || link.cannot_recover) return;
+    if (first >= link.sent_head || link.cannot_recover) return;
     const double now = dp_getTimer();
     if (first != link.unkept_first) {
         link.unkept_first = first;
@@ -121,25 +126,54 @@ void asked_for(dp_link& link, std::int64_t first, std::int64_t count) {
           ", which are no longer kept: the link cannot recover.");
 }
 
-// Sends the kept frames from the one that carries first on, at most count of them.
+// Serves a request for count frames from first: the part the other end has shown it took is
+// stale (a copy held back on the way, or a forgery: anyone can send a request from its
+// address) and is cut off. What is left, if it names frames sent, shows the other end lives
+// and lacks them: they are kept until acknowledged again, and those still kept go again, at
+// most a burst of them from the first.
 void resend_range(dp_link& link, std::int64_t first, std::int64_t count) {
-    asked_for(link, first, count);
+    const std::int64_t end = std::min(first + count, link.send_sequence);
+    first = std::max(first, link.taken_through);
+    if (first >= end) return;
+    link.last_control_time = dp_getTimer();
+    asked_for(link, first, end - first);
     const auto from = first_from(link, first);
     const std::int64_t kept = link.sent.end() - from;
-    count = std::min({count, kResendBurstMax, kept});
+    count = std::min({end - first, kResendBurstMax, kept});
     if (count > 0) dp_link_sendRaw_many(link, &*from, static_cast<int>(count));
 }
 
-double ack_interval(const dp_link& link) {
-    if (link.gap_answer_ms < 0) return kAckIntervalMs;
-    return std::clamp(2 * link.gap_answer_ms + kGapRetryMarginMs, kGapRetryFloorMs, kAckIntervalMs);
-}
-
-double gap_retry(const dp_link& link) {
-    const double unanswered = std::max(silence_limit(link), kGapRetryMinMs);
-    if (link.gap_answer_ms < 0) return unanswered;
-    const double wait = std::max(2 * link.gap_answer_ms + kGapRetryMarginMs, kGapRetryFloorMs);
-    return std::min(std::ldexp(wait, std::min(link.gap_retries, kGapBackoffMax)), unanswered);
+// A machine of the base protocol alone never acknowledges and asks for few of the frames it
+// lacks: none for a lost frame 0, none "from" before its receive sequence is past 1, one gap
+// request per receive sequence. So frames nobody has shown taken go again unasked, a short run
+// from the oldest, once that one has stayed untaken a while: an other end that keeps pace
+// with its acknowledgements has taken everything by then, and nothing goes. The hub link
+// (which asks nothing either) and a joiner waiting for admission (whose admission goes again
+// by its own rule) are left out, and so is an other end never heard at all, and a stream,
+// which loses nothing.
+void repeat_untaken(dp_link& l, double now) {
+    if (g_dp_use_tcp || !l.resend_requests || l.role == g_dp_link_CTR_PRE || l.role == g_dp_link_CTR_HUB) {
+        return;
+    }
+    std::int64_t from = l.taken_through;
+    // Acknowledgements count only from an other end that keeps pace with them: one forged
+    // acknowledgement must not hide the frames a machine that never acknowledges lacks.
+    if (dp_link_acknowledges(l)) from = std::max(from, l.acked_through);
+    if (from >= l.send_sequence || from != l.repeat_from) {
+        l.repeat_from = from;
+        l.repeat_from_time = now;
+        return;
+    }
+    if (l.receive_sequence == 0 && !l.greeted) return;
+    if (now - l.repeat_from_time <= kRepeatAfterMs || now - l.last_repeat_time <= kRepeatAfterMs) return;
+    const auto it = first_from(l, from);
+    const std::int64_t count = std::min(kRepeatFramesMax, static_cast<std::int64_t>(l.sent.end() - it));
+    if (count <= 0) return;
+    l.last_repeat_time = now;
+    if (rt::truthy(g_dp_debug_rel)) {
+        trace("Sending " + dp_link_print(l) + " packets #" + rt::string(from) + "+ again unasked.");
+    }
+    dp_link_sendRaw_many(l, &*it, static_cast<int>(count));
 }
 
 // The requests of one step, each in a buffer of its own until they all go.
@@ -166,6 +200,41 @@ void send_requests(const dp_link& link) {
     dp_link_sendRaw_buffers(link, g_requests.data(), sizes.data(), static_cast<int>(g_requests.size()));
     for (const int request : g_requests) rt::buffer_delete(request);
     g_requests.clear();
+}
+
+// A machine on the bare wire asks as the base protocol has it and no more: "from" the receive
+// sequence once it is past 1, after a silence of more than twice the round trip and the
+// margin, at most every kResendFromIntervalMs; otherwise one request per receive sequence for
+// everything from the first missing frame to the one before the largest parked, none while
+// the receive sequence is 0. No request is repeated, nothing acknowledged or sent unasked.
+void bare_upkeep(dp_link& l, double now) {
+    const std::int64_t r = l.receive_sequence;
+    if (l.resend_requests && r > 1 && now - l.last_receive_time > 2 * l.rtt + kSilenceMarginMs &&
+        now - l.last_resend_from_time > kResendFromIntervalMs) {
+        if (rt::truthy(g_dp_debug_rel)) {
+            trace("Asking " + dp_link_print(l) + " to send packets #" + rt::string(r) + "+ again.");
+        }
+        l.last_resend_from_time = now;
+        send_control(l, msg_resend_from, r);
+        return;
+    }
+    if (l.parked.empty() || std::max<std::int64_t>(l.last_gap_request, 0) == r) return;
+    const std::int64_t f = l.parked.rbegin()->first;
+    ask_run(l, r, f - r);
+    l.last_gap_request = r;
+    send_requests(l);
+}
+
+double ack_interval(const dp_link& link) {
+    if (link.gap_answer_ms < 0) return kAckIntervalMs;
+    return std::clamp(2 * link.gap_answer_ms + kGapRetryMarginMs, kGapRetryFloorMs, kAckIntervalMs);
+}
+
+double gap_retry(const dp_link& link) {
+    const double unanswered = std::max(silence_limit(link), kGapRetryMinMs);
+    if (link.gap_answer_ms < 0) return unanswered;
+    const double wait = std::max(2 * link.gap_answer_ms + kGapRetryMarginMs, kGapRetryFloorMs);
+    return std::min(std::ldexp(wait, std::min(link.gap_retries, kGapBackoffMax)), unanswered);
 }
 
 // The first missing frame at r has changed: it waits afresh, and the frames whose arrival would
@@ -250,6 +319,10 @@ void dp_link_update(const dp_link_ref& link) {
     l.scratch.reset();
     retry_pass(l);
     const double now = dp_getTimer();
+    if (g_dp_net_bare_wire) {
+        bare_upkeep(l, now);
+        return;
+    }
     const std::int64_t r = l.receive_sequence;
 
     // What arrived is acknowledged, so the other end can let its copies go. A lost
@@ -273,7 +346,7 @@ void dp_link_update(const dp_link_ref& link) {
     const bool repeat = r > 0 && r == l.last_ack && l.ack_repeats_left > 0 && l.parked.empty() &&
                         now - l.last_ack_time > interval &&
                         now - l.last_receive_time <= kAckRepeatForMs;
-    if (r > 0 && !g_dp_net_bare_wire && (fresh || l.ack_due || silent || repeat)) {
+    if (r > 0 && (fresh || l.ack_due || silent || repeat)) {
         send_control(l, msg_ack, r - 1);
         l.ack_repeats_left = repeat ? l.ack_repeats_left - 1 : kAckRepeats;
         l.last_ack = r;
@@ -284,6 +357,7 @@ void dp_link_update(const dp_link_ref& link) {
     // After a silence, everything from the first missing frame on. A link that has taken or
     // sent anything, or heard the other end's hello, asks, so a lost frame 0 is asked for like
     // any other.
+    repeat_untaken(l, now);
     const bool in_use = r > 0 || l.send_sequence > 0 || l.greeted;
     if (l.resend_requests && in_use && silent) {
         if (rt::truthy(g_dp_debug_rel)) {
@@ -299,7 +373,7 @@ void dp_link_update(const dp_link_ref& link) {
 }
 
 void dp_link_resend_from(dp_link& link, std::int64_t first) {
-    resend_range(link, first, kResendBurstMax);
+    resend_range(link, first, link.send_sequence - first);
 }
 
 void dp_link_resend(dp_link& link, std::int64_t first, std::int64_t count) {
@@ -318,6 +392,9 @@ void dp_link_release(dp_link& link, std::int64_t last) {
     const bool said_again = last + 1 == link.acked_through;
     const auto named = first_from(link, last + 1);
     if (last >= link.acked_through) {
+        // It names frames sent and not yet acknowledged: the other end lives (or a forger
+        // guessed them; the session layer bounds what this buys).
+        link.last_control_time = now;
         if (link.send_sequence - last <= kPacedAckFrames) ++link.paced_acks;
         for (auto it = first_from(link, link.acked_through); it != named; ++it) {
             if (it->acked_at < 0) it->acked_at = now;
@@ -326,8 +403,14 @@ void dp_link_release(dp_link& link, std::int64_t last) {
         link.acked_through_time = now;
         link.sent_when_acked = link.send_sequence;
     }
+    // A frame let go this way was acknowledged beyond doubt, and with it every frame before
+    // it, by an other end whose acknowledgements keep pace with our frames. From one that does
+    // not, acknowledgements are damaged or forged, however often they come: its frames are let
+    // go all the same (a receiver that lacks one asks for it within the hold), but not taken.
+    const bool taken = dp_link_acknowledges(link);
     auto end = link.sent.begin();
     while (end != named && end->acked_at >= 0 && now - end->acked_at > dp_link_ack_hold_ms) {
+        if (taken) link.taken_through = std::max(link.taken_through, sequence_of(*end) + 1);
         dp_link_let_go(link, *end);
         ++end;
     }

@@ -72,6 +72,14 @@ void dp_link_add_trip_sample(dp_link& link, double rtt, double report) {
 void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in) {
     const double said = in.s32();
     if (!in.ok()) return;
+    // The answer to our latest probe: the other end took the frame that carried it, and every
+    // frame before it, since frames are delivered in order. A msg_rtt while no probe of ours
+    // awaits its answer (the other end starting the exchange) shows nothing.
+    if (link->probe_sequence >= 0) {
+        link->taken_through =
+            std::max(link->taken_through, std::min(link->probe_sequence + 1, link->send_sequence));
+        link->probe_sequence = -1;
+    }
     const double now = dp_getTimer();
     const double rtt = std::floor(now - link->probe_time);
     const double report = report_within_reach(*link, rtt, said);
@@ -85,5 +93,6 @@ void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_read
 void dp_net_rtt_start(const std::shared_ptr<dp_link>& link) {
     link->trip_started = true;
     dp_net_packet__rtt(g_dp_out, link.get());
+    link->probe_sequence = link->send_sequence;  // the number of the frame that carries it
     dp_link_send(link, g_dp_out);
 }

@@ -11,7 +11,8 @@
 struct dp_link;
 
 // A received msg_rtt: the round trip since the last probe, the peer's report, the running
-// mean of the larger of the two; then the answer on the same link. A message too short to
+// mean of the larger of the two; then the answer on the same link. An answer to this end's
+// latest probe shows the other end took every frame up to the probe's. A message too short to
 // hold the report changes nothing and is not answered.
 void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
 // The link's statistics after one sample (the larger of round trip and report): the sample
@@ -19,7 +20,8 @@ void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_read
 // rounded to even.
 void dp_link_add_trip_sample(dp_link& link, double rtt, double report);
 // Sends a probe on the link: the first of an exchange, or the answer to one. Every probe goes
-// through here, so a link knows whether an exchange runs on it.
+// through here, so a link knows whether an exchange runs on it, and which frame carries its
+// latest probe.
 void dp_net_rtt_start(const std::shared_ptr<dp_link>& link);
 
 // A slot's player's trip times as its machine's current link measured them: the last round

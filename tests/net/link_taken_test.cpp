@@ -1,0 +1,413 @@
+// What a link learns of the frames the other end took, and what it does with it: requests only
+// for frames shown taken are stale (served by nobody, ending nothing, hearing no one), frames
+// nobody has shown taken go again unasked to an other end that never asks for them, and only a
+// frame that passed its checks and is new, or a control message naming frames not yet shown
+// taken, counts as hearing the other end. And the requests of a machine on the bare wire.
+#include "net/link_fixture.h"
+
+#include <algorithm>
+
+#include "lockstep/queries.h"
+#include "net/messages.h"
+#include "net/protocol.h"
+#include "net/trip_time.h"
+#include "runtime/clock.h"
+
+namespace linktest {
+namespace {
+
+void advance(double ms) {
+    rt::clock_step(1000.0 / ms);
+}
+
+Bytes control(std::uint8_t code, std::uint32_t q) {
+    return cat({{code}, le32(q)});
+}
+
+Bytes resend(std::uint32_t q, std::uint32_t k) {
+    return cat({{msg_resend}, le32(q), le32(k)});
+}
+
+// The bare wire for the duration of a scope.
+struct BareWire {
+    BareWire() { g_dp_net_bare_wire = true; }
+    ~BareWire() { g_dp_net_bare_wire = false; }
+};
+
+class LinkTaken : public LinkPair {
+  protected:
+    // The link receives a msg_rtt, as the dispatcher hands it on: it answers with its next probe.
+    static void trip_time(const dp_link_ref& link, Bytes report = le32(0)) {
+        const int m = buffer_of(report);
+        rt::buffer_seek(m, rt::buffer_seek_start, 0);
+        dp_msg_reader in(m);
+        dp_net_packet__rtt_handle(link, in);
+        rt::buffer_delete(m);
+    }
+
+    // Data datagrams waiting at the socket, dropped.
+    size_t frames_at(int s) {
+        size_t n = 0;
+        for (const Bytes& d : receive(s, 0)) n += !d.empty() && d[0] == msg_data;
+        return n;
+    }
+
+    // How b keeps its link: as our machines do, on the bare wire, or not at all (it never asks
+    // for anything).
+    enum class Upkeep { ours, bare, none };
+
+    // Steps of a network that loses nothing more: what arrived goes to its link, the upkeeps
+    // run, the clock moves on 20 ms. The data frames a sent.
+    size_t run(double ms, Upkeep of_b) {
+        size_t frames = 0;
+        for (double t = 0; t < ms; t += 20) {
+            rt::network_poll([&](const rt::NetworkEvent& e) {
+                if (e.type != rt::network_type_data) return;
+                const Bytes d = bytes_of(e.buffer, e.size);
+                if (e.id == sb && !d.empty() && d[0] == msg_data) ++frames;
+                feed(e.id == sa ? a : b, d);
+            });
+            dp_link_update(a);
+            g_dp_net_bare_wire = of_b == Upkeep::bare;
+            if (of_b != Upkeep::none) dp_link_update(b);
+            g_dp_net_bare_wire = false;
+            advance(20);
+        }
+        return frames;
+    }
+
+    bool delivered_in_order(int n) {
+        if (delivered().size() != static_cast<size_t>(n)) return false;
+        for (int i = 0; i < n; ++i) {
+            if (delivered()[static_cast<size_t>(i)].bytes != Bytes{static_cast<std::uint8_t>(i)}) return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(LinkTaken, TripTimeAnswersShowWhatTheOtherEndTook) {
+    send_numbered(3);
+    // The other end starts the exchange: its probe answers none of ours.
+    trip_time(a);
+    EXPECT_EQ(a->taken_through, 0);
+    EXPECT_EQ(a->probe_sequence, 3) << "the answer went in frame 3";
+    // Its next answers ours: frames 0 to 3 were taken, in order.
+    trip_time(a);
+    EXPECT_EQ(a->taken_through, 4);
+    EXPECT_EQ(a->probe_sequence, 4);
+    // Frames sent after the probe are not shown taken by its answer.
+    send_numbered(2);
+    trip_time(a);
+    EXPECT_EQ(a->taken_through, 5);
+    EXPECT_EQ(a->probe_sequence, 7);
+    // A msg_rtt too short to read answers nothing and moves nothing.
+    trip_time(a, Bytes{0, 0});
+    EXPECT_EQ(a->taken_through, 5);
+    EXPECT_EQ(a->probe_sequence, 7);
+    receive(sb, 0);
+}
+
+// A hello on a link whose exchange already runs starts no second one: a msg_rtt that came
+// could then answer either, and the answer to an older probe would pass for the latest's.
+TEST_F(LinkTaken, AHelloStartsNoSecondTripTimeExchange) {
+    b->start_flag = true;
+    b->trip_started = true;  // b answered a probe of a's already
+    EXPECT_TRUE(feed(b, {msg_udp_hi2}));
+    EXPECT_EQ(b->send_sequence, 0);
+    EXPECT_FALSE(b->start_flag);
+    // Without an exchange, the first hello starts one, once.
+    b->start_flag = true;
+    b->trip_started = false;
+    EXPECT_TRUE(feed(b, {msg_udp_hi2}));
+    EXPECT_TRUE(feed(b, {msg_udp_hi2}));
+    EXPECT_EQ(b->send_sequence, 1);
+    EXPECT_EQ(b->probe_sequence, 0);
+}
+
+// Forged requests (anyone can send them from the other end's address) for frames the other end
+// has shown it took, let go (acknowledged beyond doubt by an other end whose acknowledgements
+// keep pace) or still kept (a trip-time answer showed them taken), twice 1.2 s apart: nothing
+// goes again, nothing is un-acknowledged, the link lives and the other end is not heard. A
+// request only partly stale is served from the first frame not shown taken, and no further
+// than what was sent.
+TEST_F(LinkTaken, RequestsForFramesShownTakenAreStale) {
+    struct Case {
+        const char* name;
+        bool let_go;  // all 10 frames shown taken by acknowledgements; else 0-9 of 12 by a
+                      // trip-time answer, 10 and 11 acknowledged only
+        Bytes request;
+        size_t served;  // frames sent again, from frame 10
+    };
+    const Case cases[] = {
+        {"from 0, let go", true, control(msg_resend_from, 0), 0},
+        {"run from 0, let go", true, resend(0, 256), 0},
+        {"run within, let go", true, resend(3, 2), 0},
+        {"run 0-9, kept", false, resend(0, 10), 0},
+        {"run within, kept", false, resend(3, 2), 0},
+        {"beyond what was sent", false, resend(12, 4), 0},
+        {"from 0, kept", false, control(msg_resend_from, 0), 2},
+        {"from 4, kept", false, control(msg_resend_from, 4), 2},
+        {"run from 0, kept", false, resend(0, 256), 2},
+        {"run 8-11, kept", false, resend(8, 4), 2},
+    };
+    for (const Case& c : cases) {
+        if (!a->destroyed) dp_link_destroy(a);
+        a = dp_link_create(sa, "127.0.0.1", port_b);
+        if (c.let_go) {
+            for (int i = 0; i < 10; ++i) {
+                send({static_cast<std::uint8_t>(i)});
+                feed(a, control(msg_ack, static_cast<std::uint32_t>(i)));
+            }
+            advance(dp_link_ack_hold_ms + 1);
+            feed(a, control(msg_ack, 9));
+            ASSERT_EQ(a->sent_head, 10) << c.name;
+        } else {
+            send_numbered(9);
+            dp_net_rtt_start(a);  // frame 9 is the probe...
+            trip_time(a);         // ...answered; the answer is frame 10
+        }
+        ASSERT_EQ(a->taken_through, 10) << c.name;
+        if (!c.let_go) {
+            send({11});
+            feed(a, control(msg_ack, 11));  // 10 and 11 acknowledged, not yet beyond doubt
+        }
+        receive(sb, 0);
+        const double heard = a->last_control_time;
+        const std::int64_t acked = a->acked_through;
+        advance(1);
+        for (int n = 0; n < 2; ++n) {
+            EXPECT_TRUE(feed(a, c.request)) << c.name;
+            EXPECT_EQ(frames_at(sb), c.served) << c.name << " #" << n;
+            advance(1200);
+        }
+        EXPECT_FALSE(a->destroyed) << c.name;
+        EXPECT_FALSE(said("which are no longer kept")) << c.name;
+        if (c.served == 0) {
+            EXPECT_EQ(a->last_control_time, heard) << c.name << ": stale, not heard";
+            EXPECT_EQ(a->acked_through, acked) << c.name << ": nothing un-acknowledged";
+        } else {
+            EXPECT_GT(a->last_control_time, heard) << c.name << ": names frames not shown taken";
+            EXPECT_EQ(a->acked_through, 10) << c.name;
+        }
+        dp_link_destroy(a);
+    }
+}
+
+// What was let go past the link's bounds with no sign the other end took it cannot be given
+// again: asked for again after a while, it ends the link, as before.
+TEST_F(LinkTaken, FramesLetGoUntakenStillEndTheLinkWhenAskedForAgain) {
+    g_dp_debug_warnings = 0;
+    const dp_link_ref quiet = dp_link_create(std::nullopt, "127.0.0.1", 7);
+    const auto kept_max = static_cast<std::int64_t>(dp_link_kept_max);
+    for (std::int64_t i = 0; i < kept_max; ++i) {
+        const int frame = rt::buffer_create(msg_data_overhead);
+        rt::buffer_poke(frame, 1, rt::buffer_u32, static_cast<double>(i));
+        quiet->sent.push_back({frame, msg_data_overhead, -1});
+    }
+    quiet->kept_bytes = kept_max * msg_data_overhead;
+    quiet->send_sequence = kept_max;
+    const int m = buffer_of({42});
+    dp_link_send(quiet, m, 1);
+    rt::buffer_delete(m);
+    ASSERT_GT(quiet->sent_head, 0);
+    EXPECT_EQ(quiet->taken_through, 0) << "letting go shows nothing taken";
+    EXPECT_TRUE(feed(quiet, control(msg_resend_from, 0)));
+    advance(1001);
+    EXPECT_TRUE(feed(quiet, control(msg_resend_from, 0)));
+    EXPECT_TRUE(quiet->destroyed);
+    EXPECT_TRUE(said("which are no longer kept: the link cannot recover."));
+}
+
+// A forged acknowledgement, then a real loss: the real request takes the acknowledgement back
+// and is served; and towards an other end that never acknowledges nor asks for anything, the
+// acknowledgement hides nothing from the sender's own repeat.
+TEST_F(LinkTaken, AForgedAcknowledgementThenARealLossStillRecovers) {
+    const std::vector<Bytes> f = send_numbered(5);
+    for (int i : {0, 1, 2, 4}) feed(b, f[static_cast<size_t>(i)]);
+    EXPECT_TRUE(feed(a, control(msg_ack, 4)));  // forged
+    EXPECT_EQ(a->acked_through, 5);
+    dp_link_update(b);
+    const std::vector<Bytes> ask = receive(sa, 2);
+    ASSERT_FALSE(ask.empty());
+    for (const Bytes& d : ask) feed(a, d);
+    for (const Bytes& d : receive(sb)) feed(b, d);
+    EXPECT_TRUE(delivered_in_order(5));
+    EXPECT_EQ(a->acked_through, 3) << "taken back from the frame asked for";
+
+    delivered().clear();
+    dp_link_destroy(a);
+    dp_link_destroy(b);
+    a = dp_link_create(sa, "127.0.0.1", port_b);
+    b = dp_link_create(sb, "127.0.0.1", port_a);
+    a->role = b->role = g_dp_link_CTR_CURRENT;
+    a->greeted = true;  // the probe in frame 0 went on a hello
+    const std::vector<Bytes> g = send_numbered(3);
+    feed(b, g[1]);
+    feed(b, g[2]);
+    feed(a, control(msg_ack, 2));  // forged
+    run(2500, Upkeep::none);
+    EXPECT_TRUE(delivered_in_order(3));
+}
+
+// Towards a machine of the base protocol alone (which never acknowledges, never asks for a lost
+// frame 0 nor "from" before its receive sequence is past 1, and asks for a gap once), frames
+// lost with nothing behind them go again unasked, about once a second, a short run from the
+// oldest not shown taken. Towards one that acknowledges, nothing goes unasked.
+TEST_F(LinkTaken, TheSenderRepeatsWhatAMachineThatNeverAsksLacks) {
+    struct Case {
+        const char* name;
+        std::vector<int> lost;
+        bool greeted;
+    };
+    const Case cases[] = {
+        {"frame 0, the first probe on a peer link", {0}, true},
+        {"frames 1 and 2, behind the join request", {1, 2}, false},
+        {"frames 0 to 2", {0, 1, 2}, true},
+    };
+    for (const Case& c : cases) {
+        delivered().clear();
+        dp_link_destroy(a);
+        dp_link_destroy(b);
+        receive(sa, 0);
+        a = dp_link_create(sa, "127.0.0.1", port_b);
+        b = dp_link_create(sb, "127.0.0.1", port_a);
+        a->role = b->role = g_dp_link_CTR_CURRENT;
+        a->greeted = c.greeted;
+        if (!c.greeted) {
+            // The other end's first frame came (the join request a host took).
+            const int m = buffer_of({99});
+            dp_link_send(b, m, 1);
+            rt::buffer_delete(m);
+            for (const Bytes& d : receive(sa)) feed(a, d);
+            delivered().clear();
+        }
+        const std::vector<Bytes> f = send_numbered(3);
+        for (int i = 0; i < 3; ++i) {
+            if (std::find(c.lost.begin(), c.lost.end(), i) == c.lost.end()) feed(b, f[static_cast<size_t>(i)]);
+        }
+        const size_t went = run(2200, Upkeep::bare);
+        EXPECT_TRUE(delivered_in_order(3)) << c.name;
+        EXPECT_LE(went, 2 * 3u) << c.name << ": twice at most in 2.2 s";
+    }
+    // An other end whose acknowledgements keep pace: once all is acknowledged, nothing goes.
+    delivered().clear();
+    dp_link_destroy(a);
+    dp_link_destroy(b);
+    receive(sa, 0);
+    a = dp_link_create(sa, "127.0.0.1", port_b);
+    b = dp_link_create(sb, "127.0.0.1", port_a);
+    a->role = b->role = g_dp_link_CTR_CURRENT;
+    a->greeted = b->greeted = true;
+    for (int i = 0; i < 12; ++i) {
+        const int m = buffer_of({static_cast<std::uint8_t>(i)});
+        dp_link_send(a, m, 1);
+        rt::buffer_delete(m);
+        run(40, Upkeep::ours);
+    }
+    ASSERT_TRUE(dp_link_acknowledges(*a));
+    EXPECT_EQ(run(3000, Upkeep::ours), 0u) << "all acknowledged: nothing unasked";
+    EXPECT_TRUE(delivered_in_order(12));
+}
+
+// Only a frame that passed its checks and is new hears the other end; only an acknowledgement
+// or request naming frames sent and not yet acknowledged, or not shown taken, says it lives.
+TEST_F(LinkTaken, OnlyNewFramesAndLiveControlMessagesHearTheOtherEnd) {
+    const std::vector<Bytes> f = send_numbered(4);
+    feed(b, f[0]);
+    feed(b, f[1]);
+    // b sent two frames, and frame 0 was acknowledged.
+    for (std::uint8_t i : {7, 8}) {
+        const int m = buffer_of({i});
+        dp_link_send(b, m, 1);
+        rt::buffer_delete(m);
+    }
+    EXPECT_TRUE(feed(b, control(msg_ack, 0)));
+    b->taken_through = 1;
+    receive(sa, 0);
+    Bytes bad_payload = f[2];
+    bad_payload.back() ^= 1;
+    Bytes bad_header = f[2];
+    bad_header[10] ^= 1;
+    struct Case {
+        const char* name;
+        Bytes datagram;
+        bool frame_heard;
+        bool control_heard;
+    };
+    const Case cases[] = {
+        {"a one-byte 171", {msg_data}, false, false},
+        {"a checked copy of a frame taken", f[0], false, false},
+        {"a frame with a bad payload check", bad_payload, false, false},
+        {"a frame with a bad header check", bad_header, false, false},
+        {"a hello answer", {msg_udp_hi2}, false, false},
+        {"a hello", {msg_udp_hi}, false, false},
+        {"a hole punch", {msg_holepunch}, false, false},
+        {"an acknowledgement of frame 0 again", control(msg_ack, 0), false, false},
+        {"an acknowledgement of a frame never sent", control(msg_ack, 5), false, false},
+        {"resend from 0, shown taken", resend(0, 1), false, false},
+        {"a request beyond what was sent", control(msg_resend_from, 2), false, false},
+        {"a new frame ahead, parked", f[3], true, false},
+        {"the same frame ahead again", f[3], false, false},
+        {"the next new frame", f[2], true, false},
+        {"an acknowledgement naming frame 1", control(msg_ack, 1), false, true},
+        {"a request for frame 1", resend(1, 1), false, true},
+    };
+    for (const Case& c : cases) {
+        const double frame = b->last_receive_time;
+        const double resend_clock = b->last_resend_from_time;
+        const double ctl = b->last_control_time;
+        advance(100);
+        feed(b, c.datagram);
+        EXPECT_EQ(b->last_receive_time > frame, c.frame_heard) << c.name;
+        EXPECT_EQ(b->last_resend_from_time > resend_clock, c.frame_heard) << c.name;
+        EXPECT_EQ(b->last_control_time > ctl, c.control_heard) << c.name;
+        receive(sa, 0);
+    }
+    EXPECT_EQ(b->receive_sequence, 4);
+}
+
+// On the bare wire a link asks as the base protocol has it and no more.
+TEST_F(LinkTaken, OnTheBareWireALinkAsksAsTheBaseProtocolHasIt) {
+    BareWire bare;
+    struct Case {
+        const char* name;
+        std::int64_t receive_sequence;
+        double rtt;
+        double silent_ms;
+        std::vector<std::int64_t> parked;
+        std::vector<Bytes> asks;
+    };
+    const Case cases[] = {
+        {"receive sequence 1, silent", 1, -1, 5000, {}, {}},
+        {"receive sequence 0, a frame parked", 0, -1, 10, {2}, {}},
+        {"silent past 48 ms while no round trip", 2, -1, 49, {}, {control(msg_resend_from, 2)}},
+        {"silent 48 ms", 2, -1, 48, {}, {}},
+        {"silent past 650 ms, a round trip of 300", 2, 300, 651, {}, {control(msg_resend_from, 2)}},
+        {"a long round trip waits its own", 5, 2000, 1001, {}, {}},
+        {"past it", 5, 2000, 4051, {}, {control(msg_resend_from, 5)}},
+        {"gaps: one request to the largest parked", 5, -1, 10, {7, 9, 10}, {resend(5, 5)}},
+        {"one frame parked", 5, -1, 10, {6}, {resend(5, 1)}},
+    };
+    for (const Case& c : cases) {
+        const dp_link_ref l = dp_link_create(sb, "127.0.0.1", port_a);
+        l->receive_sequence = c.receive_sequence;
+        l->rtt = c.rtt;
+        for (std::int64_t q : c.parked) l->parked[q] = {dp_makeBuffer(1), 1};
+        // The last resend-from request long ago: the silence alone decides.
+        l->last_receive_time = dp_getTimer() - c.silent_ms;
+        l->last_resend_from_time = dp_getTimer() - 10000;
+        dp_link_update(l);
+        EXPECT_EQ(receive(sa, c.asks.size()), c.asks) << c.name;
+        // Nothing again while the receive sequence stays, however long the request waits; and
+        // no resend-from within 500 ms of the last, however long the silence.
+        l->last_receive_time = dp_getTimer() - 10000;
+        l->last_resend_from_time = dp_getTimer() - 500;
+        l->last_gap_request_time = dp_getTimer() - 5000;
+        dp_link_update(l);
+        EXPECT_TRUE(receive(sa, 0).empty()) << c.name;
+        dp_link_destroy(l);
+    }
+}
+
+}  // namespace
+}  // namespace linktest
