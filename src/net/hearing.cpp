@@ -68,6 +68,7 @@ double heard(double own, const dp_link& link) {
 
 void dp_net_hearing_reset() {
     g_watch_from = dp_getTimer();
+    g_deaf.clear();
     g_input_at.clear();
     g_fed_at.clear();
 }
