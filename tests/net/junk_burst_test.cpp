@@ -61,47 +61,62 @@ class Bursts {
     std::thread thread_;
 };
 
-TEST(JunkBursts, AMachineKilledDuringBurstsGoesAndTheLiveOnesStay) {
-    for (const int joiners : {1, 2}) {
-        Peers peers;
-        const ShowOnExit shown{peers};
-        const int port = free_udp_port();
-        const std::string machines = std::to_string(joiners + 1);
-        peers.push_back(std::make_unique<Peer>(
-            FIREPIT_NETPEER, std::vector<std::string>{"--host", std::to_string(port), "--delay", "8",
-                                                      "--machines", machines, "--frames", "3000",
-                                                      "--limit-ms", "90000", "--seed", "100"}));
-        ASSERT_NE(peers[0]->wait_for("ready", kWait), "");
-        for (int j = 1; j <= joiners; ++j) {
-            std::vector<std::string> a = {"--join", "127.0.0.1:" + std::to_string(port), "--machines",
-                                          machines, "--frames", "3000", "--limit-ms", "90000",
-                                          "--seed", std::to_string(100 + j)};
-            if (j == joiners) a.insert(a.end(), {"--hang-at", "500"});  // the one to die
-            peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, a));
-            ASSERT_NE(peers.back()->wait_for("uid", kWait), "");
-        }
-        const size_t victim = static_cast<size_t>(joiners);
-        for (auto& p : peers) ASSERT_NE(p->wait_for("start", kPlay), "");
-        ASSERT_NE(peers[victim]->wait_for("hung", kPlay), "");
-        const Bursts bursts(port);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        peers[victim]->kill();
-        // The bursts go on all the while: the dead machine goes within about a silence limit
-        // of the time the host could hear, the live ones stay.
-        for (size_t i = 0; i < peers.size(); ++i) {
-            if (i == victim) continue;
-            const std::string left = peers[i]->wait_for("left", 15000);
-            ASSERT_NE(left, "") << "machine " << i << " of " << joiners + 1;
-            EXPECT_EQ(words(left)[2], std::to_string(victim)) << "machine " << i;
-        }
-        EXPECT_GT(bursts.sent(), 0);
-        Peers survivors;
-        for (size_t i = 0; i < victim; ++i) survivors.push_back(std::move(peers[i]));
-        expect_same_end(survivors, "3000");
-        for (auto& p : survivors) p->finish(kWait);
-        peers = std::move(survivors);
+// Every machine plays at the game's own pace, so the match runs through burst after burst:
+// the victim stops dead (and is then killed) 2 s in, the bursts have begun before that, and
+// the survivors play some 15 s more of bursts once the victim is gone. Each case (two
+// machines, three) is bounded by the machines' own time limit (35 s) and the test's waits.
+class JunkBursts : public ::testing::TestWithParam<int> {};
+
+TEST_P(JunkBursts, AMachineKilledDuringBurstsGoesAndTheLiveOnesStay) {
+    const int joiners = GetParam();
+    Peers peers;
+    const ShowOnExit shown{peers};
+    const int port = free_udp_port();
+    const std::string machines = std::to_string(joiners + 1);
+    const std::vector<std::string> common = {"--machines", machines, "--frames", "900",
+                                             "--limit-ms", "35000", "--paced"};
+    std::vector<std::string> h = {"--host", std::to_string(port), "--delay", "8", "--seed", "100"};
+    h.insert(h.end(), common.begin(), common.end());
+    peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, h));
+    ASSERT_NE(peers[0]->wait_for("ready", kWait), "");
+    for (int j = 1; j <= joiners; ++j) {
+        std::vector<std::string> a = {"--join", "127.0.0.1:" + std::to_string(port), "--seed",
+                                      std::to_string(100 + j)};
+        a.insert(a.end(), common.begin(), common.end());
+        if (j == joiners) a.insert(a.end(), {"--hang-at", "120"});  // the one to die
+        peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, a));
+        ASSERT_NE(peers.back()->wait_for("uid", kWait), "");
+    }
+    const size_t victim = static_cast<size_t>(joiners);
+    for (auto& p : peers) ASSERT_NE(p->wait_for("start", kWait), "");
+    const Bursts bursts(port);
+    ASSERT_NE(peers[victim]->wait_for("hung", kWait), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    peers[victim]->kill();
+    // The bursts go on all the while: the dead machine goes within about a silence limit
+    // of the time the host could hear (well within 10 s of its death), the live ones stay.
+    for (size_t i = 0; i < peers.size(); ++i) {
+        if (i == victim) continue;
+        const std::string left = peers[i]->wait_for("left", 10000);
+        ASSERT_NE(left, "") << "machine " << i << " of " << joiners + 1;
+        EXPECT_EQ(words(left)[2], std::to_string(victim)) << "machine " << i;
+    }
+    Peers survivors;
+    for (size_t i = 0; i < victim; ++i) survivors.push_back(std::move(peers[i]));
+    peers = std::move(survivors);
+    // The match plays on between the bursts to its end, alike on every survivor, and
+    // nobody else is let go.
+    expect_same_end(peers, "900", 35000);
+    EXPECT_GT(bursts.sent(), 0);
+    for (auto& p : peers) {
+        EXPECT_EQ(p->all("left").size(), 1u) << "only the dead machine left";
+        EXPECT_EQ(p->find("error"), "");
+        p->finish(kWait);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Joiners, JunkBursts, ::testing::Values(1, 2),
+                         [](const auto& info) { return std::to_string(info.param + 1) + "Machines"; });
 
 }  // namespace
 }  // namespace nettest
