@@ -21,6 +21,7 @@
 #include "net/lists.h"
 #include "net/net.h"
 #include "net/silence.h"
+#include "net/trip_time.h"
 #include "runtime/network.h"
 #include "net_fixture.h"
 
@@ -89,9 +90,10 @@ class Departure : public FlowWorld {
         rt::buffer_delete(b);
     }
     // What the other end's link layer sends, as this machine's receives it: a data frame
-    // numbered q (a trip-time probe), or an acknowledgement.
+    // numbered q (a trip-time probe), or a request for our frames from the first (it lacks
+    // them all, none of them shown taken, so the request is no stale one).
     void hear_frame(std::int64_t q) { nettest::hear_probe_frame(link, q); }
-    void hear_ack() { hear_bytes({173, 0, 0, 0, 0}); }
+    void hear_request() { hear_bytes({172, 0, 0, 0, 0}); }
     void hear_bytes(const std::vector<std::uint8_t>& bytes) {
         const int b = rt::buffer_create(static_cast<int>(bytes.size()), rt::buffer_grow);
         rt::buffer_write_bytes(b, bytes.data(), static_cast<int>(bytes.size()));
@@ -248,12 +250,12 @@ TEST_F(Departure, AMachineWhoseLinkThisOneClosedLeavesThoughItKeepsSending) {
 TEST_F(Departure, AMachineThatStillAsksForFramesIsNotSilent) {
     start_fed();
     for (int i = 0; i < 2 * dp_net_silence_limit / 10; ++i) {
-        if (i % 50 == 0) hear_ack();  // every half second, as its requests go
+        if (i % 50 == 0) hear_request();  // every half second, as its requests go
         step();
     }
     EXPECT_TRUE(departures.empty());
     EXPECT_EQ(g_dp_current_frame, 7) << "the flow waits for it";
-    hear_ack();
+    hear_request();
     const double heard = dp_getTimer();
     for (int i = 0; i < 1000 && departures.empty(); ++i) step();
     EXPECT_GT(dp_getTimer() - heard, dp_net_silence_limit);
@@ -284,6 +286,7 @@ TEST_F(Departure, AJoinerInTheLobbyHearsWhenItsHostIsGone) {
         link->uid = remote_uid;
         g_dp_net_current_list.push_back(link);
         g_dp_net_server_link = link;
+        dp_net_rtt_start(link);  // its answer to the host's probe: a frame the host may ask for
         g_errors.clear();
         g_dp_lobby_on_error = [](const std::string& key, const std::string&, double) {
             g_errors.push_back(key);
@@ -291,7 +294,7 @@ TEST_F(Departure, AJoinerInTheLobbyHearsWhenItsHostIsGone) {
         if (c.closed) dp_link_destroy(link);
         const double from = dp_getTimer();
         for (int i = 0; i < 2 * dp_net_silence_limit / 10 && g_errors.empty(); ++i) {
-            if (c.asks && i % 25 == 0) hear_ack();
+            if (c.asks && i % 25 == 0) hear_request();
             step();
         }
         if (c.ends_after < 0) {
