@@ -16,6 +16,7 @@
 #include "lockstep/queries.h"
 #include "net/dispatch.h"
 #include "net/frame.h"
+#include "net/hearing.h"
 #include "net/link_io.h"
 #include "net/match.h"
 #include "net/lists.h"
@@ -94,6 +95,14 @@ class Departure : public FlowWorld {
     // them all, none of them shown taken, so the request is no stale one).
     void hear_frame(std::int64_t q) { nettest::hear_probe_frame(link, q); }
     void hear_request() { hear_bytes({172, 0, 0, 0, 0}); }
+    void hear_ack(std::int64_t q) {
+        const int b = rt::buffer_create(5, rt::buffer_grow);
+        rt::buffer_write(b, rt::buffer_u8, 173);
+        rt::buffer_write(b, rt::buffer_u32, static_cast<double>(q));
+        rt::buffer_seek(b, rt::buffer_seek_start, 0);
+        dp_link_handle(link, b, 5);
+        rt::buffer_delete(b);
+    }
     void hear_bytes(const std::vector<std::uint8_t>& bytes) {
         const int b = rt::buffer_create(static_cast<int>(bytes.size()), rt::buffer_grow);
         rt::buffer_write_bytes(b, bytes.data(), static_cast<int>(bytes.size()));
@@ -313,41 +322,47 @@ TEST_F(Departure, AJoinerInTheLobbyHearsWhenItsHostIsGone) {
 }
 
 // Nothing but the dead machine's own words keeps it heard: anyone can send a hello answer, a
-// bare code, a copy of a frame that came, an acknowledgement or request that names nothing
-// new from its address. In a match only its inputs count (a frame that answers a trip-time
-// probe is no input), in the lobby only its new frames; either way it goes about a silence
-// limit after its death.
+// bare code, a copy of a frame that came or an acknowledgement that names nothing new from its
+// address. In a match only its inputs count (a frame that answers a trip-time probe is no
+// input), in the lobby only its new frames; either way it goes about a silence limit after its
+// death. A request from frame 0 names frames it never showed it took (before it died it only
+// acknowledged them, which proves nothing), as a live machine that lacks them would: in a
+// match that buys no more than the grace past its last input.
 TEST_F(Departure, WhatComesFromADeadMachinesAddressKeepsItNoLonger) {
     struct Case {
         const char* what;
         Junk junk;
         bool lobby_too;  // in the lobby a new frame is hearing the machine
+        double match_bound;  // ms after its death by which it is gone from a match
     };
+    const double limit = dp_net_silence_limit + 500;
     const Case cases[] = {
-        {"a hello answer", Junk::hello_answer, true},
-        {"a bare data code", Junk::bare_data_code, true},
-        {"a copy of a frame that came", Junk::copied_frame, true},
-        {"an acknowledgement of frame 0", Junk::ack_of_0, true},
-        {"a request from frame 0", Junk::resend_from_0, true},
-        {"answers to trip-time probes", Junk::probe_answers, false},
+        {"a hello answer", Junk::hello_answer, true, limit},
+        {"a bare data code", Junk::bare_data_code, true, limit},
+        {"a copy of a frame that came", Junk::copied_frame, true, limit},
+        {"an acknowledgement of frame 0", Junk::ack_of_0, true, limit},
+        {"a request from frame 0", Junk::resend_from_0, true, dp_net_control_grace + limit},
+        {"answers to trip-time probes", Junk::probe_answers, false, limit},
     };
-    const auto watch = [&](const Case& c, const auto& there) {
+    const auto watch = [&](const Case& c, double bound, const auto& there) {
         hear_frame(0);
+        // Its last words: it took every frame we sent.
+        if (link->send_sequence > 0) hear_ack(link->send_sequence - 1);
         const double died = dp_getTimer();
         double sent_at = died;
-        for (std::int64_t k = 0; there() && dp_getTimer() - died < 20000; step()) {
+        for (std::int64_t k = 0; there() && dp_getTimer() - died < bound + 5000; step()) {
             if (dp_getTimer() - sent_at >= 1000) {
                 junk(c.junk, k++);
                 sent_at = dp_getTimer();
             }
         }
         EXPECT_FALSE(there()) << c.what;
-        EXPECT_LE(dp_getTimer() - died, dp_net_silence_limit + 500) << c.what;
+        EXPECT_LE(dp_getTimer() - died, bound) << c.what;
     };
     for (const Case& c : cases) {
         departures.clear();
         start_fed();
-        watch(c, [&] { return departures.empty(); });
+        watch(c, c.match_bound, [&] { return departures.empty(); });
         EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 7}})) << c.what;
         dp_reset();
         if (!c.lobby_too) continue;
@@ -359,7 +374,7 @@ TEST_F(Departure, WhatComesFromADeadMachinesAddressKeepsItNoLonger) {
         link = dp_link_create(std::nullopt, "127.0.0.1", 7002);
         link->uid = remote_uid;
         g_dp_net_current_list.push_back(link);
-        watch(c, [&] { return dp_link_list_findUID(g_dp_net_current_list, remote_uid) != nullptr; });
+        watch(c, limit, [&] { return dp_link_list_findUID(g_dp_net_current_list, remote_uid) != nullptr; });
         dp_reset();
     }
 }
