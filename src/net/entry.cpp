@@ -12,6 +12,7 @@
 #include "net/admission.h"
 #include "net/codec.h"
 #include "net/frame.h"
+#include "net/hearing.h"
 #include "net/hub.h"
 #include "net/link_io.h"
 #include "net/lists.h"
@@ -298,6 +299,7 @@ void dp_net_update() {
     dp_net_platformadapter_update(adapter());
     const double now = dp_getTimer();
     const bool held_up = g_updated_at >= 0 && now - g_updated_at > kHeldUpMs;
+    const double before = g_updated_at < 0 ? now : g_updated_at;
     g_updated_at = now;
     const dp_link_ref server = g_dp_net_server_link;
     join_retry(server);
@@ -314,12 +316,12 @@ void dp_net_update() {
     dp_net_lines_update();
     // Datagrams left waiting in the sockets by the last poll, or dropped by the system when a
     // socket overflowed (a flood), may be the very ones a silence would be judged on: this
-    // machine's own trouble is nobody's silence. Every link gets a whole silence limit from
-    // the moment it ends, since what the others sent meanwhile may be lost.
+    // machine's own trouble is nobody's silence. The time since the last update, which the
+    // trouble covers, counts in no link's silence.
     const long long dropped = rt::network_datagrams_dropped();
     const bool overflowed = dropped != g_dropped_seen;
     g_dropped_seen = dropped;
-    if (overflowed || rt::network_backlog()) dp_net_silence_excuse();
+    if (overflowed || rt::network_backlog()) dp_net_deaf(before, now);
     // A machine of the base protocol alone watches nobody's silence: its links end only by a
     // leaving notice, and a joiner's connection only by the time-out above.
     if (!held_up && !g_dp_net_bare_wire) {

@@ -9,6 +9,8 @@
 #include "lockstep/player.h"
 #include "lockstep/player_query.h"
 #include "lockstep/queries.h"
+#include "net/hearing.h"
+#include "net/let_go.h"
 #include "net/link.h"
 #include "net/link_io.h"
 #include "net/lists.h"
@@ -32,11 +34,7 @@ namespace {
 void send_away(const dp_link_ref& link) {
     const double uid = link->uid;
     if (dp_funcValid(g_dp_lobby_on_departure)) g_dp_lobby_on_departure(uid);
-    if (!link->destroyed) {
-        dp_net_packet__error(g_dp_out, dp_error_dropped_by_host);
-        dp_link_send(link, g_dp_out, rt::buffer_tell(g_dp_out));
-    }
-    dp_net_current_remove(link);
+    dp_net_let_go(link);
 }
 
 void tell_left(double uid) {
@@ -45,16 +43,12 @@ void tell_left(double uid) {
     dp_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
 }
 
-bool gone(const dp_link& link, double now) {
-    return link.destroyed || now - dp_net_heard(link) > dp_net_silence_limit;
-}
-
 // A joiner's host is watched in the lobby as in a match: the trip-time exchange keeps the link
 // busy, so a silence means the host is gone (its program killed, its network down, or it let
 // this machine go without a word that arrived).
 void watch_host(double now) {
     const dp_link_ref server = g_dp_net_server_link;
-    if (!server || server->connecting || !g_dp_lobby_isActive || !gone(*server, now)) return;
+    if (!server || server->connecting || !g_dp_lobby_isActive || !dp_net_gone(*server, now)) return;
     if (rt::truthy(g_dp_debug_state)) trace(dp_link_print(*server) + " has been silent for too long.");
     dp_session_end("connection_timeout", server->url, server->port);
 }
@@ -83,7 +77,7 @@ void dp_net_lobby_silence_update(double now) {
     // The start's wait reads nothing; its silence is the start's to judge.
     if (dp_net_start_is_pending()) return;
     for (const dp_link_ref& link : std::vector<dp_link_ref>(g_dp_net_current_list)) {
-        if (!gone(*link, now)) continue;
+        if (!dp_net_gone(*link, now)) continue;
         const double uid = link->uid;
         if (rt::truthy(g_dp_debug_state)) {
             trace(dp_link_print(*link) +

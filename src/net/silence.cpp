@@ -14,6 +14,8 @@
 #include "lockstep/player_leave.h"
 #include "lockstep/queries.h"
 #include "lockstep/state.h"
+#include "net/hearing.h"
+#include "net/let_go.h"
 #include "net/link_io.h"
 #include "net/match.h"
 #include "net/net.h"
@@ -54,10 +56,6 @@ struct Accusation {
 std::map<double, std::map<double, Accusation>> g_accusations;
 // The machines this one has reported (or, on the server, opened a case for).
 std::vector<double> g_reported;
-// When the match started (the wait before it, up to the start's longest reply time, in which
-// the server reads nothing, is no silence of anyone's), or when this machine last could not
-// hear everything, whichever is later.
-double g_silence_from = 0;
 
 bool debug() {
     return rt::truthy(g_dp_debug_state);
@@ -150,13 +148,19 @@ void fill_in(double uid, double frame, const std::vector<Kept>& states) {
     }
 }
 
-// Every survivor lets the machine go at the same frame.
+// Every survivor lets the machine go at the same frame. The server tells the machine itself,
+// should it still be there, in words a machine of the base protocol takes in a match (it has
+// no use for a verdict): it leaves rather than wait for ever for inputs nobody sends.
 void let_go(double uid, double frame, const std::vector<Kept>& states) {
     if (debug()) trace("u" + rt::string(uid) + " is gone; it leaves at frame " + rt::string(frame));
     fill_in(uid, frame, states);
     dp_player_leave_at(uid, frame);
     if (const dp_link_ref link = dp_link_list_findUID(g_dp_net_current_list, uid)) {
-        dp_net_current_remove(link);
+        if (g_dp_net_is_server) {
+            dp_net_let_go(link);
+        } else {
+            dp_net_current_remove(link);
+        }
     }
     g_history.erase(uid);
 }
@@ -216,11 +220,12 @@ bool holds_slots(double uid) {
                        [uid](const dp_player_ref& p) { return p && rt::eq(p->uid, uid); });
 }
 
-// A client tells the server how far its inputs of the machine reach, and with which; on the
-// bare wire it only stops taking them, and waits for the server's verdict.
+// A client tells the server how far its inputs of the machine reach, and with which, then
+// takes no more of them and waits for the server's verdict. A machine of the base protocol
+// alone has no report to send, and so must not wait for a verdict either.
 void report(double uid) {
-    g_reported.push_back(uid);
     if (!g_dp_net_server_link || g_dp_net_bare_wire) return;
+    g_reported.push_back(uid);
     dp_message_begin(g_dp_out, msg_peer_silent);
     rt::buffer_write(g_dp_out, rt::buffer_s32, uid);
     rt::buffer_write(g_dp_out, rt::buffer_u32, reach_of(uid));
@@ -261,9 +266,10 @@ size_t voters(double uid) {
 
 // The server's judgement of what its clients said of each other. A report joins the case the
 // server's own watch opened; more than half of the machines besides the named one make a case
-// of their own; and once the server has heard the named machine for a silence limit past a
-// report (its own watch would have opened a case by then otherwise), the reporter is the one
-// that cannot hear the others, and it is the one that leaves.
+// of their own; and once a silence limit has passed since a report and the server still takes
+// new inputs of the named machine that came after it, the reporter is the one that cannot hear
+// the others, and it is the one that leaves. Time alone proves nothing: this machine's own
+// watch may be paused (its socket flooded) while the named machine is long dead.
 void weigh_accusations(double now) {
     for (auto it = g_accusations.begin(); it != g_accusations.end();) {
         const double uid = it->first;
@@ -279,12 +285,18 @@ void weigh_accusations(double now) {
             it = g_accusations.erase(it);
             continue;
         }
-        double first = now;
-        for (const auto& [reporter, a] : accusers) first = std::min(first, a.at);
-        if (now - first > dp_net_silence_limit) {
-            std::vector<double> odd;
-            for (const auto& [reporter, a] : accusers) odd.push_back(reporter);
-            it = g_accusations.erase(it);
+        const double input = dp_net_input_time(uid);
+        std::vector<double> odd;
+        for (const auto& [reporter, a] : accusers) {
+            if (now - a.at > dp_net_silence_limit && input > a.at) odd.push_back(reporter);
+        }
+        if (!odd.empty()) {
+            for (double reporter : odd) accusers.erase(reporter);
+            if (accusers.empty()) {
+                it = g_accusations.erase(it);
+            } else {
+                ++it;
+            }
             for (double reporter : odd) {
                 if (debug()) {
                     trace("u" + rt::string(reporter) + " cannot hear u" + rt::string(uid) +
@@ -309,31 +321,31 @@ void dp_net_state_handle(const dp_link_ref& link, dp_msg_reader& in) {
     const dp_player_ref p = dp_player_at(slot);
     const double frame = g_dp_current_frame + (p ? static_cast<double>(p->stateQueue.size()) : 0);
     if (!dp_net_packet__state_read(*link, in.buffer(), in.end())) return;
+    dp_net_input_heard(link->uid);
     std::deque<Kept>& h = g_history[link->uid];
     const std::uint8_t* data = rt::buffer_data(in.buffer());
     h.push_back(Kept{slot, frame, std::vector<std::uint8_t>(data + at + 1, data + in.end())});
     while (h.size() > dp_net_state_history) h.pop_front();
 }
 
-void dp_net_silence_excuse() {
-    g_silence_from = std::max(g_silence_from, dp_getTimer());
-}
-
-double dp_net_heard(const dp_link& link) {
-    return std::max({link.last_receive_time, link.last_control_time, g_silence_from});
-}
-
 void dp_net_silence_update(double now) {
     if (!g_dp_flow_is_active || !g_dp_net_is_online) return;
     for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
-        if (reported(l->uid)) continue;
-        if (!l->destroyed && !(now - dp_net_heard(*l) > dp_net_silence_limit)) continue;
+        if (reported(l->uid) || !dp_net_gone(*l, now)) continue;
         if (!holds_slots(l->uid)) {
             // A closed link of a machine without players has nothing left to settle.
             if (l->destroyed) dp_net_current_remove(l);
             continue;
         }
         if (dp_player_is_leaving(l->uid)) continue;
+        // Under a host that has not shown it speaks our additions, a report would go unheard
+        // and its verdict never come: the match waits for the machine, as the base protocol
+        // has it.
+        const bool reporter = !g_dp_net_is_server && l != g_dp_net_server_link;
+        if (reporter && (g_dp_net_bare_wire || !g_dp_net_server_link ||
+                         !dp_link_acknowledges(*g_dp_net_server_link))) {
+            continue;
+        }
         if (debug()) {
             trace(dp_link_print(*l) +
                   (l->destroyed ? " was closed: it leaves." : " has been silent for too long."));
@@ -400,7 +412,7 @@ void dp_net_peer_gone_handle(const dp_link_ref& link, dp_msg_reader& in) {
 }
 
 void dp_net_silence_reset() {
-    g_silence_from = dp_getTimer();
+    dp_net_hearing_reset();
     g_history.clear();
     g_cases.clear();
     g_accusations.clear();

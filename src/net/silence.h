@@ -14,7 +14,8 @@
 
 struct dp_link;
 
-// How long a link may be silent during a match before its machine counts as gone.
+// How long a machine may be silent (see net/hearing.h) before it counts as gone, in a match
+// or in the lobby.
 inline constexpr double dp_net_silence_limit = 3000;
 // How long the server waits for the survivors' reports after it asked them: a survivor that
 // does not answer in this time is as silent as the machine it was asked about.
@@ -22,15 +23,6 @@ inline constexpr double dp_net_silence_verdict_wait = dp_net_silence_limit;
 // How many of a player's latest inputs each machine keeps to hand on to a survivor that
 // lacks them: more than the largest lead one survivor can have over another (the delay).
 inline constexpr size_t dp_net_state_history = 300;
-
-// This machine may have missed datagrams up to now: its socket overflowed (the system dropped
-// what came), or datagrams were left waiting in it. Whatever the others sent meanwhile may be
-// lost, so no link's silence counts from before now, in a match or in the lobby: each gets a
-// whole silence limit from the moment the trouble ends.
-void dp_net_silence_excuse();
-// When a silence watch counts the link as last heard: its last frame or other datagram, or
-// the last moment this machine could not hear (or the match's start), whichever is later.
-double dp_net_heard(const dp_link& link);
 
 // A state message from a link during a match, kept in the history once it is queued.
 void dp_net_state_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);

@@ -10,6 +10,7 @@
 #include "lockstep/globals.h"
 #include "lockstep/queries.h"
 #include "net/admission.h"
+#include "net/let_go.h"
 #include "net/link_io.h"
 #include "net/lists.h"
 #include "net/protocol.h"
@@ -43,9 +44,7 @@ void make_way(const dp_link_ref& link) {
 }  // namespace
 
 void dp_net_waiting_let_go(const dp_link_ref& link) {
-    dp_net_packet__error(g_dp_out, dp_error_dropped_by_host);
-    dp_link_send(link, g_dp_out, rt::buffer_tell(g_dp_out));
-    dp_link_destroy(link, false);  // which takes it out of the list
+    dp_net_let_go(link);
 }
 
 void dp_net_waiting_update() {

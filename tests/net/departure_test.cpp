@@ -1,6 +1,12 @@
 // A machine leaving a running match: every survivor lets its players go at the same frame,
 // whether it said goodbye, went silent or had its link closed; and a joiner's host gone from
 // its lobby.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,12 +16,14 @@
 #include "lockstep/queries.h"
 #include "net/dispatch.h"
 #include "net/frame.h"
+#include "net/hearing.h"
 #include "net/link_io.h"
 #include "net/match.h"
 #include "net/lists.h"
 #include "net/net.h"
 #include "net/silence.h"
 #include "net/trip_time.h"
+#include "runtime/network.h"
 #include "net_fixture.h"
 
 namespace flowtest {
@@ -86,13 +94,33 @@ class Departure : public FlowWorld {
     // numbered q (a trip-time probe), or a request for our frames from the first (it lacks
     // them all, none of them shown taken, so the request is no stale one).
     void hear_frame(std::int64_t q) { nettest::hear_probe_frame(link, q); }
-    void hear_request() {
+    void hear_request() { hear_bytes({172, 0, 0, 0, 0}); }
+    void hear_ack(std::int64_t q) {
         const int b = rt::buffer_create(5, rt::buffer_grow);
-        rt::buffer_write(b, rt::buffer_u8, 172);
-        rt::buffer_write(b, rt::buffer_u32, 0);
+        rt::buffer_write(b, rt::buffer_u8, 173);
+        rt::buffer_write(b, rt::buffer_u32, static_cast<double>(q));
         rt::buffer_seek(b, rt::buffer_seek_start, 0);
         dp_link_handle(link, b, 5);
         rt::buffer_delete(b);
+    }
+    void hear_bytes(const std::vector<std::uint8_t>& bytes) {
+        const int b = rt::buffer_create(static_cast<int>(bytes.size()), rt::buffer_grow);
+        rt::buffer_write_bytes(b, bytes.data(), static_cast<int>(bytes.size()));
+        rt::buffer_seek(b, rt::buffer_seek_start, 0);
+        dp_link_handle(link, b, static_cast<int>(bytes.size()));
+        rt::buffer_delete(b);
+    }
+    // What anyone can send from a dead machine's address, once a second: the k-th time.
+    enum class Junk { hello_answer, bare_data_code, copied_frame, ack_of_0, resend_from_0, probe_answers };
+    void junk(Junk j, std::int64_t k) {
+        switch (j) {
+            case Junk::hello_answer: hear_bytes({212}); return;
+            case Junk::bare_data_code: hear_bytes({171}); return;
+            case Junk::copied_frame: hear_frame(0); return;  // frame 0 came before it died
+            case Junk::ack_of_0: hear_bytes({173, 0, 0, 0, 0}); return;
+            case Junk::resend_from_0: hear_bytes({172, 0, 0, 0, 0}); return;
+            case Junk::probe_answers: hear_frame(1 + k); return;  // new frames, but no input
+        }
     }
     static void advance(int limit = 40) {
         const double f = g_dp_current_frame;
@@ -199,10 +227,11 @@ TEST_F(Departure, SilentMachineLeavesWhereItsInputsRunOut) {
     EXPECT_EQ(g_dp_current_frame, 7);
     steps(20);
     EXPECT_EQ(g_dp_current_frame, 7) << "the flow waits for it";
-    // The silence passes step by step: it goes in the first step past the limit.
-    const double heard = link->last_receive_time;
+    // The silence passes step by step from when its inputs ran out: it goes in the first step
+    // past the limit.
+    const double heard = dp_getTimer() - 20 * 1000.0 / rt::room_speed;
     for (int i = 0; i < 1000 && departures.empty(); ++i) step();
-    EXPECT_GT(dp_getTimer() - heard, dp_net_silence_limit);
+    EXPECT_GT(dp_getTimer() - heard, dp_net_silence_limit - 1000.0 / rt::room_speed);
     EXPECT_LE(dp_getTimer() - heard, dp_net_silence_limit + 1000.0 / rt::room_speed);
     EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 7}}));
     EXPECT_TRUE(g_dp_net_current_list.empty());
@@ -290,6 +319,132 @@ TEST_F(Departure, AJoinerInTheLobbyHearsWhenItsHostIsGone) {
         g_dp_lobby_on_error = nullptr;
         dp_reset();
     }
+}
+
+// Nothing but the dead machine's own words keeps it heard: anyone can send a hello answer, a
+// bare code, a copy of a frame that came or an acknowledgement that names nothing new from its
+// address. In a match only its inputs count (a frame that answers a trip-time probe is no
+// input), in the lobby only its new frames; either way it goes about a silence limit after its
+// death. A request from frame 0 names frames it never showed it took (before it died it only
+// acknowledged them, which proves nothing), as a live machine that lacks them would: in a
+// match that buys no more than the grace past its last input.
+TEST_F(Departure, WhatComesFromADeadMachinesAddressKeepsItNoLonger) {
+    struct Case {
+        const char* what;
+        Junk junk;
+        bool lobby_too;  // in the lobby a new frame is hearing the machine
+        double match_bound;  // ms after its death by which it is gone from a match
+    };
+    const double limit = dp_net_silence_limit + 500;
+    const Case cases[] = {
+        {"a hello answer", Junk::hello_answer, true, limit},
+        {"a bare data code", Junk::bare_data_code, true, limit},
+        {"a copy of a frame that came", Junk::copied_frame, true, limit},
+        {"an acknowledgement of frame 0", Junk::ack_of_0, true, limit},
+        {"a request from frame 0", Junk::resend_from_0, true, dp_net_control_grace + limit},
+        {"answers to trip-time probes", Junk::probe_answers, false, limit},
+    };
+    const auto watch = [&](const Case& c, double bound, const auto& there) {
+        hear_frame(0);
+        // Its last words: it took every frame we sent.
+        if (link->send_sequence > 0) hear_ack(link->send_sequence - 1);
+        const double died = dp_getTimer();
+        double sent_at = died;
+        for (std::int64_t k = 0; there() && dp_getTimer() - died < bound + 5000; step()) {
+            if (dp_getTimer() - sent_at >= 1000) {
+                junk(c.junk, k++);
+                sent_at = dp_getTimer();
+            }
+        }
+        EXPECT_FALSE(there()) << c.what;
+        EXPECT_LE(dp_getTimer() - died, bound) << c.what;
+    };
+    for (const Case& c : cases) {
+        departures.clear();
+        start_fed();
+        watch(c, c.match_bound, [&] { return departures.empty(); });
+        EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 7}})) << c.what;
+        dp_reset();
+        if (!c.lobby_too) continue;
+        // The host's watch of a lobby member.
+        ASSERT_TRUE(dp_host(-1));
+        g_dp_net_is_online = true;
+        g_dp_player_list[1] = dp_player_create();
+        g_dp_player_list[1]->uid = remote_uid;
+        link = dp_link_create(std::nullopt, "127.0.0.1", 7002);
+        link->uid = remote_uid;
+        g_dp_net_current_list.push_back(link);
+        watch(c, limit, [&] { return dp_link_list_findUID(g_dp_net_current_list, remote_uid) != nullptr; });
+        dp_reset();
+    }
+}
+
+// A joiner that reported a silent peer takes no more of its inputs and waits for the host's
+// verdict; under a host that has not shown it speaks our additions (its acknowledgements do
+// not keep pace with our frames, as a machine of the base protocol never acknowledges) no
+// verdict would come: it reports nothing and plays on the peer's inputs as they come.
+TEST_F(Departure, AJoinerReportsASilentPeerOnlyToAHostThatSpeaksOurAdditions) {
+    for (const bool speaks : {false, true}) {
+        start_online({1});
+        g_dp_net_is_server = false;
+        const dp_link_ref host = dp_link_create(std::nullopt, "127.0.0.1", 7001);
+        host->uid = 5;  // in no slot: only the peer is watched here
+        host->paced_acks = speaks ? dp_link_paced_acks_min : 0;
+        g_dp_net_current_list.push_back(host);
+        g_dp_net_server_link = host;
+        for (size_t k = 1; k <= 4; ++k) {
+            advance();
+            feed(k, 1);
+        }
+        for (int k = 0; k < 3; ++k) advance();
+        const double from = dp_getTimer();
+        while (dp_getTimer() - from < 2 * dp_net_silence_limit) step();
+        bool reported = false;
+        for (const auto& m : nettest::unsent(*host)) reported = reported || (!m.empty() && m[0] == 247);
+        EXPECT_EQ(reported, speaks);
+        // The peer was only held up: its next input comes.
+        feed(5, 1);
+        const double queued = static_cast<double>(dp_player_at(1)->stateQueue.size());
+        EXPECT_EQ(queued, speaks ? 0 : 1) << "taken only where no verdict is awaited";
+        dp_reset();
+    }
+}
+
+// The host lets a machine silent in a match go in words a machine of the base protocol takes
+// there, which drops an error in a match: the match is over for it, then the error, and the
+// link is closed.
+TEST_F(Departure, AMachineLetGoInAMatchHearsTheMatchEndThenTheError) {
+    const int in = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(in, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(in, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(getsockname(in, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    fcntl(in, F_SETFL, O_NONBLOCK);
+    const int out = rt::network_create_socket(rt::network_socket_udp);
+    start_online({1});
+    link = dp_link_create(out, "127.0.0.1", ntohs(at.sin_port));
+    link->uid = remote_uid;
+    g_dp_net_current_list = {link};
+    for (size_t k = 1; k <= 4; ++k) {
+        advance();
+        feed(k, 1);
+    }
+    for (int i = 0; i < 1000 && departures.empty(); ++i) step();
+    EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 7}}));
+    EXPECT_TRUE(link->destroyed);
+    std::vector<int> codes;  // the first byte of each message that came, in order
+    std::uint8_t d[2048];
+    for (ssize_t n; (n = recv(in, d, sizeof d, 0)) > 0;) {
+        if (d[0] == 171 && n > 15) codes.push_back(d[11]);
+    }
+    std::erase(codes, 42);  // its inputs
+    std::erase(codes, 242);  // trip-time probes
+    EXPECT_EQ(codes, (std::vector<int>{246, 229}));
+    close(in);
+    rt::network_destroy(out);
 }
 
 TEST_F(Departure, AMachineHeldUpPastTheLimitReadsWhatCameBeforeItJudges) {

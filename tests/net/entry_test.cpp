@@ -475,9 +475,11 @@ TEST_F(NetEntry, LinesASenderCausesAreWrittenAFewTimesASecondThenCounted) {
 
 
 // A stranger floods the host's socket past its queue, so what the members sent meanwhile may be
-// lost with the flood: each member gets a whole silence limit from the moment the flood ends,
-// in the lobby and in a match, and one that truly went away is let go a limit after that.
-TEST_F(NetEntry, AfterItsSocketOverflowsTheHostGivesEveryMemberAWholeSilenceLimit) {
+// lost with the flood: the flood's time is no member's silence, in the lobby and in a match.
+// But the count pauses over it rather than starting again after it, so a member that truly
+// went away is let go a limit of the time the host could hear after it was last heard,
+// however often the flood comes back.
+TEST_F(NetEntry, WhileItsSocketOverflowsTheHostsCountOfEveryMembersSilencePauses) {
     for (const bool match : {false, true}) {
         ASSERT_NO_FATAL_FAILURE(host());
         const dp_link_ref member = dp_link_create(std::nullopt, "127.0.0.1", 9001);
@@ -485,7 +487,12 @@ TEST_F(NetEntry, AfterItsSocketOverflowsTheHostGivesEveryMemberAWholeSilenceLimi
         g_dp_net_current_list.push_back(member);
         g_dp_player_list[1] = dp_player_create();
         g_dp_player_list[1]->uid = 2;
-        if (match) dp_flow_start();
+        if (match) {
+            dp_flow_start();
+            // Nothing plays here: as if the start's empty inputs were played, the member is
+            // heard by its inputs alone.
+            g_dp_player_list[1]->stateQueue.clear();
+        }
         const int flood = rt::network_create_socket(rt::network_socket_udp);
         const int junk = rt::buffer_create(16, rt::buffer_fixed);
         for (int i = 0; i < 16; ++i) rt::buffer_write(junk, rt::buffer_u8, 0x99);
@@ -509,10 +516,10 @@ TEST_F(NetEntry, AfterItsSocketOverflowsTheHostGivesEveryMemberAWholeSilenceLimi
         pass(1000, false);
         pass(1500, true);
         EXPECT_GT(rt::network_datagrams_dropped(), dropped) << "the socket overflowed";
-        pass(2000, false);
-        EXPECT_TRUE(seated()) << "a whole limit from the flood's end, match " << match;
-        pass(2500, false);
-        EXPECT_FALSE(seated()) << "gone for good: let go a limit later, match " << match;
+        pass(1500, false);
+        EXPECT_TRUE(seated()) << "the flood's time counts for nothing, match " << match;
+        pass(1000, false);
+        EXPECT_FALSE(seated()) << "the time before the flood counts, match " << match;
         rt::buffer_delete(junk);
         rt::network_destroy(flood);
     }

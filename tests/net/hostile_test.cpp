@@ -19,6 +19,7 @@
 #include "net/protocol.h"
 #include "net/net_fixture.h"
 #include "net/trip_time.h"
+#include "net/hearing.h"
 #include "net/silence.h"
 #include "net/start.h"
 #include "lockstep/state.h"
@@ -45,14 +46,21 @@ class Hostile : public NetMachine {
         host_with(uids);
         for (size_t i = 0; i < uids.size(); ++i) occupy(static_cast<double>(i + 1), uids[i]);
         dp_flow_start();
+        // The flow plays nothing here: as if it had played the start's empty inputs, each
+        // machine is heard by its inputs alone.
+        for (const dp_player_ref& p : g_dp_player_list) {
+            if (p && p->uid != g_dp_local_uid) p->stateQueue.clear();
+        }
         pass(0, uids);
     }
-    // ms go by in steps of 100 ms; the machines in `heard` are heard at every step.
+    // ms go by in steps of 100 ms; the machines in `heard` are heard at every step (in a
+    // match, by their inputs).
     static void pass(double ms, const std::vector<double>& heard) {
         for (double t = 0;; t += 100) {
             for (const dp_link_ref& l : g_dp_net_current_list) {
                 if (std::find(heard.begin(), heard.end(), l->uid) != heard.end()) {
                     l->last_receive_time = dp_getTimer();
+                    dp_net_input_heard(l->uid);
                 }
             }
             dp_net_silence_update(dp_getTimer());
