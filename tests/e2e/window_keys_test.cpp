@@ -30,6 +30,8 @@ using firepit_test::Xvfb;
 
 constexpr int kScreenW = 640, kScreenH = 480;
 constexpr int kLeft = (kScreenW - 240) / 2, kTop = (kScreenH - 160) / 2;
+// How long the program may take to show its main page once started.
+constexpr int kStartMs = 20000;
 
 // Pages reached with keys held long enough for any menu to see them (about 40 ms, two lock-step
 // frames), each followed by a pause for the page to come.
@@ -67,7 +69,8 @@ class WindowKeys : public ::testing::Test {
             execl(FIREPIT_BINARY, FIREPIT_BINARY, static_cast<char*>(nullptr));
             _exit(127);
         }
-        ASSERT_TRUE(shows("VARROWICK", e2e::caption_y)) << "no main page";
+        // A sanitized program's start (its window, its assets) takes seconds on a busy machine.
+        ASSERT_TRUE(shows("VARROWICK", e2e::caption_y, kStartMs)) << "no main page";
     }
     void end() {
         if (pid <= 0) return;
@@ -88,8 +91,8 @@ class WindowKeys : public ::testing::Test {
         return p;
     }
     // Whether the window comes to show the menu text at row y within a few seconds.
-    static bool shows(const std::string& text, int y) {
-        return comes_to([&] { return e2e::shows_text(picture(), text, y); });
+    static bool shows(const std::string& text, int y, int ms = 4000) {
+        return comes_to([&] { return e2e::shows_text(picture(), text, y); }, ms);
     }
     static bool comes_to(const std::function<bool()>& met, int ms = 4000) {
         const auto until = Clock::now() + std::chrono::milliseconds(ms);
