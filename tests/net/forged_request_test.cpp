@@ -37,7 +37,7 @@ void read_for(Peer& p, int ms) {
 // A host and its first joiner, each watched for the frames it sends the other, and a second
 // joiner; the two first are the ones spoken for.
 struct Pair {
-    const char* name;
+    const char* name = "";
     Bytes request;
     Peers peers;
     int host = -1, joiner = -1;
