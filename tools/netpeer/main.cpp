@@ -4,6 +4,7 @@
 // number of lock-step frames, and prints what every machine must agree on:
 //
 //   ready <port>                  the host listens (with --host 0 the system chose the port)
+//   bound <port>                  the joiner's socket is made, at that port of its own
 //   uid <uid>                     admission gave this machine its uid
 //   links <n> <uid>:<rtt> ...     the current links and their trip times, once per second
 //   slots <uid> <uid> ...         the slot table when the match starts (-1: empty)
@@ -264,6 +265,11 @@ class Host : public rt::Instance {
             }
         } else {
             ok = dp_join(g_opt.join_ip, g_opt.join_port, g_opt.password);
+            // Where the others see this machine: a test that speaks for it needs the port.
+            if (ok && g_dp_net_server_link && g_dp_net_server_link->socket) {
+                std::printf("bound %d\n",
+                            rt::network_local_port(*g_dp_net_server_link->socket));
+            }
         }
         if (!ok) {
             std::printf("error cannot_open\n");

@@ -1,0 +1,146 @@
+// Speaking for another machine on loopback, as an attacker who knows its address and port
+// would: datagrams with a source address and port of our choice, sent through a raw socket
+// (the victim's own socket holds the port, so no socket of ours could bind it), and a watch
+// that sees every UDP datagram crossing loopback. Both need the privilege to open raw sockets;
+// without it `permitted` is false and the test skips.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace nettest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A request for the frames from `first` on: "resend from" (172) names the first alone, a
+// request for a run (174) the first and how many.
+inline Bytes resend_from(std::uint32_t first) {
+    return {172, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(first >> 8),
+            static_cast<std::uint8_t>(first >> 16), static_cast<std::uint8_t>(first >> 24)};
+}
+inline Bytes resend_run(std::uint32_t first, std::uint32_t count) {
+    Bytes b = resend_from(first);
+    b[0] = 174;
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(count >> (8 * i)));
+    return b;
+}
+
+// Sends datagrams to 127.0.0.1 that seem to come from 127.0.0.1 at any port.
+class Forger {
+  public:
+    Forger() : fd_(socket(AF_INET, SOCK_RAW, IPPROTO_RAW)), error_(fd_ < 0 ? errno : 0) {}
+    ~Forger() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Forger(const Forger&) = delete;
+    Forger& operator=(const Forger&) = delete;
+
+    bool permitted() const { return fd_ >= 0; }
+    int error() const { return error_; }  // why the raw socket could not be opened
+
+    bool send(int from_port, int to_port, const Bytes& payload) const {
+        // The IPv4 header (the kernel fills in the checksum and the identification), then the
+        // UDP header, whose checksum 0 says there is none.
+        Bytes d(28, 0);
+        const auto put16 = [&d](std::size_t at, unsigned v) {
+            d[at] = static_cast<std::uint8_t>(v >> 8);
+            d[at + 1] = static_cast<std::uint8_t>(v);
+        };
+        d[0] = 0x45;
+        put16(2, static_cast<unsigned>(28 + payload.size()));
+        d[8] = 64;
+        d[9] = IPPROTO_UDP;
+        const std::uint32_t loopback = htonl(INADDR_LOOPBACK);
+        std::memcpy(&d[12], &loopback, 4);
+        std::memcpy(&d[16], &loopback, 4);
+        put16(20, static_cast<unsigned>(from_port));
+        put16(22, static_cast<unsigned>(to_port));
+        put16(24, static_cast<unsigned>(8 + payload.size()));
+        d.insert(d.end(), payload.begin(), payload.end());
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = loopback;
+        return sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+               static_cast<ssize_t>(d.size());
+    }
+
+  private:
+    int fd_;
+    int error_;
+};
+
+// Watches the data frames (171) one port sends to another on loopback, from its making until
+// it is destroyed, each with its sequence number and when it crossed.
+class FrameWatch {
+  public:
+    using Clock = std::chrono::steady_clock;
+    struct Frame {
+        Clock::time_point at;
+        std::uint32_t sequence;
+    };
+
+    FrameWatch(int from_port, int to_port)
+        : fd_(socket(AF_INET, SOCK_RAW, IPPROTO_UDP)), from_(from_port), to_(to_port) {
+        if (fd_ < 0) return;
+        // The match's traffic comes in bursts: room for them while this thread sleeps.
+        const int room = 4 << 20;
+        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~FrameWatch() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) close(fd_);
+    }
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+
+    bool permitted() const { return fd_ >= 0; }
+
+    std::vector<Frame> frames() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return frames_;
+    }
+
+  private:
+    void run() {
+        std::vector<std::uint8_t> d(65536);
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            const ssize_t n = recv(fd_, d.data(), d.size(), 0);
+            if (n < 20) continue;
+            const std::size_t ip = static_cast<std::size_t>(d[0] & 0x0f) * 4;
+            const std::size_t udp = ip + 8;
+            if (static_cast<std::size_t>(n) < udp + 5 || d[udp] != 171) continue;
+            const int from = d[ip] << 8 | d[ip + 1];
+            const int to = d[ip + 2] << 8 | d[ip + 3];
+            if (from != from_ || to != to_) continue;
+            std::uint32_t sequence = 0;
+            for (int i = 3; i >= 0; --i) sequence = sequence << 8 | d[udp + 1 + static_cast<std::size_t>(i)];
+            const std::lock_guard<std::mutex> lock(mutex_);
+            frames_.push_back({Clock::now(), sequence});
+        }
+    }
+
+    int fd_;
+    int from_, to_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<Frame> frames_;
+};
+
+}  // namespace nettest
