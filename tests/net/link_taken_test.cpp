@@ -45,6 +45,16 @@ class LinkTaken : public LinkPair {
         rt::buffer_delete(m);
     }
 
+    // A fresh pair of current links in place of the old, nothing waiting at a's socket.
+    void fresh_pair() {
+        dp_link_destroy(a);
+        dp_link_destroy(b);
+        receive(sa, 0);
+        a = dp_link_create(sa, "127.0.0.1", port_b);
+        b = dp_link_create(sb, "127.0.0.1", port_a);
+        a->role = b->role = g_dp_link_CTR_CURRENT;
+    }
+
     // Data datagrams waiting at the socket, dropped.
     size_t frames_at(int s) {
         size_t n = 0;
@@ -266,12 +276,7 @@ TEST_F(LinkTaken, TheSenderRepeatsWhatAMachineThatNeverAsksLacks) {
     };
     for (const Case& c : cases) {
         delivered().clear();
-        dp_link_destroy(a);
-        dp_link_destroy(b);
-        receive(sa, 0);
-        a = dp_link_create(sa, "127.0.0.1", port_b);
-        b = dp_link_create(sb, "127.0.0.1", port_a);
-        a->role = b->role = g_dp_link_CTR_CURRENT;
+        fresh_pair();
         a->greeted = c.greeted;
         if (!c.greeted) {
             // The other end's first frame came (the join request a host took).
@@ -291,12 +296,7 @@ TEST_F(LinkTaken, TheSenderRepeatsWhatAMachineThatNeverAsksLacks) {
     }
     // An other end whose acknowledgements keep pace: once all is acknowledged, nothing goes.
     delivered().clear();
-    dp_link_destroy(a);
-    dp_link_destroy(b);
-    receive(sa, 0);
-    a = dp_link_create(sa, "127.0.0.1", port_b);
-    b = dp_link_create(sb, "127.0.0.1", port_a);
-    a->role = b->role = g_dp_link_CTR_CURRENT;
+    fresh_pair();
     a->greeted = b->greeted = true;
     for (int i = 0; i < 12; ++i) {
         const int m = buffer_of({static_cast<std::uint8_t>(i)});
