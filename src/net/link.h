@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -113,10 +114,15 @@ struct dp_link {
     // sent before a trip-time probe it answered (frames are delivered in order). A request
     // only for such frames is stale.
     std::int64_t taken_through = 0;
-    // The number of the frame that carried this end's latest trip-time probe (-1: none yet,
-    // or its answer came). Each end answers every probe at once, and only one exchange runs on
-    // a link, so the next msg_rtt that comes answers it.
-    std::int64_t probe_sequence = -1;
+    // The numbers of the frames that carried this end's trip-time probes not yet paired with
+    // an answer, oldest first. Each end answers every probe it takes at once, in the order the
+    // probes came, so a msg_rtt answers the oldest of them at the latest. But the other end may
+    // have started an exchange of its own as ours crossed it, and its first msg_rtt then
+    // answers nothing: the first that comes on a link is paired with no probe. So a msg_rtt
+    // shows taken no more than the other end truly took, however many exchanges run.
+    std::deque<std::int64_t> probes_unanswered;
+    bool trip_heard = false;    // a msg_rtt came on the link
+    bool trips_untold = false;  // too many exchanges ran at once to pair answers with probes
     // The sender's own repeat: the oldest frame not shown taken, when it became so, and when
     // frames from it last went again unasked.
     std::int64_t repeat_from = 0;

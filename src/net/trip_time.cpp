@@ -16,6 +16,9 @@
 
 namespace {
 
+// The most unanswered probes a link records.
+constexpr std::size_t kProbesKeptMax = 64;
+
 // The current link of the slot's player's machine; none for a local player.
 const dp_link* player_link(double slot) {
     const dp_player_ref p = dp_player_at(slot);
@@ -72,14 +75,15 @@ void dp_link_add_trip_sample(dp_link& link, double rtt, double report) {
 void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in) {
     const double said = in.s32();
     if (!in.ok()) return;
-    // The answer to our latest probe: the other end took the frame that carried it, and every
-    // frame before it, since frames are delivered in order. A msg_rtt while no probe of ours
-    // awaits its answer (the other end starting the exchange) shows nothing.
-    if (link->probe_sequence >= 0) {
-        link->taken_through =
-            std::max(link->taken_through, std::min(link->probe_sequence + 1, link->send_sequence));
-        link->probe_sequence = -1;
+    // An answer to our oldest unanswered probe at the latest: the other end took the frame that
+    // carried it, and every frame before it, since frames are delivered in order. The first
+    // msg_rtt of a link may be the other end's own start of an exchange, and shows nothing.
+    if (link->trip_heard && !link->trips_untold && !link->probes_unanswered.empty()) {
+        const std::int64_t probe = link->probes_unanswered.front();
+        link->probes_unanswered.pop_front();
+        link->taken_through = std::max(link->taken_through, std::min(probe + 1, link->send_sequence));
     }
+    link->trip_heard = true;
     const double now = dp_getTimer();
     const double rtt = std::floor(now - link->probe_time);
     const double report = report_within_reach(*link, rtt, said);
@@ -93,6 +97,14 @@ void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_read
 void dp_net_rtt_start(const std::shared_ptr<dp_link>& link) {
     link->trip_started = true;
     dp_net_packet__rtt(g_dp_out, link.get());
-    link->probe_sequence = link->send_sequence;  // the number of the frame that carries it
+    // The number of the frame that carries it. Only a few exchanges run on an honest link:
+    // past that many the pairing of answers with probes is given up for good, since an answer
+    // to a probe left out would pass for one to a later probe.
+    if (link->probes_unanswered.size() < kProbesKeptMax) {
+        link->probes_unanswered.push_back(link->send_sequence);
+    } else {
+        link->trips_untold = true;
+        link->probes_unanswered.clear();
+    }
     dp_link_send(link, g_dp_out);
 }

@@ -100,20 +100,41 @@ TEST_F(LinkTaken, TripTimeAnswersShowWhatTheOtherEndTook) {
     // The other end starts the exchange: its probe answers none of ours.
     trip_time(a);
     EXPECT_EQ(a->taken_through, 0);
-    EXPECT_EQ(a->probe_sequence, 3) << "the answer went in frame 3";
+    EXPECT_EQ(a->probes_unanswered, std::deque<std::int64_t>{3}) << "the answer went in frame 3";
     // Its next answers ours: frames 0 to 3 were taken, in order.
     trip_time(a);
     EXPECT_EQ(a->taken_through, 4);
-    EXPECT_EQ(a->probe_sequence, 4);
     // Frames sent after the probe are not shown taken by its answer.
     send_numbered(2);
     trip_time(a);
     EXPECT_EQ(a->taken_through, 5);
-    EXPECT_EQ(a->probe_sequence, 7);
+    EXPECT_EQ(a->probes_unanswered, std::deque<std::int64_t>{7});
     // A msg_rtt too short to read answers nothing and moves nothing.
     trip_time(a, Bytes{0, 0});
     EXPECT_EQ(a->taken_through, 5);
-    EXPECT_EQ(a->probe_sequence, 7);
+    receive(sb, 0);
+}
+
+// Two exchanges on one link, ours and one the other end started as ours crossed it: each
+// msg_rtt shows taken only the frames before the oldest probe still unanswered, and the other
+// end's first shows nothing, so nothing the other end has not taken passes for taken.
+TEST_F(LinkTaken, CrossedTripTimeExchangesShowNoMoreThanWasTaken) {
+    dp_net_rtt_start(a);  // our probe, frame 0
+    send_numbered(2);     // frames 1 and 2
+    // Its own start crossed our probe: it may have taken nothing of ours.
+    trip_time(a);  // we answer it in frame 3
+    EXPECT_EQ(a->taken_through, 0);
+    // Its answer to frame 0 comes; then its answer to frame 3 (frames 1 and 2 may be lost).
+    trip_time(a);  // answered in frame 4
+    EXPECT_EQ(a->taken_through, 1);
+    trip_time(a);  // answered in frame 5
+    EXPECT_EQ(a->taken_through, 4);
+    EXPECT_EQ(a->probes_unanswered, (std::deque<std::int64_t>{4, 5}));
+    // More exchanges than an honest link runs: answers are paired with probes no more.
+    for (int i = 0; i < 70; ++i) dp_net_rtt_start(a);
+    trip_time(a);
+    trip_time(a);
+    EXPECT_EQ(a->taken_through, 4);
     receive(sb, 0);
 }
 
@@ -131,7 +152,7 @@ TEST_F(LinkTaken, AHelloStartsNoSecondTripTimeExchange) {
     EXPECT_TRUE(feed(b, {msg_udp_hi2}));
     EXPECT_TRUE(feed(b, {msg_udp_hi2}));
     EXPECT_EQ(b->send_sequence, 1);
-    EXPECT_EQ(b->probe_sequence, 0);
+    EXPECT_EQ(b->probes_unanswered, std::deque<std::int64_t>{0});
 }
 
 // Forged requests (anyone can send them from the other end's address) for frames the other end
@@ -173,8 +194,9 @@ TEST_F(LinkTaken, RequestsForFramesShownTakenAreStale) {
             ASSERT_EQ(a->sent_head, 10) << c.name;
         } else {
             send_numbered(9);
-            dp_net_rtt_start(a);  // frame 9 is the probe...
-            trip_time(a);         // ...answered; the answer is frame 10
+            a->trip_heard = true;  // the exchange ran before: a msg_rtt now is an answer
+            dp_net_rtt_start(a);   // frame 9 is the probe...
+            trip_time(a);          // ...answered; the answer is frame 10
         }
         ASSERT_EQ(a->taken_through, 10) << c.name;
         if (!c.let_go) {
