@@ -6,7 +6,7 @@
 //   udp_relay --listen PORT --target IP:PORT [--seed N] [--drop P] [--dup P] [--reorder P]
 //             [--corrupt P] [--corrupt-data P] [--delay MS] [--jitter MS]
 //             [--drop-first-frame] [--drop-once WAY:KIND[:SEQ]]... [--watch CODE,...]
-//             [--spare FACE:N] [--nat] [--seconds N] [--count N]
+//             [--spare FACE:N] [--cut FROM:TO[@MS]]... [--nat] [--seconds N] [--count N]
 //
 // Probabilities are 0..1 per datagram. --reorder holds a datagram back until the next one of
 // the same direction has gone. --corrupt flips one bit of any datagram, whatever its kind;
@@ -20,7 +20,10 @@
 // between two other machines). --spare spoils none of the first
 // N datagrams each way between the target and the FACE-th machine that sent to the relay (1:
 // the first; without --nat the one client): what two machines that never ask again say first.
-// Loopback only: the target must be a dotted quad. --listen 0 takes a port the
+// --cut loses every datagram from machine FROM to machine TO (faces: 0 the target, 1 the first
+// other machine that sent to the relay, and so on; `*` any machine) from MS milliseconds after
+// the relay started, or, without @MS, from when the relay gets the signal SIGUSR1; one way only,
+// so a cut both ways takes two. Loopback only: the target must be a dotted quad. --listen 0 takes a port the
 // system picks; the relay writes the port it listens on as its first line of output.
 //
 // --nat serves any number of machines, like a router between them: the listening port is the
@@ -35,6 +38,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +80,12 @@ struct Options {
     std::vector<int> watch;
     int spare_face = 0;
     long spare_count = 0;
+    struct Cut {
+        int from = -1;  // a face; -1 for any
+        int to = -1;
+        double at_ms = -1;  // from the relay's start; -1: from SIGUSR1
+    };
+    std::vector<Cut> cuts;
     bool nat = false;
     double seconds = 60;
     long count = -1;
@@ -170,6 +180,21 @@ Options parse(int argc, char** argv) {
             if (colon == std::string::npos) usage("--spare takes FACE:N");
             o.spare_face = static_cast<int>(number(v.substr(0, colon).c_str(), 1, kMaxFaces));
             o.spare_count = static_cast<long>(number(v.c_str() + colon + 1, 0, 1e9));
+        } else if (a == "--cut") {
+            const std::string v = value();
+            const auto colon = v.find(':');
+            const auto at = v.find('@');
+            if (colon == std::string::npos || (at != std::string::npos && at < colon)) {
+                usage("--cut takes FROM:TO[@MS]");
+            }
+            const auto face = [](const std::string& f) {
+                return f == "*" ? -1 : static_cast<int>(number(f.c_str(), 0, kMaxFaces));
+            };
+            Options::Cut c;
+            c.from = face(v.substr(0, colon));
+            c.to = face(v.substr(colon + 1, at == std::string::npos ? std::string::npos : at - colon - 1));
+            if (at != std::string::npos) c.at_ms = number(v.c_str() + at + 1, 0, kMaxSeconds * 1000);
+            o.cuts.push_back(c);
         } else if (a == "--seconds") {
             o.seconds = number(value(), 0, kMaxSeconds);
         } else if (a == "--count") {
@@ -205,6 +230,11 @@ bool drops_once(Options::DropOnce& rule, const std::vector<std::uint8_t>& d, int
     return true;
 }
 
+volatile std::sig_atomic_t g_cut_signalled = 0;
+void on_cut_signal(int) {
+    g_cut_signalled = 1;
+}
+
 // A data frame's message starts after its 11-byte header.
 constexpr std::size_t kFrameHeader = 11;
 
@@ -229,6 +259,7 @@ int main(int argc, char** argv) {
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &queue, sizeof queue);
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &queue, sizeof queue);
 
+    std::signal(SIGUSR1, on_cut_signal);
     std::mt19937_64 rng(o.seed);
     std::uniform_real_distribution<double> unit(0, 1);
     const auto chance = [&](double p) { return p > 0 && unit(rng) < p; };
@@ -280,6 +311,28 @@ int main(int argc, char** argv) {
         waiting.emplace(when, std::move(d));
     };
 
+    // The face number of a socket of the relay: 0 the target's, then the machines' in order.
+    const auto face_number = [&](int sock) -> int {
+        if (sock == fd) return 0;
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            if (faces[i].fd == sock) return static_cast<int>(i + 1);
+        }
+        return -1;
+    };
+    // Whether a cut loses the datagram: it goes from the machine of the face it leaves by to the
+    // machine of the face it reached (without --nat: the client is face 1).
+    const auto cut = [&](const Datagram& d, std::size_t ready) {
+        if (o.cuts.empty()) return false;
+        const int sender = o.nat ? face_number(d.via) : d.direction == 0 ? 1 : 0;
+        const int receiver = o.nat ? static_cast<int>(ready) : d.direction == 0 ? 0 : 1;
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        for (const Options::Cut& c : o.cuts) {
+            const bool on = c.at_ms < 0 ? g_cut_signalled != 0 : ms >= c.at_ms;
+            if (on && (c.from < 0 || c.from == sender) && (c.to < 0 || c.to == receiver)) return true;
+        }
+        return false;
+    };
+
     std::vector<std::uint8_t> data(kMaxDatagram);
     // Reads one datagram from the socket at `ready` in the poll list (0: the listening port,
     // then the faces) and lets it take its chances.
@@ -310,6 +363,10 @@ int main(int argc, char** argv) {
         }
         // (With --nat a datagram away from the target may come from another face.)
         const bool from_target = d.direction == 1 && d.via == fd;
+        if (cut(d, ready)) {
+            ++st.dropped;
+            return;
+        }
         if (!o.watch.empty() && d.bytes.size() > kFrameHeader + 4 && d.bytes[0] == 171) {
             const char* way = d.direction == 0 ? "to" : from_target ? "from" : "between";
             for (int code : o.watch) {
