@@ -20,7 +20,7 @@
 // above any message of the protocol, and a bound on what a lying length word can cost.
 inline constexpr int dp_link_message_max = 1 << 20;
 
-// A kept frame is let go once the other end has said it holds it twice, this long apart,
+// A kept frame is released once the other end has said it holds it twice, this long apart,
 // without asking for it in between. An acknowledgement carries no check of its own: a damaged
 // one may name frames that never arrived, and a request's code byte damaged may read as one.
 // But a receiver that lacks a frame never names it again; it asks for it, at once and again
@@ -33,8 +33,8 @@ inline constexpr double dp_link_ack_hold_ms = 10000;
 // many acknowledgements since: a damaged one moves the end only to frames just sent.
 inline constexpr std::int64_t dp_link_acked_held_max = std::int64_t(1) << 14;
 // The most a link keeps of what it sent (frames and their bytes): a match or a hub session
-// keeps a few seconds' worth, since the other end acknowledges. A link past either bound lets
-// its oldest acknowledged frames go before their hold is out (a link sending tens of thousands
+// keeps a few seconds' worth, since the other end acknowledges. A link past either bound
+// releases its oldest acknowledged frames before their hold is out (a link sending tens of thousands
 // of frames a second holds that many); one still past it holds only frames the other end has
 // not taken, so it is one whose other end takes nothing, and it ends rather than grow without
 // end.
@@ -104,9 +104,12 @@ inline bool dp_link_acknowledges(const dp_link& link) {
     return link.paced_acks >= dp_link_paced_acks_min;
 }
 
-// Lets go of a kept frame of the sent store's front: its bytes leave the kept count and the
+// Releases a kept frame of the sent store's front: its bytes leave the kept count and the
 // store's head moves past it. The caller erases it from the store.
-void dp_link_let_go(dp_link& link, dp_link_relpacket& frame);
+void dp_link_release_frame(dp_link& link, dp_link_relpacket& frame);
+// The other end has shown it took every frame below through (acknowledged beyond doubt, or
+// sent before a trip-time probe it answered): the one place taken_through moves.
+void dp_link_show_taken(dp_link& link, std::int64_t through);
 // The other end's requests, served from the sent store.
 void dp_link_resend_from(dp_link& link, std::int64_t first);
 void dp_link_resend(dp_link& link, std::int64_t first, std::int64_t count);

@@ -1,7 +1,7 @@
 // Sending on a link. Each message goes out in numbered frames, and each frame is kept (in the
 // sent store once the socket took it, in the retry list while it did not) until the other end
 // acknowledges it beyond doubt, so it can be sent again byte for byte when asked. A link past
-// its bounds lets its oldest frames go.
+// its bounds releases its oldest frames.
 #include <algorithm>
 #include <vector>
 
@@ -50,12 +50,12 @@ bool over(std::size_t kept, std::int64_t bytes, std::size_t most, std::int64_t m
     return kept > most || bytes > most_bytes;
 }
 
-// A link holding more acknowledged frames than it may, or over its bounds, first lets go of the
+// A link holding more acknowledged frames than it may, or over its bounds, first releases the
 // oldest frames the other end has acknowledged, though their hold is not out: at a high enough
 // rate the frames held after their acknowledgement alone pass the bounds, and the link is
-// sound. It lets go of an eighth more, so a link that stays that fast does so once in many
+// sound. It releases an eighth more, so a link that stays that fast does so once in many
 // sends.
-void let_go_acknowledged(dp_link& link) {
+void release_acknowledged(dp_link& link) {
     std::size_t kept = link.sent.size() + link.retry.size();
     const bool too_many = link.acked_through - link.sent_head > dp_link_acked_held_max;
     if (!too_many && !over(kept, link.kept_bytes, dp_link_kept_max, dp_link_kept_bytes_max)) return;
@@ -64,7 +64,7 @@ void let_go_acknowledged(dp_link& link) {
            (link.acked_through - link.sent_head > dp_link_acked_held_max - dp_link_acked_held_max / 8 ||
             over(kept, link.kept_bytes, dp_link_kept_max - dp_link_kept_max / 8,
                  dp_link_kept_bytes_max - dp_link_kept_bytes_max / 8))) {
-        dp_link_let_go(link, *end);
+        dp_link_release_frame(link, *end);
         --kept;
         ++end;
     }
@@ -75,29 +75,29 @@ void let_go_acknowledged(dp_link& link) {
 // peer that never acknowledges at all. The bounds are there for memory, not to judge the
 // link, so its oldest frames go, down to an eighth under the bounds. A lock-step session
 // could not have gone on this long had the other end lacked them; one that does lack one
-// keeps asking for it, and that ends the link (the upkeep's request service).
-void let_go_oldest(dp_link& link) {
+// keeps asking for it, and that ends the link (the request service, link_requests.cpp).
+void release_oldest(dp_link& link) {
     std::size_t kept = link.sent.size() + link.retry.size();
     if (!over(kept, link.kept_bytes, dp_link_kept_max, dp_link_kept_bytes_max)) return;
     const std::size_t most = dp_link_kept_max - dp_link_kept_max / 8;
     const std::int64_t most_bytes = dp_link_kept_bytes_max - dp_link_kept_bytes_max / 8;
     std::size_t gone = 0;
-    const auto let_go_front = [&](auto& frames) {
+    const auto release_front = [&](auto& frames) {
         auto end = frames.begin();
         for (; end != frames.end() && over(kept, link.kept_bytes, most, most_bytes); ++end) {
-            dp_link_let_go(link, *end);
+            dp_link_release_frame(link, *end);
             --kept;
             ++gone;
         }
         frames.erase(frames.begin(), end);
     };
-    let_go_front(link.sent);
+    release_front(link.sent);
     // Frames the socket never took are newer than every frame it did: they go only after those.
-    let_go_front(link.retry);
+    release_front(link.retry);
     link.acked_through = std::max(link.acked_through, link.sent_head);
     if (rt::truthy(g_dp_debug_warnings)) {
         trace(dp_link_print(link) + " has not acknowledged " + std::to_string(kept + gone) +
-              " frames: letting go of the oldest " + std::to_string(gone) + ".");
+              " frames: releasing the oldest " + std::to_string(gone) + ".");
     }
 }
 
@@ -115,14 +115,14 @@ int hand_over(const dp_link_ref& link, std::vector<dp_link_relpacket>& frames) {
         }
     }
     if (link->destroyed) return went;
-    let_go_acknowledged(*link);
-    let_go_oldest(*link);
+    release_acknowledged(*link);
+    release_oldest(*link);
     return went;
 }
 
 }  // namespace
 
-void dp_link_let_go(dp_link& link, dp_link_relpacket& frame) {
+void dp_link_release_frame(dp_link& link, dp_link_relpacket& frame) {
     link.kept_bytes -= frame.size;
     const auto sequence = static_cast<std::int64_t>(rt::buffer_peek(*frame.buffer, 1, rt::buffer_u32));
     link.sent_head = std::max(link.sent_head, sequence + 1);

@@ -81,7 +81,7 @@ void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_read
     if (link->trip_heard && !link->trips_untold && !link->probes_unanswered.empty()) {
         const std::int64_t probe = link->probes_unanswered.front();
         link->probes_unanswered.pop_front();
-        link->taken_through = std::max(link->taken_through, std::min(probe + 1, link->send_sequence));
+        dp_link_show_taken(*link, probe + 1);
     }
     link->trip_heard = true;
     const double now = dp_getTimer();

@@ -1,6 +1,6 @@
 // A damaged datagram of any kind costs a link nothing: every bit of every kind of datagram the
 // layer knows is flipped in turn, and the link still delivers every message exactly once and
-// in order. And what a sender keeps: acknowledged frames are let go only beyond doubt, a link
+// in order. And what a sender keeps: acknowledged frames are released only beyond doubt, a link
 // whose other end keeps asking for frames no longer kept ends, and a link whose other end
 // acknowledges nothing lives on past its bounds, letting its oldest frames go.
 #include "net/link_fixture.h"
@@ -134,8 +134,8 @@ TEST_F(LinkDamage, AcknowledgedFramesGoOnlyWhenNamedAgainAfterTheHoldAndNotAsked
     take();
     const Bytes ack2 = cat({{msg_ack}, le32(2)});
     EXPECT_TRUE(feed(a, ack2));
-    EXPECT_EQ(a->sent.size(), 3u) << "held, not let go";
-    // Long after, an acknowledgement that names fewer frames lets go of those alone.
+    EXPECT_EQ(a->sent.size(), 3u) << "held, not released";
+    // Long after, an acknowledgement that names fewer frames releases those alone.
     advance(dp_link_ack_hold_ms + 1);
     EXPECT_TRUE(feed(a, cat({{msg_ack}, le32(0)})));
     EXPECT_EQ(a->sent.size(), 2u);
@@ -197,7 +197,7 @@ TEST_F(LinkDamage, ALinkWhoseOtherEndAcknowledgesNothingLivesPastItsBounds) {
     struct Case {
         std::int64_t frames;  // kept before the send, the last sent
         int size;             // of each
-        std::int64_t let_go;  // by the send
+        std::int64_t released;  // by the send
     };
     const Case cases[] = {
         {kept_max - 1, frame_size, 0},  // the bound itself is kept
@@ -216,12 +216,12 @@ TEST_F(LinkDamage, ALinkWhoseOtherEndAcknowledgesNothingLivesPastItsBounds) {
         quiet->send_sequence = c.frames;
         EXPECT_FALSE(dp_link_send(quiet, m, 1));
         ASSERT_FALSE(quiet->destroyed) << c.frames;
-        EXPECT_EQ(quiet->sent_head, c.let_go) << c.frames;
-        EXPECT_EQ(static_cast<std::int64_t>(quiet->sent.size()), c.frames - c.let_go);
+        EXPECT_EQ(quiet->sent_head, c.released) << c.frames;
+        EXPECT_EQ(static_cast<std::int64_t>(quiet->sent.size()), c.frames - c.released);
         EXPECT_EQ(quiet->retry.size(), 1u) << "the frame just made is kept";
-        EXPECT_EQ(quiet->kept_bytes, (c.frames - c.let_go) * c.size + frame_size);
-        EXPECT_LE(dp_link_in_flight(*quiet), c.frames + 1 - c.let_go)
-            << "what was let go is in flight no more";
+        EXPECT_EQ(quiet->kept_bytes, (c.frames - c.released) * c.size + frame_size);
+        EXPECT_LE(dp_link_in_flight(*quiet), c.frames + 1 - c.released)
+            << "what was released is in flight no more";
         dp_link_destroy(quiet);
     }
     // A link whose socket took nothing at all: its oldest unsent frames go the same way.
@@ -243,7 +243,7 @@ TEST_F(LinkDamage, ALinkWhoseOtherEndAcknowledgesNothingLivesPastItsBounds) {
     rt::buffer_delete(m);
 }
 
-TEST_F(LinkDamage, AFastLinkLetsItsOldestAcknowledgedFramesGoAtItsBound) {
+TEST_F(LinkDamage, AFastLinkReleasesItsOldestAcknowledgedFramesAtItsBound) {
     // A link sending fast enough holds more acknowledged frames than its bounds allow: it
     // must not end for it, nor hold more of them than it may. Its store stands full (the hold of every frame not out); the link
     // has no socket, so the frame it sends now waits in the retry list and passes the bound.
@@ -254,7 +254,7 @@ TEST_F(LinkDamage, AFastLinkLetsItsOldestAcknowledgedFramesGoAtItsBound) {
         std::size_t frames;
         int size;  // of each kept frame
         std::size_t acknowledged;  // from the oldest
-        std::size_t let_go;
+        std::size_t released;
     };
     constexpr auto held_max = static_cast<std::size_t>(dp_link_acked_held_max);
     const Case cases[] = {
@@ -279,13 +279,13 @@ TEST_F(LinkDamage, AFastLinkLetsItsOldestAcknowledgedFramesGoAtItsBound) {
         fast->acked_through = static_cast<std::int64_t>(c.acknowledged);
         EXPECT_FALSE(dp_link_send(fast, m, 1));
         ASSERT_FALSE(fast->destroyed) << c.frames;
-        EXPECT_EQ(fast->sent.size(), c.frames - c.let_go);
-        EXPECT_EQ(fast->sent_head, static_cast<std::int64_t>(c.let_go));
+        EXPECT_EQ(fast->sent.size(), c.frames - c.released);
+        EXPECT_EQ(fast->sent_head, static_cast<std::int64_t>(c.released));
         EXPECT_EQ(rt::buffer_peek(*fast->sent.front().buffer, 1, rt::buffer_u32),
-                  static_cast<double>(c.let_go));
+                  static_cast<double>(c.released));
         EXPECT_EQ(fast->retry.size(), 1u);
         EXPECT_EQ(fast->kept_bytes,
-                  static_cast<std::int64_t>(c.frames - c.let_go) * c.size + frame_size);
+                  static_cast<std::int64_t>(c.frames - c.released) * c.size + frame_size);
         dp_link_destroy(fast);
     }
     rt::buffer_delete(m);

@@ -156,7 +156,7 @@ TEST_F(LinkTaken, AHelloStartsNoSecondTripTimeExchange) {
 }
 
 // Forged requests (anyone can send them from the other end's address) for frames the other end
-// has shown it took, let go (acknowledged beyond doubt by an other end whose acknowledgements
+// has shown it took, released (acknowledged beyond doubt by an other end whose acknowledgements
 // keep pace) or still kept (a trip-time answer showed them taken), twice 1.2 s apart: nothing
 // goes again, nothing is un-acknowledged, the link lives and the other end is not heard. A
 // request only partly stale is served from the first frame not shown taken, and no further
@@ -164,15 +164,15 @@ TEST_F(LinkTaken, AHelloStartsNoSecondTripTimeExchange) {
 TEST_F(LinkTaken, RequestsForFramesShownTakenAreStale) {
     struct Case {
         const char* name;
-        bool let_go;  // all 10 frames shown taken by acknowledgements; else 0-9 of 12 by a
-                      // trip-time answer, 10 and 11 acknowledged only
+        bool released;  // all 10 frames shown taken by acknowledgements; else 0-9 of 12 by a
+                        // trip-time answer, 10 and 11 acknowledged only
         Bytes request;
         size_t served;  // frames sent again, from frame 10
     };
     const Case cases[] = {
-        {"from 0, let go", true, control(msg_resend_from, 0), 0},
-        {"run from 0, let go", true, resend(0, 256), 0},
-        {"run within, let go", true, resend(3, 2), 0},
+        {"from 0, released", true, control(msg_resend_from, 0), 0},
+        {"run from 0, released", true, resend(0, 256), 0},
+        {"run within, released", true, resend(3, 2), 0},
         {"run 0-9, kept", false, resend(0, 10), 0},
         {"run within, kept", false, resend(3, 2), 0},
         {"beyond what was sent", false, resend(12, 4), 0},
@@ -184,7 +184,7 @@ TEST_F(LinkTaken, RequestsForFramesShownTakenAreStale) {
     for (const Case& c : cases) {
         if (!a->destroyed) dp_link_destroy(a);
         a = dp_link_create(sa, "127.0.0.1", port_b);
-        if (c.let_go) {
+        if (c.released) {
             for (int i = 0; i < 10; ++i) {
                 send({static_cast<std::uint8_t>(i)});
                 feed(a, control(msg_ack, static_cast<std::uint32_t>(i)));
@@ -199,7 +199,7 @@ TEST_F(LinkTaken, RequestsForFramesShownTakenAreStale) {
             trip_time(a);          // ...answered; the answer is frame 10
         }
         ASSERT_EQ(a->taken_through, 10) << c.name;
-        if (!c.let_go) {
+        if (!c.released) {
             send({11});
             feed(a, control(msg_ack, 11));  // 10 and 11 acknowledged, not yet beyond doubt
         }
@@ -225,9 +225,9 @@ TEST_F(LinkTaken, RequestsForFramesShownTakenAreStale) {
     }
 }
 
-// What was let go past the link's bounds with no sign the other end took it cannot be given
+// What was released past the link's bounds with no sign the other end took it cannot be given
 // again: asked for again after a while, it ends the link, as before.
-TEST_F(LinkTaken, FramesLetGoUntakenStillEndTheLinkWhenAskedForAgain) {
+TEST_F(LinkTaken, FramesReleasedUntakenStillEndTheLinkWhenAskedForAgain) {
     g_dp_debug_warnings = 0;
     const dp_link_ref quiet = dp_link_create(std::nullopt, "127.0.0.1", 7);
     const auto kept_max = static_cast<std::int64_t>(dp_link_kept_max);
@@ -242,7 +242,7 @@ TEST_F(LinkTaken, FramesLetGoUntakenStillEndTheLinkWhenAskedForAgain) {
     dp_link_send(quiet, m, 1);
     rt::buffer_delete(m);
     ASSERT_GT(quiet->sent_head, 0);
-    EXPECT_EQ(quiet->taken_through, 0) << "letting go shows nothing taken";
+    EXPECT_EQ(quiet->taken_through, 0) << "releasing shows nothing taken";
     EXPECT_TRUE(feed(quiet, control(msg_resend_from, 0)));
     advance(1001);
     EXPECT_TRUE(feed(quiet, control(msg_resend_from, 0)));

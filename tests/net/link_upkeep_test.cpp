@@ -320,7 +320,7 @@ TEST_F(LinkPair, RequestsAreServedFromTheStore) {
         for (int i : c.frames) want.push_back(f[static_cast<size_t>(i)]);
         EXPECT_EQ(receive(sb, want.size()), want);
     }
-    // Once 0 and 1 are let go (acknowledged twice, the hold time apart), a request from
+    // Once 0 and 1 are released (acknowledged twice, the hold time apart), a request from
     // before the head starts at the head.
     EXPECT_TRUE(feed(a, ack(1)));
     rt::clock_step(1000.0 / (dp_link_ack_hold_ms + 1));
