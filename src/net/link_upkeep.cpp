@@ -28,7 +28,7 @@ constexpr double kSilenceMarginMs = 50;
 // lost and sent again, or a machine held up, stretches one to seconds: a wait that long would
 // leave a frame lost meanwhile unasked for until the match lets the other end go as silent.
 // This way it is asked for at least twice before then.
-constexpr double kSilenceMaxMs = dp_net_silence_limit / 3;
+constexpr double kSilenceMaxMs = 1000;
 // A resend-from request goes out at most this often while the silence lasts.
 constexpr double kResendFromIntervalMs = 500;
 // Until then a gap request that brought nothing is repeated after twice the round trip plus
