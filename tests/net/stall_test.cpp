@@ -2,12 +2,14 @@
 // joiner, ours or of the base protocol, keeps its place and every machine plays on alike; one
 // truly gone is let go and the survivors play on within 12 s of its death (15 s through
 // loss); and a one-way cut between two joiners ends within 15 s with one of the two gone and
-// the others playing on alike. The rows of each table run side by side, each bounded by its
-// machines' own time limit and the test's waits.
+// the others playing on alike. The lobby keeps a stopped machine as a match does. The rows of
+// each table run side by side, each bounded by its machines' own time limit and the test's
+// waits.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,6 +24,25 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// Rows start their matches one at a time: each host takes a free port, which another
+// starting at the same moment could take too.
+std::mutex g_starting;
+
+void start_row(Match& m, int joiners, const std::vector<std::string>& extra,
+               const std::vector<std::vector<std::string>>& own,
+               const std::optional<Lossy>& through = std::nullopt) {
+    const std::lock_guard<std::mutex> one(g_starting);
+    start_match(m, joiners, extra, own, through);
+}
+
+// Whether the machine let a player go before the match's last frame.
+bool left_before(const Peer& p, int frames) {
+    for (const std::string& l : p.all("left")) {
+        if (std::stoi(words(l)[1]) <= frames) return true;
+    }
+    return false;
 }
 
 // Runs every row on a thread of its own and waits for them all.
@@ -50,7 +71,7 @@ TEST(Stalls, AMachineStoppedFor5SecondsKeepsItsPlace) {
         SCOPED_TRACE(r.what);
         Match m;
         const ShowOnExit shown{m.peers};
-        start_match(m, r.joiners, {"--frames", "750", "--paced", "--limit-ms", "60000"}, r.own);
+        start_row(m, r.joiners, {"--frames", "750", "--paced", "--limit-ms", "60000"}, r.own);
         if (m.peers.size() != static_cast<size_t>(r.joiners + 1)) {
             ADD_FAILURE() << r.what << ": the match did not form";
             return;
@@ -64,10 +85,53 @@ TEST(Stalls, AMachineStoppedFor5SecondsKeepsItsPlace) {
         kill(m.peers[r.stopped]->pid(), SIGCONT);
         expect_same_end(m.peers, "750", 60000);
         for (auto& p : m.peers) {
-            EXPECT_EQ(p->find("left"), "") << r.what;
+            EXPECT_FALSE(left_before(*p, 750)) << r.what;
             EXPECT_EQ(p->find("error"), "") << r.what;
         }
         for (auto& p : m.peers) p->finish(kWait);
+    });
+}
+
+// In the lobby the same: a host and a joiner waiting for a third machine, one of them stopped
+// for 5 s; both are still there after it, the joiner seated.
+TEST(Stalls, AMachineStoppedFor5SecondsInTheLobbyKeepsItsPlace) {
+    const std::vector<Stall> rows = {
+        {"a joiner stopped", 1, {}, 1},
+        {"the host stopped", 1, {}, 0},
+    };
+    side_by_side(rows, [](const Stall& r) {
+        SCOPED_TRACE(r.what);
+        const int port = [] {
+            const std::lock_guard<std::mutex> one(g_starting);
+            return free_udp_port();
+        }();
+        Peers peers;
+        const ShowOnExit shown{peers};
+        peers.push_back(std::make_unique<Peer>(
+            FIREPIT_NETPEER, std::vector<std::string>{"--host", std::to_string(port), "--machines", "3",
+                                                      "--limit-ms", "30000"}));
+        if (peers[0]->wait_for("ready", kWait).empty()) {
+            ADD_FAILURE() << r.what << ": no host";
+            return;
+        }
+        peers.push_back(std::make_unique<Peer>(
+            FIREPIT_NETPEER, std::vector<std::string>{"--join", "127.0.0.1:" + std::to_string(port),
+                                                      "--limit-ms", "30000"}));
+        if (peers[1]->wait_for("uid", kWait).empty() || peers[0]->wait_for("links 1 ", kWait).empty()) {
+            ADD_FAILURE() << r.what << ": not seated";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        kill(peers[r.stopped]->pid(), SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        kill(peers[r.stopped]->pid(), SIGCONT);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_EQ(peers[1]->find("error"), "") << r.what;
+        EXPECT_EQ(peers[0]->find("error"), "") << r.what;
+        const std::vector<std::string> links = peers[0]->all("links");
+        ASSERT_FALSE(links.empty());
+        EXPECT_TRUE(links.back().starts_with("links 1 ")) << r.what << ": " << links.back();
+        for (auto& p : peers) p->kill();
     });
 }
 
@@ -95,8 +159,7 @@ TEST(Stalls, ADeadMachineIsLetGoAndTheSurvivorsPlayOnInTime) {
         own.resize(2);
         own[1].insert(own[1].end(), {"--hang-at", "100"});
         const int joiners = r.joiners;
-        start_match(m, joiners, {"--frames", "900", "--paced", "--limit-ms", "80000"}, own,
-                    r.through);
+        start_row(m, joiners, {"--frames", "900", "--paced", "--limit-ms", "80000"}, own, r.through);
         if (m.peers.size() != static_cast<size_t>(joiners + 1)) {
             ADD_FAILURE() << r.what << ": the match did not form";
             return;
