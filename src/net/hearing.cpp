@@ -3,32 +3,43 @@
 #include <algorithm>
 #include <cstddef>
 #include <deque>
-#include <limits>
 #include <map>
 #include <utility>
 
 #include "lockstep/globals.h"
 #include "lockstep/player.h"
+#include "lockstep/player_query.h"
 #include "lockstep/queries.h"
 #include "net/link.h"
-#include "net/silence.h"
 #include "runtime/real.h"
 
 namespace {
 
+using Span = std::pair<double, double>;
+
 // The spans this machine could not hear, oldest first, none overlapping. A span that goes on
 // (a steady flood) grows at its end, so the list stays short; the oldest go past a bound, far
 // older than any silence still being counted.
-std::deque<std::pair<double, double>> g_deaf;
+std::deque<Span> g_deaf;
 constexpr std::size_t kDeafSpansMax = 4096;
 constexpr double kDeafKeptMs = 600000;
 
 // When the watch started: nobody's silence counts from before it.
 double g_watch_from = 0;
-// By uid: when its latest input state was queued, and when it was last seen not silent (an
-// input queued, or its input for the next frame already here).
+// By uid: when its latest input state was queued.
 std::map<double, double> g_input_at;
-std::map<double, double> g_fed_at;
+
+// What the watch knows of one machine in a match.
+struct Watch {
+    double fed_at = 0;     // when last seen not waited on, or when its latest input was queued
+    bool waiting = false;  // the last update found the match waiting on it
+    std::deque<Span> waits;  // the spans the match waited on it, within the window, oldest first
+};
+std::map<double, Watch> g_watch;
+
+Watch& watch_of(double uid) {
+    return g_watch.try_emplace(uid, Watch{g_watch_from, false, {}}).first->second;
+}
 
 double deaf_within(double from, double to) {
     double ms = 0;
@@ -40,28 +51,27 @@ double deaf_within(double from, double to) {
     return ms;
 }
 
-// The machine's players, and whether each has its input for the next frame here.
-bool holds_slots(double uid, bool& all_fed) {
-    bool any = false;
-    all_fed = true;
-    for (const dp_player_ref& p : g_dp_player_list) {
-        if (!p || !rt::eq(p->uid, uid)) continue;
-        any = true;
-        if (p->stateQueue.empty()) all_fed = false;
+// How long of the time from `from` to `now` counts in a silence: all of it but the time this
+// machine could not hear, and that pauses it for a bounded time only.
+double heard_time(double from, double now) {
+    if (!(now > from)) return 0;
+    return now - from - std::min(deaf_within(from, now), dp_net_deaf_pause_max);
+}
+
+// How long the match waited on the machine in the window up to `now`, over the time this
+// machine could hear.
+double waited(const Watch& w, double now) {
+    const double lo = now - dp_net_wait_window;
+    double ms = 0;
+    for (auto [a, b] : w.waits) {
+        a = std::max(a, lo);
+        if (b > a) ms += b - a - deaf_within(a, b);
     }
-    return any;
+    return ms;
 }
 
-double stamp(const std::map<double, double>& at, double uid) {
-    const auto it = at.find(uid);
-    return it == at.end() ? -std::numeric_limits<double>::infinity() : it->second;
-}
-
-// When the machine was last heard by what only it can send, and for how long past that its
-// acknowledgements and requests still count.
-double heard(double own, const dp_link& link) {
-    own = std::max(own, g_watch_from);
-    return std::max(own, std::min(link.last_control_time, own + dp_net_control_grace));
+bool in_match_with_slots(const dp_link& link) {
+    return g_dp_flow_is_active && dp_net_holds_slots(link.uid);
 }
 
 }  // namespace
@@ -70,7 +80,7 @@ void dp_net_hearing_reset() {
     g_watch_from = dp_getTimer();
     g_deaf.clear();
     g_input_at.clear();
-    g_fed_at.clear();
+    g_watch.clear();
 }
 
 void dp_net_deaf(double from, double to) {
@@ -90,7 +100,10 @@ void dp_net_deaf(double from, double to) {
 void dp_net_input_heard(double uid) {
     const double now = dp_getTimer();
     g_input_at[uid] = now;
-    g_fed_at[uid] = now;
+    // The match moves on: a wait, if any, ends here; the next starts afresh.
+    Watch& w = watch_of(uid);
+    w.fed_at = now;
+    w.waiting = false;
 }
 
 double dp_net_input_time(double uid) {
@@ -98,22 +111,48 @@ double dp_net_input_time(double uid) {
     return it == g_input_at.end() ? -1 : it->second;
 }
 
-double dp_net_silence(const dp_link& link, double now) {
-    double from = 0;
-    bool fed = false;
-    if (g_dp_flow_is_active && holds_slots(link.uid, fed)) {
-        if (fed) {
-            g_fed_at[link.uid] = now;
-            return 0;
-        }
-        from = heard(stamp(g_fed_at, link.uid), link);
-    } else {
-        from = heard(link.last_receive_time, link);
+void dp_net_hearing_update(double now) {
+    if (!g_dp_flow_is_active) return;
+    // By uid: whether every player of the machine has its input for the next frame here.
+    std::map<double, bool> fed;
+    for (const dp_player_ref& p : g_dp_player_list) {
+        if (!p || rt::eq(p->uid, g_dp_local_uid)) continue;
+        const auto [it, fresh] = fed.try_emplace(p->uid, true);
+        if (p->stateQueue.empty()) it->second = false;
     }
-    if (!(now > from)) return 0;
-    return now - from - deaf_within(from, now);
+    for (const auto& [uid, all_fed] : fed) {
+        Watch& w = watch_of(uid);
+        if (all_fed) {
+            w.fed_at = now;
+            w.waiting = false;
+        } else if (w.waiting) {
+            w.waits.back().second = now;
+        } else {
+            w.waits.emplace_back(std::max(w.fed_at, g_watch_from), now);
+            w.waiting = true;
+        }
+        while (!w.waits.empty() && w.waits.front().second < now - dp_net_wait_window) {
+            w.waits.pop_front();
+        }
+    }
+}
+
+bool dp_net_holds_slots(double uid) {
+    return dp_player_count_uid(uid) > 0;
+}
+
+double dp_net_silence(const dp_link& link, double now) {
+    if (!in_match_with_slots(link)) {
+        return heard_time(std::max(link.last_receive_time, g_watch_from), now);
+    }
+    const auto it = g_watch.find(link.uid);
+    if (it == g_watch.end() || !it->second.waiting) return 0;
+    return heard_time(std::max(it->second.fed_at, g_watch_from), now);
 }
 
 bool dp_net_gone(const dp_link& link, double now) {
-    return link.destroyed || dp_net_silence(link, now) > dp_net_silence_limit;
+    if (link.destroyed || dp_net_silence(link, now) > dp_net_silence_limit) return true;
+    if (!in_match_with_slots(link)) return false;
+    const auto it = g_watch.find(link.uid);
+    return it != g_watch.end() && waited(it->second, now) > dp_net_wait_window / 2;
 }

@@ -1,26 +1,40 @@
 // Whether this machine still hears another. Only what the other machine alone can send counts
 // as hearing it: a new input state in a match, a new data frame in the lobby (the trip-time
-// exchange keeps a lobby link busy). Anyone can send a hello, an answer to one or junk from
-// the other's address, so those count for nothing. An acknowledgement or request naming
-// frames we sent and it has not yet shown taken shows it lives though none of its frames
-// reach us (its own socket overflows), but only for a while past its last input or frame: a
-// machine that keeps its link up and plays no part would hold everyone for ever.
+// exchange keeps a lobby link busy). Anyone can send a hello, an answer to one, junk, an
+// acknowledgement or a request from the other's address, so those count for nothing.
+//
+// In a match a machine is silent while the match waits on it: its input for the next frame
+// is not here. It counts as gone once the match has waited on it longer than the silence
+// limit at once, or for more than half of the last dp_net_wait_window, however a trickle of
+// inputs comes. A machine on a poor link that makes the match wait now and then keeps its
+// place.
+//
 // A silence counts only over the time this machine could hear: while its own socket
-// overflowed or the poll left datagrams waiting, whatever came may be lost, so that time is
-// nobody's silence. The count pauses over it rather than starting again after it, so a
-// stranger's steady bursts of junk cannot keep a dead machine in the match.
+// overflowed (the system dropped datagrams on it), whatever came may be lost, so that time is
+// nobody's silence. The count pauses over it rather than starting again after it, and pauses
+// for at most dp_net_deaf_pause_max in all, so under any flood a machine that truly went away
+// holds the match still for no more than dp_net_hold_max. Datagrams merely left waiting by a
+// poll are read at the next one: that is no deafness.
 #pragma once
 
 #include <memory>
 
 struct dp_link;
 
-// How long past its last input (in the lobby, its last frame) acknowledgements and requests
-// keep a machine heard.
-inline constexpr double dp_net_control_grace = 30000;
+// How long a machine may be silent before it counts as gone, in a match or in the lobby: a
+// machine stalled for 5 seconds (a process swapped out, a Wi-Fi link roaming) keeps its place.
+inline constexpr double dp_net_silence_limit = 6500;
+// The most a machine can hold a match or a lobby still before it counts as gone, however
+// this machine's own socket overflows: the pause of a silence over deaf time is bounded so.
+inline constexpr double dp_net_hold_max = 30000;
+inline constexpr double dp_net_deaf_pause_max = dp_net_hold_max - dp_net_silence_limit;
+// The window over which the time the match waited on a machine is summed: more than half of
+// it waited on one machine, and it is gone.
+inline constexpr double dp_net_wait_window = 30000;
 
-// The watch starts afresh: no machine's silence counts from before now (a match starts or
-// ends), and every input stamp is forgotten.
+// The watch starts afresh: no machine's silence counts from before now, and every input stamp
+// and wait is forgotten. Called when a match starts and when the network is reset; a match
+// that ends leaves the watch as it was (the lobby's watch reads no input stamps).
 void dp_net_hearing_reset();
 // This machine could not hear everything from `from` to `to`.
 void dp_net_deaf(double from, double to);
@@ -28,9 +42,15 @@ void dp_net_deaf(double from, double to);
 void dp_net_input_heard(double uid);
 // When the machine's latest input state was queued since the watch started (negative: none).
 double dp_net_input_time(double uid);
+// Once per update of a match, before any judgement: notes, for every other machine with
+// players, whether the match waits on it now (its input for the next frame is not here).
+void dp_net_hearing_update(double now);
+// Whether the machine holds a slot.
+bool dp_net_holds_slots(double uid);
 // How long the link's machine has been silent at `now`, over the time this machine could
-// hear: in a match by its inputs (none while its input for the next frame is already here),
-// in the lobby by its frames.
+// hear: in a match how long the match has waited on it at once, as of the last update; in
+// the lobby (or for a machine without players) how long since its last new frame.
 double dp_net_silence(const dp_link& link, double now);
-// Whether the link's machine counts as gone: its link closed, or silent past the limit.
+// Whether the link's machine counts as gone: its link closed, silent past the limit, or, in
+// a match, waited on for more than half of the window.
 bool dp_net_gone(const dp_link& link, double now);

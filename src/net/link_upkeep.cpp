@@ -26,7 +26,7 @@ namespace {
 // seconds: a wait that long would
 // leave a frame lost meanwhile unasked for until the match lets the other end go as silent.
 // This way it is asked for at least twice before then.
-constexpr double kSilenceMaxMs = dp_net_silence_limit / 3;
+constexpr double kSilenceMaxMs = 1000;
 // Until then a gap request that brought nothing is repeated after twice the round trip plus
 // the margin, but never sooner than this.
 constexpr double kGapRetryMinMs = 50;

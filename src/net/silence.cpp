@@ -215,11 +215,6 @@ bool reported(double uid) {
     return std::find(g_reported.begin(), g_reported.end(), uid) != g_reported.end();
 }
 
-bool holds_slots(double uid) {
-    return std::any_of(g_dp_player_list.begin(), g_dp_player_list.end(),
-                       [uid](const dp_player_ref& p) { return p && rt::eq(p->uid, uid); });
-}
-
 // A client tells the server how far its inputs of the machine reach, and with which, then
 // takes no more of them and waits for the server's verdict. A machine of the base protocol
 // alone has no report to send, and so must not wait for a verdict either.
@@ -251,7 +246,7 @@ void open_case(double uid) {
 }
 
 bool in_match(double uid) {
-    return holds_slots(uid) && !dp_player_is_leaving(uid) &&
+    return dp_net_holds_slots(uid) && !dp_player_is_leaving(uid) &&
            dp_link_list_findUID(g_dp_net_current_list, uid) != nullptr;
 }
 
@@ -266,10 +261,13 @@ size_t voters(double uid) {
 
 // The server's judgement of what its clients said of each other. A report joins the case the
 // server's own watch opened; more than half of the machines besides the named one make a case
-// of their own; and once a silence limit has passed since a report and the server still takes
-// new inputs of the named machine that came after it, the reporter is the one that cannot hear
-// the others, and it is the one that leaves. Time alone proves nothing: this machine's own
-// watch may be paused (its socket flooded) while the named machine is long dead.
+// of their own. A reporter alone that cannot hear a machine the server hears has stopped
+// taking that machine's inputs, so within a delay's frames the whole match waits on the
+// reporter: the server's own watch lets it go a silence limit later. And a reporter that
+// plays on all the same (it lied: the server still takes new inputs of the named machine
+// that came a silence limit after its report) is the one that leaves. Time alone proves
+// nothing: this machine's own watch may be paused (its socket flooded) while the named
+// machine is long dead.
 void weigh_accusations(double now) {
     for (auto it = g_accusations.begin(); it != g_accusations.end();) {
         const double uid = it->first;
@@ -330,9 +328,10 @@ void dp_net_state_handle(const dp_link_ref& link, dp_msg_reader& in) {
 
 void dp_net_silence_update(double now) {
     if (!g_dp_flow_is_active || !g_dp_net_is_online) return;
+    dp_net_hearing_update(now);
     for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
         if (reported(l->uid) || !dp_net_gone(*l, now)) continue;
-        if (!holds_slots(l->uid)) {
+        if (!dp_net_holds_slots(l->uid)) {
             // A closed link of a machine without players has nothing left to settle.
             if (l->destroyed) dp_net_current_remove(l);
             continue;
@@ -385,7 +384,7 @@ void dp_net_silent_report_handle(const dp_link_ref& link, dp_msg_reader& in) {
     r.reach = in.u32();
     if (!read_states(in, r.states)) return;
     // Only a machine that is still in the match can be reported, and only by another.
-    if (rt::eq(uid, link->uid) || !holds_slots(uid) || dp_player_is_leaving(uid)) return;
+    if (rt::eq(uid, link->uid) || !dp_net_holds_slots(uid) || dp_player_is_leaving(uid)) return;
     if (!g_dp_net_is_server) {
         // The server asks for this machine's reach.
         if (link == g_dp_net_server_link && !rt::eq(uid, g_dp_local_uid) && !reported(uid)) {

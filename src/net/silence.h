@@ -1,6 +1,6 @@
 // A machine that goes silent during a match (it crashed, or its leaving notice was lost) would
-// stall every other for ever: the flow waits for its inputs. Each survivor that hears nothing
-// from it for dp_net_silence_limit reports to the server how far its inputs reach; the server
+// stall every other for ever: the flow waits for its inputs. Each survivor that counts it as
+// gone (net/hearing.h) reports to the server how far its inputs reach; the server
 // asks every other survivor for the same at once (the machine may be silent to some and not
 // to others), and each survivor takes no more of the machine's inputs once it has answered.
 // The server then picks the frame from which everyone plays on without it, the first frame
@@ -10,16 +10,16 @@
 
 #include <memory>
 
+#include "net/hearing.h"
 #include "net/protocol.h"
 
 struct dp_link;
 
-// How long a machine may be silent (see net/hearing.h) before it counts as gone, in a match
-// or in the lobby.
-inline constexpr double dp_net_silence_limit = 3000;
 // How long the server waits for the survivors' reports after it asked them: a survivor that
-// does not answer in this time is as silent as the machine it was asked about.
-inline constexpr double dp_net_silence_verdict_wait = dp_net_silence_limit;
+// does not answer in this time (a machine of the base protocol never does) has no say in the
+// verdict. Short beside the silence limit: every machine of ours judges the same silence
+// within a step or two of the server, and answers it at once.
+inline constexpr double dp_net_silence_verdict_wait = 2500;
 // How many of a player's latest inputs each machine keeps to hand on to a survivor that
 // lacks them: more than the largest lead one survivor can have over another (the delay).
 inline constexpr size_t dp_net_state_history = 300;
@@ -32,5 +32,5 @@ void dp_net_state_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in
 void dp_net_silence_update(double now);
 void dp_net_silent_report_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
 void dp_net_peer_gone_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
-// Forgets the history and every report (a match starts or ends).
+// Forgets the history, every report and the watch (a match starts, or the network is reset).
 void dp_net_silence_reset();

@@ -62,9 +62,9 @@ int network_local_port(int socket);
 // The poll: every pending event of every socket goes to the sink, one at a time. The received
 // buffer lives only during the call; events of a socket destroyed by an earlier event of the
 // same poll are dropped. The world's networking stage calls this with dispatch_networking.
-// A poll reads datagrams for a bounded time; true when the last one stopped with datagrams
-// perhaps still waiting (a flood, or this program held up), so that silence seen now may be
-// only this machine's own backlog.
+// A poll reads datagrams for a bounded time; network_backlog is true when the last one stopped
+// with datagrams perhaps still waiting (a flood, or this program held up): the next poll reads
+// them, so nothing is lost unless a socket overflows (network_datagrams_dropped).
 void network_poll(const std::function<void(const NetworkEvent&)>& sink);
 bool network_backlog();
 // Datagrams the system dropped on our datagram sockets since start, for want of room in a

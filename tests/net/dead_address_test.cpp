@@ -1,6 +1,6 @@
 // A joiner's program is killed in a match and someone takes its freed address and port: what
-// anyone can send from there (a hello answer) is not the dead machine speaking, so it goes as
-// it would in silence and the host plays on alone.
+// anyone can send from there (a hello answer, a request for every frame from the first) is not
+// the dead machine speaking, so it goes as it would in silence and the host plays on alone.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -62,45 +62,55 @@ int bind_port(int port) {
     return -1;
 }
 
-TEST(DeadAddress, AHelloAnswerASecondFromADeadJoinersPortKeepsItNoLonger) {
-    Peers peers;
-    const ShowOnExit shown{peers};
-    const int port = free_udp_port();
-    const std::vector<std::string> common = {"--machines", "2", "--frames", "600", "--limit-ms", "40000"};
-    std::vector<std::string> h = {"--host", std::to_string(port), "--seed", "300"};
-    h.insert(h.end(), common.begin(), common.end());
-    peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, h));
-    ASSERT_NE(peers[0]->wait_for("ready", kWait), "");
-    std::vector<std::string> j = {"--join", "127.0.0.1:" + std::to_string(port), "--seed", "301",
-                                  "--hang-at", "120"};
-    j.insert(j.end(), common.begin(), common.end());
-    peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, j));
-    ASSERT_NE(peers[1]->wait_for("hung", kWait), "");
-    const int joiner_port = udp_port_of(peers[1]->pid());
-    ASSERT_GT(joiner_port, 0);
-    peers[1]->kill();
-    const int s = bind_port(joiner_port);
-    ASSERT_GE(s, 0) << "the dead joiner's port " << joiner_port;
-    sockaddr_in host{};
-    host.sin_family = AF_INET;
-    host.sin_port = htons(static_cast<std::uint16_t>(port));
-    host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const std::uint8_t hello_answer = 212;
-    // A hello answer a second from the dead joiner's address: it still goes within about a
-    // silence limit (well within 10 s of its death), at the frame where its inputs ran out.
-    std::string left;
-    for (int k = 0; k < 10 && left.empty(); ++k) {
-        sendto(s, &hello_answer, 1, 0, reinterpret_cast<const sockaddr*>(&host), sizeof host);
-        left = peers[0]->wait_for("left", 1000);
+TEST(DeadAddress, WhatComesOnceASecondFromADeadJoinersPortKeepsItNoLonger) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"a hello answer", {212}},
+        {"a request for every frame from the first", {172, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Peers peers;
+        const ShowOnExit shown{peers};
+        const int port = free_udp_port();
+        const std::vector<std::string> common = {"--machines", "2", "--frames", "600", "--limit-ms", "40000"};
+        std::vector<std::string> h = {"--host", std::to_string(port), "--seed", "300"};
+        h.insert(h.end(), common.begin(), common.end());
+        peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, h));
+        ASSERT_NE(peers[0]->wait_for("ready", kWait), "");
+        std::vector<std::string> j = {"--join", "127.0.0.1:" + std::to_string(port), "--seed", "301",
+                                      "--hang-at", "120"};
+        j.insert(j.end(), common.begin(), common.end());
+        peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, j));
+        ASSERT_NE(peers[1]->wait_for("hung", kWait), "");
+        const int joiner_port = udp_port_of(peers[1]->pid());
+        ASSERT_GT(joiner_port, 0);
+        peers[1]->kill();
+        const int s = bind_port(joiner_port);
+        ASSERT_GE(s, 0) << "the dead joiner's port " << joiner_port;
+        sockaddr_in host{};
+        host.sin_family = AF_INET;
+        host.sin_port = htons(static_cast<std::uint16_t>(port));
+        host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // Once a second from the dead joiner's address: it still goes within about a silence
+        // limit (well within 10 s of its death), at the frame where its inputs ran out.
+        std::string left;
+        for (int k = 0; k < 10 && left.empty(); ++k) {
+            sendto(s, c.bytes.data(), c.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&host), sizeof host);
+            left = peers[0]->wait_for("left", 1000);
+        }
+        close(s);
+        ASSERT_NE(left, "") << "the dead joiner is still seated";
+        EXPECT_EQ(words(left)[2], "1");
+        peers.pop_back();
+        // The host plays on alone to the end.
+        expect_same_end(peers, "600", kWait);
+        EXPECT_EQ(peers[0]->find("error"), "");
+        peers[0]->finish(kWait);
     }
-    close(s);
-    ASSERT_NE(left, "") << "the dead joiner is still seated";
-    EXPECT_EQ(words(left)[2], "1");
-    peers.pop_back();
-    // The host plays on alone to the end.
-    expect_same_end(peers, "600", kWait);
-    EXPECT_EQ(peers[0]->find("error"), "");
-    peers[0]->finish(kWait);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "lockstep/flow_fixture.h"
 #include "lockstep/player_leave.h"
 #include "lockstep/queries.h"
+#include "lockstep/state.h"
 #include "net/dispatch.h"
 #include "net/frame.h"
 #include "net/hearing.h"
@@ -82,6 +84,15 @@ class Departure : public FlowWorld {
         std::vector<std::uint8_t> msg = sent().at(k - 1);
         msg[1] = static_cast<std::uint8_t>(slot);
         deliver(msg);
+    }
+    // An input state of the remote machine for the next frame it lacks here, empty and with no
+    // check value: its player must be out of the desync check.
+    void feed_any(int slot) {
+        const dp_state_ref st = dp_state_create();
+        dp_net_packet__state_write(g_dp_out, slot, *st);
+        dp_state_destroy(*st);
+        const std::uint8_t* d = rt::buffer_data(g_dp_out);
+        deliver(std::vector<std::uint8_t>(d, d + rt::buffer_tell(g_dp_out)));
     }
     void deliver(const std::vector<std::uint8_t>& msg) {
         const int b = rt::buffer_create(static_cast<int>(msg.size()));
@@ -253,28 +264,75 @@ TEST_F(Departure, AMachineWhoseLinkThisOneClosedLeavesThoughItKeepsSending) {
     advance();
 }
 
-// A machine whose own socket overflows hears nothing of us and so sends no frames, but its
-// link layer still asks for ours: it is there, and the match waits for it. Once it falls
-// silent altogether, it goes a silence limit later.
-TEST_F(Departure, AMachineThatStillAsksForFramesIsNotSilent) {
-    start_fed();
-    for (int i = 0; i < 2 * dp_net_silence_limit / 10; ++i) {
-        if (i % 50 == 0) hear_request();  // every half second, as its requests go
-        step();
+// In a match a machine is heard by its inputs alone: one the match keeps waiting on goes
+// however its acknowledgements, requests or a trickle of inputs come, once the match has
+// waited on it longer than the limit at once, or for more than half of the window. One whose
+// inputs come late now and then, or that stalls twice for 5 s, keeps its place.
+TEST_F(Departure, AMachineTheMatchKeepsWaitingOnGoesHoweverItsWordsCome) {
+    struct Case {
+        const char* what;
+        double input_every;  // ms between its inputs, one each; 0: as the match plays
+        double held_every;   // playing along, every this many ms its inputs are held back...
+        double held_for;     // ...for this long
+        bool asks;           // its requests and acknowledgements come every half second
+        double gone_by;      // ms by which it is gone; negative: it stays over the whole run
+    };
+    const double window = dp_net_wait_window;
+    const Case cases[] = {
+        {"asks and acknowledges, no input", -1, 0, 0, true, dp_net_silence_limit + 200},
+        {"an input every 6 s, asking", 6000, 0, 0, true, window / 2 + 6000 + 200},
+        {"an input every 25 s, asking", 25000, 0, 0, true, dp_net_silence_limit + 200},
+        {"late by 1 s every 5 s", 0, 5000, 1000, false, -1},
+        {"stalls 5 s every 15 s", 0, 15000, 5000, true, -1},
+    };
+    const double run = 2 * window;
+    for (const Case& c : cases) {
+        departures.clear();
+        start_fed();
+        // Its states here carry no check value: a desync drops nobody.
+        g_dp_flow_drop_on_desync = false;
+        double fed = 4;
+        const double from = dp_getTimer();
+        double last_input = from;
+        double last_ask = from;
+        double gone_at = -1;
+        while (dp_getTimer() - from < run && gone_at < 0) {
+            const double t = dp_getTimer() - from;
+            const bool held = c.held_every > 0 && std::fmod(t, c.held_every) < c.held_for;
+            // It plays no further ahead than its inputs of this machine allow.
+            const double made = g_dp_current_frame + g_dp_flow_delay;
+            if (c.input_every == 0 && !held) {
+                for (; fed < made; ++fed) feed_any(1);
+            } else if (c.input_every > 0 && dp_getTimer() - last_input >= c.input_every && fed < made) {
+                feed_any(1);
+                ++fed;
+                last_input = dp_getTimer();
+            }
+            if (c.asks && dp_getTimer() - last_ask >= 500) {
+                hear_request();
+                hear_ack(link->send_sequence - 1);
+                last_ask = dp_getTimer();
+            }
+            step();
+            if (!departures.empty()) gone_at = dp_getTimer() - from;
+        }
+        if (c.gone_by < 0) {
+            EXPECT_TRUE(departures.empty()) << c.what << ": gone at " << gone_at;
+            EXPECT_GT(g_dp_current_frame, run / 1000 * 25) << c.what << ": the match played on";
+        } else {
+            EXPECT_EQ(departures.size(), 1u) << c.what;
+            EXPECT_GT(gone_at, 0) << c.what;
+            EXPECT_LE(gone_at, c.gone_by) << c.what;
+        }
+        g_dp_flow_drop_on_desync = true;
+        dp_reset();
     }
-    EXPECT_TRUE(departures.empty());
-    EXPECT_EQ(g_dp_current_frame, 7) << "the flow waits for it";
-    hear_request();
-    const double heard = dp_getTimer();
-    for (int i = 0; i < 1000 && departures.empty(); ++i) step();
-    EXPECT_GT(dp_getTimer() - heard, dp_net_silence_limit);
-    EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 7}}));
 }
 
 // A joiner in the lobby watches its host as a match does (the trip-time exchange keeps the
 // link busy): a host silent for the limit, its program killed, is gone, and so is one whose
 // link this machine closed, however much it still sends; the session ends with the reason.
-// A host that only asks for frames is still there.
+// A host that only asks for frames is gone as well: anyone can send a request from its address.
 TEST_F(Departure, AJoinerInTheLobbyHearsWhenItsHostIsGone) {
     struct Case {
         const char* what;
@@ -284,7 +342,7 @@ TEST_F(Departure, AJoinerInTheLobbyHearsWhenItsHostIsGone) {
     };
     const Case cases[] = {
         {"silent", false, false, dp_net_silence_limit},
-        {"asking", false, true, -1},
+        {"asking", false, true, dp_net_silence_limit},
         {"closed", true, true, 0},
     };
     for (const Case& c : cases) {
@@ -326,8 +384,8 @@ TEST_F(Departure, AJoinerInTheLobbyHearsWhenItsHostIsGone) {
 // address. In a match only its inputs count (a frame that answers a trip-time probe is no
 // input), in the lobby only its new frames; either way it goes about a silence limit after its
 // death. A request from frame 0 names frames it never showed it took (before it died it only
-// acknowledged them, which proves nothing), as a live machine that lacks them would: in a
-// match that buys no more than the grace past its last input.
+// acknowledged them, which proves nothing), as a live machine that lacks them would: that
+// buys nothing either, in a match or in the lobby.
 TEST_F(Departure, WhatComesFromADeadMachinesAddressKeepsItNoLonger) {
     struct Case {
         const char* what;
@@ -341,7 +399,7 @@ TEST_F(Departure, WhatComesFromADeadMachinesAddressKeepsItNoLonger) {
         {"a bare data code", Junk::bare_data_code, true, limit},
         {"a copy of a frame that came", Junk::copied_frame, true, limit},
         {"an acknowledgement of frame 0", Junk::ack_of_0, true, limit},
-        {"a request from frame 0", Junk::resend_from_0, true, dp_net_control_grace + limit},
+        {"a request from frame 0", Junk::resend_from_0, true, limit},
         {"answers to trip-time probes", Junk::probe_answers, false, limit},
     };
     const auto watch = [&](const Case& c, double bound, const auto& there) {

@@ -22,6 +22,7 @@
 #include "net/admission.h"
 #include "net/codec.h"
 #include "net/frame.h"
+#include "net/hearing.h"
 #include "net/link_io.h"
 #include "net/lists.h"
 #include "net/match.h"
@@ -516,12 +517,54 @@ TEST_F(NetEntry, WhileItsSocketOverflowsTheHostsCountOfEveryMembersSilencePauses
         pass(1000, false);
         pass(1500, true);
         EXPECT_GT(rt::network_datagrams_dropped(), dropped) << "the socket overflowed";
-        pass(1500, false);
+        pass(dp_net_silence_limit - 2000, false);
         EXPECT_TRUE(seated()) << "the flood's time counts for nothing, match " << match;
-        pass(1000, false);
+        pass(1500, false);
         EXPECT_FALSE(seated()) << "the time before the flood counts, match " << match;
         rt::buffer_delete(junk);
         rt::network_destroy(flood);
+    }
+}
+
+// A steady flood, past what the host's socket holds: the host cannot hear for as long as it
+// lasts, yet a member that truly went away is let go once it has held the lobby or the match
+// still for the most any machine may, a silence limit of time the host could hear and a
+// bounded pause; the members' silence is judged on what the socket really lost, never on what
+// a poll left waiting.
+TEST_F(NetEntry, UnderASteadyFloodADeadMemberGoesInBoundedTime) {
+    for (const bool match : {false, true}) {
+        ASSERT_NO_FATAL_FAILURE(host());
+        const dp_link_ref member = dp_link_create(std::nullopt, "127.0.0.1", 9001);
+        member->uid = 2;
+        g_dp_net_current_list.push_back(member);
+        g_dp_player_list[1] = dp_player_create();
+        g_dp_player_list[1]->uid = 2;
+        if (match) {
+            dp_flow_start();
+            g_dp_player_list[1]->stateQueue.clear();
+        }
+        const int flood = rt::network_create_socket(rt::network_socket_udp);
+        const int junk = rt::buffer_create(16, rt::buffer_fixed);
+        for (int i = 0; i < 16; ++i) rt::buffer_write(junk, rt::buffer_u8, 0x99);
+        const int port = rt::network_local_port(*g_dp_net_server_socket);
+        const long long dropped = rt::network_datagrams_dropped();
+        const double died = dp_getTimer();
+        // Steps of 200 ms, each with more junk than the socket holds.
+        while (dp_link_list_findUID(g_dp_net_current_list, 2) && dp_getTimer() - died < 2 * dp_net_hold_max) {
+            for (int i = 0; i < 3000; ++i) rt::network_send_udp_raw(flood, "127.0.0.1", port, junk, 16);
+            rt::wait_ms(200);
+            rt::network_poll([](const rt::NetworkEvent& e) {
+                if (e.type == rt::network_type_data) dp_net_handle(1, e.ip, e.port, e.id, e.buffer, e.size);
+            });
+            dp_net_update();
+        }
+        EXPECT_GT(rt::network_datagrams_dropped(), dropped) << "the socket overflowed";
+        const double gone = dp_getTimer() - died;
+        EXPECT_GT(gone, dp_net_silence_limit) << "the flood paused its silence, match " << match;
+        EXPECT_LE(gone, dp_net_hold_max + 400) << "match " << match;
+        rt::buffer_delete(junk);
+        rt::network_destroy(flood);
+        dp_reset();
     }
 }
 

@@ -284,15 +284,15 @@ TEST(Match, AJoinerInTheLobbyHearsItsHostIsGone) {
             // Stopped well past the limit, so the host's word is waiting for it when it goes on
             // however late a busy machine lets the host judge.
             kill(joiner.pid(), SIGSTOP);
-            std::this_thread::sleep_for(std::chrono::milliseconds(7000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(9000));
             kill(joiner.pid(), SIGCONT);
         }
-        EXPECT_EQ(joiner.wait_for("error", 10000),
+        EXPECT_EQ(joiner.wait_for("error", 12000),
                   killed ? "error connection_timeout" : "error dropped_by_host");
         if (killed) {
             // Not at once, but a silence limit after the host's last word, which came a
             // moment before the kill.
-            EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
+            EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(6000));
         }
         joiner.finish(kWait);
         host.kill();
