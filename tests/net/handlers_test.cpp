@@ -383,6 +383,29 @@ TEST_F(Handlers, AStartGivenUpIsCalledOffOnEveryClient) {
     EXPECT_EQ(dp_player_at(2)->stateQueue.size(), 2u);
 }
 
+// A match its server ends under a client: a game with a flow-end callback goes back to its
+// lobby; one without has no way back, and its server ends a match under one machine only to
+// let it go (the error that says so follows), so its session ends at once, told why.
+TEST_F(Handlers, AMatchTheServerEndsUnderAClientWithNoWayBackEndsItsSession) {
+    for (const bool way_back : {false, true}) {
+        SCOPED_TRACE(way_back ? "with a flow-end callback" : "without");
+        links.clear();
+        joiner_of_three(2);
+        g_dp_flow_on_end = nullptr;
+        if (way_back) g_dp_flow_on_end = [] {};
+        dp_flow_start();
+        deliver(links[1], Bytes{246});
+        EXPECT_TRUE(g_dp_flow_is_active) << "a peer ends nothing";
+        deliver(g_dp_net_server_link, Bytes{246});
+        g_dp_flow_on_end = nullptr;
+        EXPECT_FALSE(g_dp_flow_is_active);
+        EXPECT_EQ(g_dp_lobby_isActive, way_back);
+        EXPECT_EQ(g_got.calls, way_back ? 0 : 1);
+        EXPECT_EQ(g_got.key, way_back ? "" : "dropped_by_host");
+        for (const std::string& l : lines) EXPECT_EQ(l.find("Flow.onEnd"), std::string::npos) << l;
+    }
+}
+
 TEST_F(Handlers, StartWaitFromTheWireIsClamped) {
     rt::clock_use_virtual(true);
     rt::clock_reset();
