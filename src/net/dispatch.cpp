@@ -8,6 +8,7 @@
 #include "lockstep/player.h"
 #include "lockstep/queries.h"
 #include "net/codec.h"
+#include "net/host_gone.h"
 #include "net/link_io.h"
 #include "net/net.h"
 #include "net/silence.h"
@@ -33,7 +34,7 @@ void dp_net_game_handle(const dp_link_ref& link, dp_msg_reader& in) {
         case msg_flow_end:
             // The match ends when its server says so; a peer's word would end it for this
             // machine alone while the others play on.
-            if (!dp_get_is_server() && link == g_dp_net_server_link) dp_flow_closeInner();
+            if (!dp_get_is_server() && link == g_dp_net_server_link) dp_net_host_ended_match(link);
             return;
         // Ours, beside the base protocol: a machine of the base protocol alone drops them.
         case msg_peer_silent:

@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "lockstep/flow.h"
 #include "lockstep/globals.h"
 #include "lockstep/player_leave.h"
 #include "net/link.h"
 #include "net/match.h"
+#include "net/protocol.h"
 
 namespace {
 
@@ -27,6 +29,15 @@ void dp_net_host_leaving(const std::shared_ptr<dp_link>& server) {
         return;
     }
     g_gone = Gone{true, server->uid, server->url, server->port};
+}
+
+void dp_net_host_ended_match(const std::shared_ptr<dp_link>& server) {
+    if (dp_funcValid(g_dp_flow_on_end)) {
+        dp_flow_closeInner();
+        return;
+    }
+    g_gone = {};
+    dp_session_end(dp_net_error_key(dp_error_dropped_by_host), server->url, server->port);
 }
 
 void dp_net_host_gone_update() {

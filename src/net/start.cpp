@@ -1,5 +1,6 @@
 #include "net/start.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -78,7 +79,10 @@ bool dp_net_start_is_pending() {
 }
 
 void dp_net_start_wait(double ms) {
-    const double wait = ms > dp_net_start_wait_max ? dp_net_start_wait_max : ms;
+    // A machine of the base protocol alone waits what it is told, which our server keeps
+    // within its own wait; past the start time-out no server of ours can mean it.
+    const double max = g_dp_net_bare_wire ? dp_net_start_timeout : dp_net_start_wait_max;
+    const double wait = std::min(ms, max);
     if (wait > 0) rt::wait_ms(wait);
 }
 
@@ -102,15 +106,20 @@ void dp_net_start_reply_handle(const dp_link_ref& link) {
     dp_randomSetSeed(seed);
     if (!all) return;
 
-    if (rt::truthy(g_dp_debug_state)) trace("Starting in " + rt::string(ms) + " ms.");
+    // This machine waits the slowest echo's time, at most dp_net_start_wait_max; each client
+    // is told the same wait less its own echo's time, so it starts when this machine does. A
+    // client of the base protocol waits what it is told, its window frozen: a wait past our
+    // own would start it late while every other machine waits for its inputs.
+    const double wait = std::min(ms, dp_net_start_wait_max);
+    if (rt::truthy(g_dp_debug_state)) trace("Starting in " + rt::string(wait) + " ms.");
     for (const dp_link_ref& l : g_dp_net_current_list) {
-        dp_net_packet__start(g_dp_out, std::floor(ms - l->start_reply_time), seed);
+        dp_net_packet__start(g_dp_out, std::max(0.0, std::floor(wait - l->start_reply_time)), seed);
         dp_link_send(l, g_dp_out, rt::buffer_tell(g_dp_out));
     }
     // The handshake is over: admission is open to the next lobby once this match ends.
     g_dp_net_server_start_offset = 0;
     g_replies_for = 0;
-    start_after(ms);
+    start_after(wait);
 }
 
 void dp_net_start_update() {

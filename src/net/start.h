@@ -44,5 +44,6 @@ void dp_net_start_forget();
 // given up, and every client is told so (msg_flow_end before any msg_start), so none waits
 // for it.
 void dp_net_start_update();
-// Waits, clamped to 0 .. dp_net_start_wait_max.
+// Waits, clamped to 0 .. dp_net_start_wait_max (a machine of the base protocol alone: to
+// 0 .. dp_net_start_timeout, which is as told from any server of ours).
 void dp_net_start_wait(double ms);

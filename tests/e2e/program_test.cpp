@@ -35,6 +35,11 @@ TEST_F(Program, HelpPrintsTheUsage) {
                                "--trace FILE", "--screenshot STEP FILE", "--audio FILE", "-profile FILE"}) {
         EXPECT_NE(o.out.find(option), std::string::npos) << option << " missing from:\n" << o.out;
     }
+    // Every kind of line of the README's input scripts.
+    for (const char* kind : {"STEP down|up KEY", "STEP text CHARS", "STEP wait TEXT",
+                             "STEP screenshot FILE", "STEP end", "STEP frames"}) {
+        EXPECT_NE(o.out.find(kind), std::string::npos) << kind << " missing from:\n" << o.out;
+    }
 }
 
 TEST_F(Program, BadOptionsAreRefusedWithAClearMessage) {

@@ -383,20 +383,113 @@ TEST_F(Handlers, AStartGivenUpIsCalledOffOnEveryClient) {
     EXPECT_EQ(dp_player_at(2)->stateQueue.size(), 2u);
 }
 
-TEST_F(Handlers, StartWaitFromTheWireIsClamped) {
-    rt::clock_use_virtual(true);
-    rt::clock_reset();
-    client_of(2);
-    occupy(0, 1);
-    occupy(1, 2);
-    const double before = rt::current_time();
-    dp_net_packet__start(g_dp_out, 2147483647, 77);
-    deliver(g_dp_net_server_link);
-    EXPECT_EQ(rt::current_time() - before, dp_net_start_wait_max);
-    EXPECT_TRUE(g_dp_flow_is_active);
-    const double draw = dp_random();
-    dp_randomSetSeed(77);
-    EXPECT_EQ(dp_random(), draw) << "the flow starts on the server's seed";
+// A match its server ends under a client: a game with a flow-end callback goes back to its
+// lobby; one without has no way back, and its server ends a match under one machine only to
+// let it go (the error that says so follows), so its session ends at once, told why.
+TEST_F(Handlers, AMatchTheServerEndsUnderAClientWithNoWayBackEndsItsSession) {
+    for (const bool way_back : {false, true}) {
+        SCOPED_TRACE(way_back ? "with a flow-end callback" : "without");
+        links.clear();
+        joiner_of_three(2);
+        g_dp_flow_on_end = nullptr;
+        if (way_back) g_dp_flow_on_end = [] {};
+        dp_flow_start();
+        deliver(links[1], Bytes{246});
+        EXPECT_TRUE(g_dp_flow_is_active) << "a peer ends nothing";
+        deliver(g_dp_net_server_link, Bytes{246});
+        g_dp_flow_on_end = nullptr;
+        EXPECT_FALSE(g_dp_flow_is_active);
+        EXPECT_EQ(g_dp_lobby_isActive, way_back);
+        EXPECT_EQ(g_got.calls, way_back ? 0 : 1);
+        EXPECT_EQ(g_got.key, way_back ? "" : "dropped_by_host");
+        for (const std::string& l : lines) EXPECT_EQ(l.find("Flow.onEnd"), std::string::npos) << l;
+    }
+}
+
+// How long a client waits for the start it is told: ours at most dp_net_start_wait_max, as
+// its server does; a machine of the base protocol alone exactly as told, up to the start
+// time-out, past which no server of ours tells.
+TEST_F(Handlers, AClientWaitsTheStartItIsTold) {
+    struct Case {
+        bool bare;
+        double told, waited;
+    };
+    const Case cases[] = {
+        {false, 1200, 1200},
+        {false, 5000, dp_net_start_wait_max},
+        {false, 2147483647, dp_net_start_wait_max},
+        {false, -5, 0},
+        {true, 1200, 1200},
+        {true, 5000, 5000},
+        {true, 2147483647, dp_net_start_timeout},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.bare ? "base protocol, told " : "ours, told ") + std::to_string(c.told));
+        rt::clock_use_virtual(true);
+        rt::clock_reset();
+        client_of(2);
+        g_dp_net_bare_wire = c.bare;
+        occupy(0, 1);
+        occupy(1, 2);
+        const double before = rt::current_time();
+        dp_net_packet__start(g_dp_out, c.told, 77);
+        deliver(g_dp_net_server_link);
+        g_dp_net_bare_wire = false;
+        EXPECT_EQ(rt::current_time() - before, c.waited);
+        EXPECT_TRUE(g_dp_flow_is_active);
+        const double draw = dp_random();
+        dp_randomSetSeed(77);
+        EXPECT_EQ(dp_random(), draw) << "the flow starts on the server's seed";
+        links.clear();
+    }
+}
+
+// The server waits the slowest echo's time, at most dp_net_start_wait_max, and tells each
+// client that wait less its own echo's time: no client is told to wait past the server's own
+// start, so none starts late (a machine of the base protocol waits what it is told).
+TEST_F(Handlers, TheStartWaitsTheServerTellsEndWithItsOwn) {
+    struct Case {
+        double echo_2, echo_3;  // when each client's echo comes, after the request
+        double waited;          // how long the server waits after the last one
+    };
+    const Case cases[] = {
+        {100, 400, 400},
+        {100, 5000, dp_net_start_wait_max},
+        {4000, 9000, dp_net_start_wait_max},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("echoes at " + std::to_string(c.echo_2) + " and " + std::to_string(c.echo_3));
+        rt::clock_use_virtual(true);
+        rt::clock_reset();
+        rt::wait_ms(100);
+        host_with({2, 3});
+        occupy(1, 2);
+        occupy(2, 3);
+        ASSERT_TRUE(dp_start());
+        const double asked = rt::current_time();
+        rt::wait_ms(c.echo_2);
+        deliver(links[0], Bytes{250});
+        rt::wait_ms(c.echo_3 - c.echo_2);
+        deliver(links[1], Bytes{250});
+        ASSERT_TRUE(g_dp_flow_is_active);
+        const double started = rt::current_time();
+        EXPECT_EQ(started - asked - c.echo_3, c.waited);
+        const double echoes[] = {c.echo_2, c.echo_3};
+        for (size_t i = 0; i < 2; ++i) {
+            const std::vector<Bytes> sent = unsent(*links[i]);
+            ASSERT_FALSE(sent.empty());
+            const Bytes& start = sent.back();
+            ASSERT_EQ(start.size(), 9u);
+            ASSERT_EQ(start[0], 251);
+            const std::int32_t told = static_cast<std::int32_t>(
+                start[1] | start[2] << 8 | start[3] << 16 | static_cast<std::uint32_t>(start[4]) << 24);
+            // The client hears the start about half its echo's time after the server's wait
+            // began, and so starts about when the server does.
+            EXPECT_EQ(told, std::max(0.0, c.waited - echoes[i]));
+        }
+        links.clear();
+        dp_reset();
+    }
 }
 
 TEST_F(Handlers, StartRepliesCountForTheirOwnRequestAndTheStartGivesUp) {

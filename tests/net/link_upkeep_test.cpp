@@ -302,6 +302,45 @@ TEST_F(LinkPair, OnTheBareWireALinkAsksForWhatItLacksButAcknowledgesNothing) {
     EXPECT_EQ(receive(sa), std::vector<Bytes>{resend_from(2)}) << "the silence's request alone";
 }
 
+// Every data frame that comes, good or bad, breaks a silence on the bare wire, as the base
+// protocol has it: a copy or a damaged frame holds its "from" request off like a new frame.
+// Ours counts only a frame that passed its checks and is new.
+TEST_F(LinkPair, OnTheBareWireEveryDataFrameBreaksASilence) {
+    const std::vector<Bytes> f = send_numbered(3);
+    Bytes bad_payload = f[2];
+    bad_payload[11] ^= 0xff;
+    Bytes bad_header = f[2];
+    bad_header[9] ^= 0xff;
+    struct Case {
+        const char* what;
+        const Bytes& frame;
+        bool bare;
+        bool asks;  // the step after it asks for everything from frame 2
+    };
+    const Case cases[] = {
+        {"a copy", f[0], true, false},        {"a copy", f[0], false, true},
+        {"a damaged payload", bad_payload, true, false},
+        {"a damaged payload", bad_payload, false, true},
+        {"a damaged header", bad_header, true, false},
+        {"a damaged header", bad_header, false, true},
+        {"a new frame", f[2], true, false},   {"a new frame", f[2], false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.bare ? " on the bare wire" : ""));
+        g_dp_net_bare_wire = c.bare;
+        b->receive_sequence = 2;
+        b->last_ack = 2;
+        b->last_receive_time = b->last_resend_from_time = dp_getTimer() - 1001;
+        feed(b, c.frame);
+        dp_link_update(b);
+        g_dp_net_bare_wire = false;
+        const std::vector<Bytes> got = receive(sa, 0);
+        const bool asked = std::find(got.begin(), got.end(), resend_from(2)) != got.end() ||
+                           std::find(got.begin(), got.end(), resend_from(3)) != got.end();
+        EXPECT_EQ(asked, c.asks);
+    }
+}
+
 TEST_F(LinkPair, RequestsAreServedFromTheStore) {
     const std::vector<Bytes> f = send_numbered(4);
     struct Case {

@@ -25,7 +25,12 @@
 // acknowledges a frame, sends nothing of ours beyond the base protocol's messages and drops
 // ours (a silence report, a verdict); it watches nobody's silence, keeps no waiting list (as
 // host it seats a joiner at once), says its join request and its hellos once, asks for frames
-// by the base protocol's rules alone, and lets a leaving machine go on receipt of its notice.
+// by the base protocol's rules alone, counts every data frame, good or bad, as hearing the other
+// end, waits for its start exactly as told, and lets a leaving machine go on receipt of its
+// notice. It keeps our bounds against bad datagrams: a request is served for 256 frames at most
+// and never for frames shown taken, early frames are parked within bounds, acknowledged frames
+// are held, early input states are kept, 246 and 252 come only from the server link, and
+// trip-time reports are clamped.
 //
 // With --trace the library's debug output goes to standard error, each line led by the wall
 // clock's time and the frame (`05:24:45.777 f30 u2 is gone; ...`), so the traces of the
