@@ -44,12 +44,15 @@ struct Facts {
     bool cut_from_host(int m) const {
         return is_cut(row.event) && row.target == 0 && m == cut_partner(row);
     }
-    // Whether a machine of the base protocol may wait for good: nobody can tell it to go.
+    // Whether a machine of the base protocol may wait for good: a machine is gone (through
+    // loss a leaver's notice may be lost too: then it is gone as if dead), and nobody can tell
+    // it to go: it is the host, or its host is ours no more, or nothing of its host reaches it.
     bool may_wait(int m) const {
-        if (!strict(row, m) || !departure_row()) return false;
+        const bool gone = departure_row() || (row.event == Event::leave && row.lossy);
+        if (!strict(row, m) || !gone) return false;
         if (m == 0) return true;
-        const bool told = !strict(row, 0) && !(killed(0)) && !cut_from_host(m);
-        return !told;
+        const bool host_there = !killed(0) && !leaver(0);
+        return strict(row, 0) || !host_there || cut_from_host(m);
     }
     bool leave_beside_strict() const {
         if (row.event != Event::leave) return false;
@@ -104,7 +107,7 @@ Verdict judge(const Record& played) {
         const Line* error = p.find("error ");
         if (f.killed(m)) {
             outcome << "killed";
-        } else if (p.ended_by_tool) {
+        } else if (p.ended_by_tool || p.find("error time_limit")) {
             outcome << (f.may_wait(m) ? "waits" : "hung");
         } else if (error) {
             outcome << "error(" << words(error->text)[1] << ")";
@@ -133,7 +136,7 @@ Verdict judge(const Record& played) {
         if (f.killed(m)) continue;
         const Line* error = p.find("error ");
         if (p.find("error time_limit")) {
-            fail(f.name(m) + " hung to its limit");
+            if (!f.may_wait(m)) fail(f.name(m) + " hung to its limit");
         } else if (p.ended_by_tool && !f.may_wait(m)) {
             fail(f.name(m) + " hung (ended by the tool)");
         } else if (!p.ended_by_tool && !error && !p.find("end ")) {
@@ -178,6 +181,7 @@ Verdict judge(const Record& played) {
     const auto plays_to_the_end = [&](int m, const std::string& after) {
         const Process& p = f.proc(m);
         if (p.find("end ")) return;
+        if ((p.ended_by_tool || p.find("error time_limit")) && f.may_wait(m)) return;
         const Line* error = p.find("error ");
         fail(f.name(m) + " did not play on after " + after +
              (error ? " (" + error->text + ")" : ""));
@@ -186,6 +190,7 @@ Verdict judge(const Record& played) {
         const Process& p = f.proc(m);
         if (p.ended_by_tool && f.may_wait(m)) return;
         const Line* error = p.find("error ");
+        if (p.find("error time_limit") && f.may_wait(m)) return;
         if (!error) {
             fail(f.name(m) + " " + what + " and never said why it ended");
         } else if (p.ended_by_tool || p.ended_ms - from_ms > limit) {
@@ -244,11 +249,9 @@ Verdict judge(const Record& played) {
                                 event_name(row.event));
                 continue;
             }
-            if (gone.empty()) continue;
-            if (strict(row, m)) {
-                fail(f.name(m) + " (base protocol) kept its place beside the departure");
-                continue;
-            }
+            // A machine of the base protocol kept beside the departure plays on alike, or it
+            // splits the match (above), or it hangs.
+            if (gone.empty() || strict(row, m)) continue;
             const Line* left = p.find("left ");
             if (!left) {
                 fail(f.name(m) + " never played on after the " + what);

@@ -51,7 +51,7 @@ Record play_row(const Row& row, const Setup& setup) {
     const int n = static_cast<int>(row.lineup.size());
     std::vector<int> peer;  // the index in `ps` of each machine
     const auto args = [&](int m) {
-        std::vector<std::string> a = {"--frames", std::to_string(kFrames), "--paced",
+        std::vector<std::string> a = {"--frames", std::to_string(kFrames), "--paced", "--progress",
                                       "--limit-ms", std::to_string(rec.limit_ms),
                                       "--seed", std::to_string(100 + m),
                                       "--machines", std::to_string(n)};
@@ -146,10 +146,9 @@ Record play_row(const Row& row, const Setup& setup) {
         }
     }
 
-    // Every machine ends by itself, or is ended: a machine of ours at the tool's hard limit
-    // (its own came before); once all of ours have ended, the machines of the base protocol
-    // still running when they should have ended too (the last host's decision told them, or
-    // the match's length played out).
+    // Every machine ends by itself, or is ended: once all of ours have ended, a machine of the
+    // base protocol that stands still (waiting for a machine gone, or hung); and any machine at
+    // the tool's hard limit (its own came before).
     const auto ours_done = [&] {
         for (int m = 0; m < n; ++m) {
             if (!strict(row, m) && ps.at(peer[static_cast<std::size_t>(m)]).running) return false;
@@ -162,24 +161,27 @@ Record play_row(const Row& row, const Setup& setup) {
         }
         return true;
     };
-    ps.until([&] { return all_done() || ours_done(); }, hard_end);
-    if (!all_done()) {
-        double rest = ps.now_ms() + kSettleMs;
-        for (int m = 0; m < n; ++m) {
-            const Process& p = ps.at(peer[static_cast<std::size_t>(m)]);
-            if (!strict(row, m) && p.ended_ms >= 0) rest = std::max(rest, p.ended_ms + kSettleMs);
+    // Since when a machine has stood on the frame it stands on (its progress lines).
+    const auto still_since = [&](const Process& p) {
+        double since = rec.start_ms;
+        std::string frame;
+        for (const Line& l : p.lines) {
+            if (l.text.rfind("frame ", 0) != 0 || l.text == frame) continue;
+            frame = l.text;
+            since = l.ms;
         }
-        if (rec.event_ms >= 0) rest = std::max(rest, rec.event_ms + 16000);
-        for (const Line* l : h.all("left")) rest = std::max(rest, l->ms + 16000);
-        // A match of machines of the base protocol alone plays out at their pace, loss and the
-        // stall making it slower.
-        bool any_ours = false;
-        for (int m = 0; m < n; ++m) any_ours = any_ours || !strict(row, m);
-        if (!any_ours) {
-            rest = std::max(rest, rec.start_ms + kFrames * kFrameMs * (row.lossy ? 2 : 1) +
-                                      stall_ms(row.event) + kSettleMs);
+        return since;
+    };
+    while (!all_done() && ps.now_ms() < hard_end) {
+        ps.pump(100);
+        if (!ours_done()) continue;
+        double told = rec.event_ms + kToldMs;
+        for (const Line* l : h.all("left")) told = std::max(told, l->ms + kToldMs);
+        if (ps.now_ms() < told) continue;
+        for (int i : peer) {
+            const Process& p = ps.at(i);
+            if (p.running && ps.now_ms() - still_since(p) >= kStuckMs) ps.end(i);
         }
-        ps.until(all_done, std::min(rest, hard_end));
     }
     ps.end(relay);
     return finish();

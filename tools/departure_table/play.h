@@ -15,7 +15,6 @@ namespace departures {
 
 // The match every row plays, at the game's pace of 50 frames a second.
 inline constexpr int kFrames = 1250;
-inline constexpr double kFrameMs = 20;
 inline constexpr int kEventAfterMs = 4000;  // the event, after every machine started
 inline constexpr int kLeaveFrame = 200;     // a leave on purpose: about as far in
 // Each machine's own limit: a machine still in its match then says `error time_limit`.
@@ -23,6 +22,12 @@ inline constexpr int kLimitMs = 75000;
 inline constexpr int kLossyLimitMs = 90000;
 inline constexpr int kLobbyMs = 30000;   // for the lobby, up to the match's start everywhere
 inline constexpr int kSettleMs = 7000;   // a machine's linger at its end, and some more
+// Once every machine of ours has ended, one that has stood on one frame this long is waiting
+// for good, and is ended: its match (if it has one) is with machines gone.
+inline constexpr int kStuckMs = 10000;
+// ... but no sooner than this after the event and after the host's last decision: what tells
+// a machine it was let go may take up to 15 s.
+inline constexpr int kToldMs = 16000;
 
 struct Setup {
     std::string netpeer;

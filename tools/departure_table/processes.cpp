@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,8 @@ int Processes::start(const std::string& program, const std::vector<std::string>&
     if (pipe2(fds, O_CLOEXEC) == 0) {
         p.pid = fork();
         if (p.pid == 0) {
+            // Ended with the thread that started it, should the tool itself be killed.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             dup2(fds[1], 1);
             const int e = open(err, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (e >= 0) dup2(e, 2);
