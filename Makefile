@@ -79,13 +79,15 @@ test: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 # Long multi-process runs, in the test build: whole network matches of the test peer through
-# a lossy relay (SOAK_ARGS go to that program), then every online match of the real program
-# (two, three and four machines, directly and through the relay), SOAK_REPEAT times over.
+# a lossy relay (SOAK_ARGS go to that program), the table of departures (every row, four side
+# by side), then every online match of the real program (two, three and four machines,
+# directly and through the relay); the table and the online matches SOAK_REPEAT times over.
 SOAK_REPEAT ?= 3
 soak: deps
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIREPIT_SANITIZE=ON
-	cmake --build $(BUILD)/test -j $(JOBS) --target soak_net test_e2e
+	cmake --build $(BUILD)/test -j $(JOBS) --target soak_net departure_table test_e2e
 	$(BUILD)/test/tests/soak_net $(SOAK_ARGS)
+	$(BUILD)/test/tools/departure_table --repeat $(SOAK_REPEAT)
 	cd $(BUILD)/test && FIREPIT_SOAK=1 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  tests/test_e2e --gtest_filter='*OnlineMatch*' --gtest_repeat=$(SOAK_REPEAT)
 

@@ -6,7 +6,8 @@
 //   udp_relay --listen PORT --target IP:PORT [--seed N] [--drop P] [--dup P] [--reorder P]
 //             [--corrupt P] [--corrupt-data P] [--delay MS] [--jitter MS]
 //             [--drop-first-frame] [--drop-once WAY:KIND[:SEQ]]... [--watch CODE,...]
-//             [--spare FACE:N] [--cut FROM:TO[@MS]]... [--nat] [--seconds N] [--count N]
+//             [--spare FACE:N] [--cut FROM:TO[@MS]]... [--calm] [--nat] [--seconds N]
+//             [--count N]
 //
 // Probabilities are 0..1 per datagram. --reorder holds a datagram back until the next one of
 // the same direction has gone. --corrupt flips one bit of any datagram, whatever its kind;
@@ -23,7 +24,10 @@
 // --cut loses every datagram from machine FROM to machine TO (faces: 0 the target, 1 the first
 // other machine that sent to the relay, and so on; `*` any machine) from MS milliseconds after
 // the relay started, or, without @MS, from when the relay gets the signal SIGUSR1; one way only,
-// so a cut both ways takes two. Loopback only: the target must be a dotted quad. --listen 0 takes a port the
+// so a cut both ways takes two. --calm carries every datagram untouched and at once until the
+// relay gets the signal SIGUSR2, and spoils as asked from then on: machines meet (a machine of
+// the base protocol never asks again for a lost admission or hello) before the loss starts.
+// Loopback only: the target must be a dotted quad. --listen 0 takes a port the
 // system picks; the relay writes the port it listens on as its first line of output.
 //
 // --nat serves any number of machines, like a router between them: the listening port is the
@@ -86,6 +90,7 @@ struct Options {
         double at_ms = -1;  // from the relay's start; -1: from SIGUSR1
     };
     std::vector<Cut> cuts;
+    bool calm = false;  // spoil nothing until SIGUSR2
     bool nat = false;
     double seconds = 60;
     long count = -1;
@@ -150,6 +155,8 @@ Options parse(int argc, char** argv) {
             o.jitter_ms = number(value(), 0, 10000);
         } else if (a == "--nat") {
             o.nat = true;
+        } else if (a == "--calm") {
+            o.calm = true;
         } else if (a == "--drop-first-frame") {
             o.drop_first_frame = true;
         } else if (a == "--drop-once") {
@@ -234,6 +241,10 @@ volatile std::sig_atomic_t g_cut_signalled = 0;
 void on_cut_signal(int) {
     g_cut_signalled = 1;
 }
+volatile std::sig_atomic_t g_spoil_signalled = 0;
+void on_spoil_signal(int) {
+    g_spoil_signalled = 1;
+}
 
 // A data frame's message starts after its 11-byte header.
 constexpr std::size_t kFrameHeader = 11;
@@ -260,6 +271,7 @@ int main(int argc, char** argv) {
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &queue, sizeof queue);
 
     std::signal(SIGUSR1, on_cut_signal);
+    std::signal(SIGUSR2, on_spoil_signal);
     std::mt19937_64 rng(o.seed);
     std::uniform_real_distribution<double> unit(0, 1);
     const auto chance = [&](double p) { return p > 0 && unit(rng) < p; };
@@ -381,6 +393,10 @@ int main(int argc, char** argv) {
         }
         if (dropped) {
             ++st.dropped;
+            return;
+        }
+        if (o.calm && !g_spoil_signalled) {
+            send_now(d);
             return;
         }
         if (o.spare_face > 0 && spared[d.direction] < o.spare_count) {

@@ -20,6 +20,8 @@
 //   end <frame> <check> <sent>    the match's last frame, its check value, the bytes sent
 //                                 since the match started
 //   error <key>                   the lobby closed with an error key
+//   frame <frame>                 the frame it stands on, once a second in the match
+//                                 (--progress): whether it plays on or stands still
 //
 // With --strict the machine is a machine of the base protocol alone, in either role: it never
 // acknowledges a frame, sends nothing of ours beyond the base protocol's messages and drops
@@ -40,7 +42,7 @@
 // Usage: netpeer (--host PORT | --join IP:PORT) [--machines N] [--frames N] [--seed S]
 //                [--chat FRAME:TEXT]... [--leave-at FRAME] [--hang-at FRAME] [--limit-ms MS]
 //                [--delay N] [--password P] [--game-name N] [--game-version V] [--slots N]
-//                [--paced] [--tcp] [--strict] [--trace]
+//                [--paced] [--tcp] [--strict] [--trace] [--progress]
 #include <time.h>
 
 #include <chrono>
@@ -97,6 +99,7 @@ struct Options {
     bool paced = false;
     bool tcp = false;
     bool strict = false;
+    bool progress = false;
 };
 Options g_opt;
 
@@ -114,6 +117,7 @@ std::mt19937 g_keys;
 bool g_started = false;
 bool g_done = false;
 double g_next_links = 0;
+double g_next_progress = 0;
 long long g_bytes_at_start = 0;
 // Frames played, and those played on schedule: a frame's share of room steps (or fewer) after
 // the one before, or after the start. The steps are counted here, not read off the pacing
@@ -298,6 +302,11 @@ class Host : public rt::Instance {
             g_done = true;
             rt::world_end_now();
         }
+        if (g_opt.progress && g_started && now >= g_next_progress) {
+            g_next_progress = now + 1000;
+            std::printf("frame %.0f\n", g_dp_current_frame);
+            std::fflush(stdout);
+        }
         if (now >= g_next_links && !g_started) {
             g_next_links = now + 1000;
             if (g_dp_lobby_isActive) print_links();
@@ -399,6 +408,8 @@ bool parse(int argc, char** argv) {
             g_opt.strict = true;
         } else if (a == "--trace") {
             g_opt.quiet_trace = false;
+        } else if (a == "--progress") {
+            g_opt.progress = true;
         } else {
             return false;
         }
@@ -414,7 +425,8 @@ int main(int argc, char** argv) {
                      "usage: netpeer (--host PORT | --join IP:PORT) [--machines N] [--frames N] "
                      "[--seed S] [--chat FRAME:TEXT] [--leave-at FRAME] [--hang-at FRAME] "
                      "[--limit-ms MS] [--delay N] [--password P] [--game-name N] "
-                     "[--game-version V] [--slots N] [--paced] [--tcp] [--strict] [--trace]\n");
+                     "[--game-version V] [--slots N] [--paced] [--tcp] [--strict] [--trace] "
+                     "[--progress]\n");
         return 2;
     }
     g_keys.seed(g_opt.seed);

@@ -1,0 +1,57 @@
+// Plays one row: the host, the relay every datagram crosses (it stands for the host, and for
+// each joiner a port of its own), the joiners one by one; then, once every machine has started
+// the match, the row's event; then it waits for every machine to end, and ends those that
+// cannot (a machine of the base protocol waiting for a host gone or a machine cut off, or a
+// machine hung) when the others are done.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "processes.h"
+#include "rows.h"
+
+namespace departures {
+
+// The match every row plays, at the game's pace of 50 frames a second.
+inline constexpr int kFrames = 1250;
+inline constexpr int kEventAfterMs = 4000;  // the event, after every machine started
+inline constexpr int kLeaveFrame = 200;     // a leave on purpose: about as far in
+// Each machine's own limit: a machine still in its match then says `error time_limit`.
+inline constexpr int kLimitMs = 75000;
+inline constexpr int kLossyLimitMs = 90000;
+inline constexpr int kLobbyMs = 30000;   // for the lobby, up to the match's start everywhere
+inline constexpr int kSettleMs = 7000;   // a machine's linger at its end, and some more
+// Once every machine of ours has ended, one that has stood on one frame this long is waiting
+// for good, and is ended: its match (if it has one) is with machines gone.
+inline constexpr int kStuckMs = 10000;
+// ... but no sooner than this after the event and after the host's last decision: what tells
+// a machine it was let go may take up to 15 s.
+inline constexpr int kToldMs = 16000;
+
+struct Setup {
+    std::string netpeer;
+    std::string relay;
+    std::string traces;  // a folder to keep each machine's trace in, or empty
+    int repeat = 0;      // which run of the table (the relay's seed changes with it)
+};
+
+struct Machine {
+    Process proc;
+    bool strict = false;
+};
+
+// What happened, for the judge: each machine's lines and end, on the row's clock.
+struct Record {
+    Row row;
+    std::vector<Machine> machines;
+    std::string setup_failure;  // the match never started, and why
+    double start_ms = -1;       // every machine had started the match
+    double event_ms = -1;       // the kill, the stop, the cut, or the leaver's last frame
+    double all_done_ms = -1;    // every machine had ended (some maybe by the tool)
+    int limit_ms = 0;
+};
+
+Record play_row(const Row& row, const Setup& setup);
+
+}  // namespace departures
