@@ -109,8 +109,9 @@ void dp_net_start_reply_handle(const dp_link_ref& link) {
     // This machine waits the slowest echo's time, at most dp_net_start_wait_max; each client
     // is told the same wait less its own echo's time, so it starts when this machine does. A
     // client of the base protocol waits what it is told, its window frozen: a wait past our
-    // own would start it late while every other machine waits for its inputs.
-    const double wait = std::min(ms, dp_net_start_wait_max);
+    // own would start it late while every other machine waits for its inputs. A server of the
+    // base protocol alone waits the slowest echo's time as it is.
+    const double wait = dp_net_caps_the_start_wait() ? std::min(ms, dp_net_start_wait_max) : ms;
     if (rt::truthy(g_dp_debug_state)) trace("Starting in " + rt::string(wait) + " ms.");
     for (const dp_link_ref& l : g_dp_net_current_list) {
         dp_net_packet__start(g_dp_out, std::max(0.0, std::floor(wait - l->start_reply_time)), seed);
