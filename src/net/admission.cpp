@@ -135,7 +135,7 @@ bool dp_net_queue_handle(const dp_link_ref& link, dp_msg_reader& in) {
     } else if (g_dp_use_tcp) {
         dp_net_server_admit(link);
         dp_net_server_accept(link, slot);
-    } else if (g_dp_net_bare_wire) {
+    } else if (!dp_net_keeps_a_waiting_list()) {
         // A machine of the base protocol alone keeps no waiting list: it seats the joiner at
         // once, and its first trip-time probe comes last, after the slot table and the delay.
         link->uid = dp_uid_create();
@@ -221,7 +221,7 @@ void dp_net_server_accept(const dp_link_ref& link, double slot) {
     send(link);
     // Here the probe of a machine of the base protocol alone, which seats a joiner at once;
     // ours started the link's one trip-time exchange with the admission.
-    if (g_dp_net_bare_wire && !g_dp_use_tcp) dp_net_rtt_start(link);
+    if (!dp_net_keeps_a_waiting_list() && !g_dp_use_tcp) dp_net_rtt_start(link);
     if (dp_funcValid(g_dp_lobby_on_arrival)) g_dp_lobby_on_arrival(uid);
 }
 

@@ -67,8 +67,8 @@ inline constexpr int dp_net_admission_repeats = 4;
 void dp_net_waiting_update();
 // The newcomer, admitted, gets the slot, is introduced to the others and they to it, and
 // learns the slot table and the input delay. Its trip-time exchange runs since its admission;
-// a machine of the base protocol alone (g_dp_net_bare_wire) keeps no waiting list and seats a
-// joiner at its request, with the first probe last.
+// a machine of the base protocol alone keeps no waiting list (dp_net_keeps_a_waiting_list) and
+// seats a joiner at its request, with the first probe last.
 void dp_net_server_accept(const std::shared_ptr<dp_link>& link, double slot);
 void dp_net_client_accept(const std::shared_ptr<dp_link>& link);
 // A refusal received: the game's error callback gets its key, and the lobby closes.

@@ -38,10 +38,10 @@ void dp_net_game_handle(const dp_link_ref& link, dp_msg_reader& in) {
             return;
         // Ours, beside the base protocol: a machine of the base protocol alone drops them.
         case msg_peer_silent:
-            if (!g_dp_net_bare_wire) dp_net_silent_report_handle(link, in);
+            if (dp_net_takes_part_in_verdicts()) dp_net_silent_report_handle(link, in);
             return;
         case msg_peer_gone:
-            if (!g_dp_net_bare_wire) dp_net_peer_gone_handle(link, in);
+            if (dp_net_takes_part_in_verdicts()) dp_net_peer_gone_handle(link, in);
             return;
         default: dp_net_Shared_handle(link, code, in); return;
     }

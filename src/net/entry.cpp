@@ -282,7 +282,7 @@ namespace {
 // again: a frame of its own that we lack is asked for like any other. A machine of the base
 // protocol alone sends its request once.
 void join_retry(const dp_link_ref& server) {
-    if (g_dp_use_tcp || g_dp_net_bare_wire) return;
+    if (g_dp_use_tcp || !dp_net_says_again_while_unanswered()) return;
     if (!server || !server->connecting || server->destroyed) return;
     if (server->sent.empty() || server->acked_through != 0) return;  // acknowledged: it arrived
     if (server->receive_sequence > 0 || !server->parked.empty()) return;  // the host answered
@@ -325,7 +325,7 @@ void dp_net_update() {
     if (overflowed) dp_net_deaf(before, now);
     // A machine of the base protocol alone watches nobody's silence: its links end only by a
     // leaving notice, and a joiner's connection only by the time-out above.
-    if (!held_up && !g_dp_net_bare_wire) {
+    if (!held_up && dp_net_watches_silence()) {
         dp_net_silence_update(now);
         dp_net_lobby_silence_update(now);
     }

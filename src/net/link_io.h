@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "net/base_protocol.h"
 #include "net/link.h"
 
 // The handler of a role gets each whole message in a buffer of its own, positioned at 0 and
@@ -41,14 +42,6 @@ inline constexpr std::int64_t dp_link_acked_held_max = std::int64_t(1) << 14;
 inline constexpr std::size_t dp_link_kept_max = std::size_t(1) << 18;
 inline constexpr std::int64_t dp_link_kept_bytes_max = std::int64_t(64) << 20;
 
-// On, this machine is a machine of the base protocol alone, as the test peer plays one: it
-// never acknowledges a frame (msg_ack), asks for the frames it lacks only as the base protocol
-// does (no retries, nothing asked for before its receive sequence moves), sends no frame again
-// unasked, watches nobody's silence, seats a joiner at once and sends no message of ours beyond
-// the base protocol's (the silence report and verdict, msg_peer_silent and msg_peer_gone). The
-// other end of each of its links keeps what it sent until its bound. Off everywhere but in the
-// test peer.
-inline bool g_dp_net_bare_wire = false;
 
 using dp_link_handler = void (*)(const dp_link_ref& link, int buffer);
 inline dp_link_handler g_dp_link_handlers[4] = {nullptr, nullptr, nullptr, nullptr};

@@ -229,7 +229,7 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_rel
     // A closed link takes nothing in, and its silence is not broken: the watches let it go.
     if (l.destroyed) return false;
     // A machine of the base protocol alone counts every data frame, good or bad, as hearing.
-    if (g_dp_net_bare_wire && !parked) heard(l);
+    if (!dp_net_hears_only_new_frames() && !parked) heard(l);
     const int s = rt::buffer_tell(buffer);
     dp_frame_header h;
     if (!dp_frame_read_header(buffer, size, h)) {

@@ -205,7 +205,7 @@ void dp_link_update(const dp_link_ref& link) {
     l.scratch.reset();
     retry_pass(l);
     const double now = dp_getTimer();
-    if (g_dp_net_bare_wire) {
+    if (!dp_net_acknowledges()) {
         dp_link_bare_upkeep(l, now);
         return;
     }

@@ -132,7 +132,8 @@ void dp_net_peer_announce_handle(dp_msg_reader& in) {
 // not come again (the answer was heard), while our hello was lost. A machine of the base
 // protocol alone says each hello once.
 void dp_net_mesh_update() {
-    if (g_dp_use_tcp || g_dp_net_bare_wire || g_dp_net_is_server || !g_dp_net_is_online) return;
+    if (g_dp_use_tcp || !dp_net_says_again_while_unanswered()) return;
+    if (g_dp_net_is_server || !g_dp_net_is_online) return;
     const double now = dp_getTimer();
     for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
         if (l == g_dp_net_server_link || l->destroyed || !l->socket || l->greeted) continue;

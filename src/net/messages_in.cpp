@@ -77,7 +77,7 @@ void dp_net_packet__leaving_handle(const dp_link_ref& link, dp_msg_reader& in) {
     // Its inputs up to its last frame came before this notice on the same ordered link, so
     // every machine can play up to the same frame before it lets the players go. A machine of
     // the base protocol alone lets them go on receipt.
-    const bool at_its_frame = g_dp_flow_is_active && !g_dp_net_bare_wire;
+    const bool at_its_frame = g_dp_flow_is_active && dp_net_leaves_at_the_named_frame();
     dp_player_leave_at(uid, at_its_frame ? dp_player_leave_frame(frame) : 0);
     if (g_dp_lobby_isActive && dp_funcValid(g_dp_lobby_on_departure)) g_dp_lobby_on_departure(uid);
     dp_net_current_remove(link);

@@ -219,7 +219,7 @@ bool reported(double uid) {
 // takes no more of them and waits for the server's verdict. A machine of the base protocol
 // alone has no report to send, and so must not wait for a verdict either.
 void report(double uid) {
-    if (!g_dp_net_server_link || g_dp_net_bare_wire) return;
+    if (!g_dp_net_server_link || !dp_net_takes_part_in_verdicts()) return;
     g_reported.push_back(uid);
     dp_message_begin(g_dp_out, msg_peer_silent);
     rt::buffer_write(g_dp_out, rt::buffer_s32, uid);
@@ -341,7 +341,7 @@ void dp_net_silence_update(double now) {
         // and its verdict never come: the match waits for the machine, as the base protocol
         // has it.
         const bool reporter = !g_dp_net_is_server && l != g_dp_net_server_link;
-        if (reporter && (g_dp_net_bare_wire || !g_dp_net_server_link ||
+        if (reporter && (!dp_net_takes_part_in_verdicts() || !g_dp_net_server_link ||
                          !dp_link_acknowledges(*g_dp_net_server_link))) {
             continue;
         }

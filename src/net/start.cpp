@@ -81,7 +81,7 @@ bool dp_net_start_is_pending() {
 void dp_net_start_wait(double ms) {
     // A machine of the base protocol alone waits what it is told, which our server keeps
     // within its own wait; past the start time-out no server of ours can mean it.
-    const double max = g_dp_net_bare_wire ? dp_net_start_timeout : dp_net_start_wait_max;
+    const double max = dp_net_caps_the_start_wait() ? dp_net_start_wait_max : dp_net_start_timeout;
     const double wait = std::min(ms, max);
     if (wait > 0) rt::wait_ms(wait);
 }
@@ -109,8 +109,9 @@ void dp_net_start_reply_handle(const dp_link_ref& link) {
     // This machine waits the slowest echo's time, at most dp_net_start_wait_max; each client
     // is told the same wait less its own echo's time, so it starts when this machine does. A
     // client of the base protocol waits what it is told, its window frozen: a wait past our
-    // own would start it late while every other machine waits for its inputs.
-    const double wait = std::min(ms, dp_net_start_wait_max);
+    // own would start it late while every other machine waits for its inputs. A server of the
+    // base protocol alone waits the slowest echo's time as it is.
+    const double wait = dp_net_caps_the_start_wait() ? std::min(ms, dp_net_start_wait_max) : ms;
     if (rt::truthy(g_dp_debug_state)) trace("Starting in " + rt::string(wait) + " ms.");
     for (const dp_link_ref& l : g_dp_net_current_list) {
         dp_net_packet__start(g_dp_out, std::max(0.0, std::floor(wait - l->start_reply_time)), seed);
@@ -124,7 +125,7 @@ void dp_net_start_reply_handle(const dp_link_ref& link) {
 
 void dp_net_start_update() {
     // A machine of the base protocol alone waits for every reply, however long.
-    if (g_dp_net_bare_wire) return;
+    if (!dp_net_times_out_a_start()) return;
     if (!g_dp_net_is_server || !dp_net_start_is_pending()) return;
     if (!(dp_getTimer() - g_dp_net_server_start_offset > dp_net_start_timeout)) return;
     if (rt::truthy(g_dp_debug_state)) trace("The start timed out.");

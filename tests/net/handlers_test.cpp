@@ -446,23 +446,28 @@ TEST_F(Handlers, AClientWaitsTheStartItIsTold) {
 
 // The server waits the slowest echo's time, at most dp_net_start_wait_max, and tells each
 // client that wait less its own echo's time: no client is told to wait past the server's own
-// start, so none starts late (a machine of the base protocol waits what it is told).
+// start, so none starts late (a machine of the base protocol waits what it is told). A server
+// of the base protocol alone waits the slowest echo's time as it is, and tells it so.
 TEST_F(Handlers, TheStartWaitsTheServerTellsEndWithItsOwn) {
     struct Case {
+        bool bare;
         double echo_2, echo_3;  // when each client's echo comes, after the request
         double waited;          // how long the server waits after the last one
     };
     const Case cases[] = {
-        {100, 400, 400},
-        {100, 5000, dp_net_start_wait_max},
-        {4000, 9000, dp_net_start_wait_max},
+        {false, 100, 400, 400},
+        {false, 100, 5000, dp_net_start_wait_max},
+        {false, 4000, 9000, dp_net_start_wait_max},
+        {true, 100, 5000, 5000},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("echoes at " + std::to_string(c.echo_2) + " and " + std::to_string(c.echo_3));
+        SCOPED_TRACE("echoes at " + std::to_string(c.echo_2) + " and " + std::to_string(c.echo_3) +
+                     (c.bare ? " to a server of the base protocol" : ""));
         rt::clock_use_virtual(true);
         rt::clock_reset();
         rt::wait_ms(100);
         host_with({2, 3});
+        g_dp_net_bare_wire = c.bare;
         occupy(1, 2);
         occupy(2, 3);
         ASSERT_TRUE(dp_start());
@@ -471,6 +476,7 @@ TEST_F(Handlers, TheStartWaitsTheServerTellsEndWithItsOwn) {
         deliver(links[0], Bytes{250});
         rt::wait_ms(c.echo_3 - c.echo_2);
         deliver(links[1], Bytes{250});
+        g_dp_net_bare_wire = false;
         ASSERT_TRUE(g_dp_flow_is_active);
         const double started = rt::current_time();
         EXPECT_EQ(started - asked - c.echo_3, c.waited);
