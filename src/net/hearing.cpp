@@ -60,18 +60,22 @@ double heard_time(double from, double now) {
     return now - from - std::min(deaf_within(from, now), dp_net_deaf_pause_max);
 }
 
-// How long the match waited on the machine in the window up to `now`, over the time this
-// machine could hear.
+// A wait this short is the ordinary pace of a network (a frame lost and asked for again, a
+// machine that plays as fast as the inputs come): only the part of a wait past it counts.
+constexpr double kOrdinaryWaitMs = 250;
+
+// How long the match waited on the machine in the window up to `now`, past the ordinary
+// waits and over the time this machine could hear.
 double waited(const Watch& w, double now) {
     const double lo = now - dp_net_wait_window;
     double all = 0;
-    for (auto [a, b] : w.waits) all += std::max(0.0, b - std::max(a, lo));
+    for (const auto& [a, b] : w.waits) all += std::max(0.0, b - std::max(a + kOrdinaryWaitMs, lo));
     // Within the bound, deafness cannot matter: no need to weigh it.
     if (all <= dp_net_wait_window / 2) return all;
     double ms = 0;
-    for (auto [a, b] : w.waits) {
-        a = std::max(a, lo);
-        if (b > a) ms += b - a - deaf_within(a, b);
+    for (const auto& [a, b] : w.waits) {
+        const double from = std::max(a + kOrdinaryWaitMs, lo);
+        if (b > from) ms += b - from - deaf_within(from, b);
     }
     return ms;
 }
