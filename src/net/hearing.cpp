@@ -41,11 +41,13 @@ Watch& watch_of(double uid) {
     return g_watch.try_emplace(uid, Watch{g_watch_from, false, {}}).first->second;
 }
 
+// From the newest span back to the first that ends before `from`: the spans are in order, so
+// a short time costs a look at the few spans within it.
 double deaf_within(double from, double to) {
     double ms = 0;
-    for (const auto& [a, b] : g_deaf) {
-        const double lo = std::max(a, from);
-        const double hi = std::min(b, to);
+    for (auto it = g_deaf.rbegin(); it != g_deaf.rend() && it->second > from; ++it) {
+        const double lo = std::max(it->first, from);
+        const double hi = std::min(it->second, to);
         if (hi > lo) ms += hi - lo;
     }
     return ms;
@@ -58,14 +60,22 @@ double heard_time(double from, double now) {
     return now - from - std::min(deaf_within(from, now), dp_net_deaf_pause_max);
 }
 
-// How long the match waited on the machine in the window up to `now`, over the time this
-// machine could hear.
+// A wait this short is the ordinary pace of a network (a frame lost and asked for again, a
+// machine that plays as fast as the inputs come): only the part of a wait past it counts.
+constexpr double kOrdinaryWaitMs = 250;
+
+// How long the match waited on the machine in the window up to `now`, past the ordinary
+// waits and over the time this machine could hear.
 double waited(const Watch& w, double now) {
     const double lo = now - dp_net_wait_window;
+    double all = 0;
+    for (const auto& [a, b] : w.waits) all += std::max(0.0, b - std::max(a + kOrdinaryWaitMs, lo));
+    // Within the bound, deafness cannot matter: no need to weigh it.
+    if (all <= dp_net_wait_window / 2) return all;
     double ms = 0;
-    for (auto [a, b] : w.waits) {
-        a = std::max(a, lo);
-        if (b > a) ms += b - a - deaf_within(a, b);
+    for (const auto& [a, b] : w.waits) {
+        const double from = std::max(a + kOrdinaryWaitMs, lo);
+        if (b > from) ms += b - from - deaf_within(from, b);
     }
     return ms;
 }

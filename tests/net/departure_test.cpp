@@ -267,7 +267,8 @@ TEST_F(Departure, AMachineWhoseLinkThisOneClosedLeavesThoughItKeepsSending) {
 // In a match a machine is heard by its inputs alone: one the match keeps waiting on goes
 // however its acknowledgements, requests or a trickle of inputs come, once the match has
 // waited on it longer than the limit at once, or for more than half of the window. One whose
-// inputs come late now and then, or that stalls twice for 5 s, keeps its place.
+// inputs come late now and then, or always a little late, or that stalls twice for 5 s, keeps
+// its place.
 TEST_F(Departure, AMachineTheMatchKeepsWaitingOnGoesHoweverItsWordsCome) {
     struct Case {
         const char* what;
@@ -283,6 +284,7 @@ TEST_F(Departure, AMachineTheMatchKeepsWaitingOnGoesHoweverItsWordsCome) {
         {"an input every 6 s, asking", 6000, 0, 0, true, window / 2 + 6000 + 200},
         {"an input every 25 s, asking", 25000, 0, 0, true, dp_net_silence_limit + 200},
         {"late by 1 s every 5 s", 0, 5000, 1000, false, -1},
+        {"an input every 150 ms, the pace of a slow network", 150, 0, 0, true, -1},
         {"stalls 5 s every 15 s", 0, 15000, 5000, true, -1},
     };
     const double run = 2 * window;
@@ -318,7 +320,7 @@ TEST_F(Departure, AMachineTheMatchKeepsWaitingOnGoesHoweverItsWordsCome) {
         }
         if (c.gone_by < 0) {
             EXPECT_TRUE(departures.empty()) << c.what << ": gone at " << gone_at;
-            EXPECT_GT(g_dp_current_frame, run / 1000 * 25) << c.what << ": the match played on";
+            EXPECT_GT(g_dp_current_frame, run / 1000 * 5) << c.what << ": the match played on";
         } else {
             EXPECT_EQ(departures.size(), 1u) << c.what;
             EXPECT_GT(gone_at, 0) << c.what;

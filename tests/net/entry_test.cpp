@@ -158,7 +158,7 @@ TEST_F(NetEntry, SquattersHoldNoSlotAndASilentLobbyMemberIsLetGo) {
     }
     EXPECT_TRUE(g_dp_net_queue_list.empty()) << "the quiet ones went";
     EXPECT_EQ(seated(), 1);
-    for (int i = 0; i < 35; ++i) {
+    for (int i = 0; i < dp_net_silence_limit / 100 + 5; ++i) {
         rt::wait_ms(100);
         dp_net_update();
     }
