@@ -1,6 +1,7 @@
 #include "judge.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -8,11 +9,14 @@
 namespace departures {
 namespace {
 
-std::vector<std::string> words(const std::string& line) {
+// The line's n-th word (0 the first); "" when it has fewer.
+std::string word(const std::string& line, std::size_t n) {
     std::istringstream in(line);
-    std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
+    std::string w;
+    for (std::size_t i = 0; i <= n; ++i) {
+        if (!(in >> w)) return "";
+    }
+    return w;
 }
 
 std::string seconds(double ms) {
@@ -110,10 +114,10 @@ Verdict judge(const Record& played) {
         } else if (p.ended_by_tool || p.find("error time_limit")) {
             outcome << (f.may_wait(m) ? "waits" : "hung");
         } else if (error) {
-            outcome << "error(" << words(error->text)[1] << ")";
+            outcome << "error(" << word(error->text, 1) << ")";
         } else if (end) {
             outcome << "end";
-            if (f.leaver(m)) outcome << "@" << words(end->text)[1];
+            if (f.leaver(m)) outcome << "@" << word(end->text, 1);
         } else {
             outcome << "exit" << p.status;
         }
@@ -149,8 +153,7 @@ Verdict judge(const Record& played) {
     for (int m = 0; m < f.n; ++m) {
         const Line* end = f.proc(m).find("end ");
         if (!end || f.leaver(m)) continue;
-        const auto w = words(end->text);
-        ends[w[1] + " " + w[2]].push_back(m);
+        ends[word(end->text, 1) + " " + word(end->text, 2)].push_back(m);
     }
     const bool parted = ends.size() > 1;
     if (parted && f.leave_beside_strict()) {
@@ -172,8 +175,8 @@ Verdict judge(const Record& played) {
         const Line* d = f.proc(m).find("desync");
         if (d && !f.leave_beside_strict()) fail(f.name(m) + " " + d->text);
         const Line* end = f.proc(m).find("end ");
-        if (end && !f.leaver(m) && !parted && words(end->text)[1] != std::to_string(kFrames)) {
-            fail(f.name(m) + " ended at frame " + words(end->text)[1]);
+        if (end && !f.leaver(m) && !parted && word(end->text, 1) != std::to_string(kFrames)) {
+            fail(f.name(m) + " ended at frame " + word(end->text, 1));
         }
     }
 
@@ -226,7 +229,7 @@ Verdict judge(const Record& played) {
                                                : kPlayOnMs;
         std::map<int, double> gone;  // slot -> when the host let it go
         for (const Line* l : f.proc(0).all("left ")) {
-            const int slot = std::stoi(words(l->text)[2]);
+            const int slot = std::atoi(word(l->text, 2).c_str());
             if (!gone.count(slot)) gone[slot] = l->ms;
         }
         const bool struck = gone.count(row.target) ||
