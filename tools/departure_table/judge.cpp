@@ -208,7 +208,12 @@ Verdict judge(const Record& played) {
     if (is_stall(row.event) && stall_ms(row.event) <= kStallKeptMs) {
         for (int m = 0; m < f.n; ++m) {
             const Process& p = f.proc(m);
-            for (const Line* l : p.all("left ")) fail(f.name(m) + " " + l->text + " after a " + what);
+            std::string slots;
+            for (const Line* l : p.all("left ")) slots += " " + word(l->text, 2);
+            if (!slots.empty()) {
+                fail(f.name(m) + " let slot" + slots + " go after a " + what + " (first at frame " +
+                     word(p.find("left ")->text, 1) + ")");
+            }
             plays_to_the_end(m, "a " + what);
         }
     } else if (row.event == Event::leave) {
