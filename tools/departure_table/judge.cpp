@@ -58,12 +58,18 @@ struct Facts {
         const bool host_there = !killed(0) && !leaver(0);
         return strict(row, 0) || !host_there || cut_from_host(m);
     }
-    bool leave_beside_strict() const {
-        if (row.event != Event::leave) return false;
-        for (int m = 0; m < n; ++m) {
-            if (m != row.target && strict(row, m)) return true;
+    // Whether the match may part, each side saying `desync`: a machine of the base protocol
+    // takes a leaving notice at the frame it stands on, ours a delay after the leaver's. So a
+    // leave on purpose beside one may part it, and so may any departure under a host of the
+    // base protocol (a machine of ours that gives up on a machine gone says it leaves), where
+    // no host decides a frame for everyone.
+    bool may_part() const {
+        if (row.event == Event::leave) {
+            for (int m = 0; m < n; ++m) {
+                if (m != row.target && strict(row, m)) return true;
+            }
         }
-        return false;
+        return departure_row() && strict(row, 0);
     }
     double after_event(double ms) const { return ms - rec.event_ms; }
 };
@@ -156,7 +162,7 @@ Verdict judge(const Record& played) {
         ends[word(end->text, 1) + " " + word(end->text, 2)].push_back(m);
     }
     const bool parted = ends.size() > 1;
-    if (parted && f.leave_beside_strict()) {
+    if (parted && f.may_part()) {
         for (const auto& [end, ms] : ends) {
             for (int m : ms) {
                 if (!f.proc(m).find("desync")) fail(f.name(m) + " parted without a desync");
@@ -173,7 +179,7 @@ Verdict judge(const Record& played) {
     }
     for (int m = 0; m < f.n; ++m) {
         const Line* d = f.proc(m).find("desync");
-        if (d && !f.leave_beside_strict()) fail(f.name(m) + " " + d->text);
+        if (d && !f.may_part()) fail(f.name(m) + " " + d->text);
         const Line* end = f.proc(m).find("end ");
         if (end && !f.leaver(m) && !parted && word(end->text, 1) != std::to_string(kFrames)) {
             fail(f.name(m) + " ended at frame " + word(end->text, 1));
