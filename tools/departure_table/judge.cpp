@@ -1,6 +1,7 @@
 #include "judge.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -8,11 +9,14 @@
 namespace departures {
 namespace {
 
-std::vector<std::string> words(const std::string& line) {
+// The line's n-th word (0 the first); "" when it has fewer.
+std::string word(const std::string& line, std::size_t n) {
     std::istringstream in(line);
-    std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
+    std::string w;
+    for (std::size_t i = 0; i <= n; ++i) {
+        if (!(in >> w)) return "";
+    }
+    return w;
 }
 
 std::string seconds(double ms) {
@@ -54,12 +58,18 @@ struct Facts {
         const bool host_there = !killed(0) && !leaver(0);
         return strict(row, 0) || !host_there || cut_from_host(m);
     }
-    bool leave_beside_strict() const {
-        if (row.event != Event::leave) return false;
-        for (int m = 0; m < n; ++m) {
-            if (m != row.target && strict(row, m)) return true;
+    // Whether the match may part, each side saying `desync`: a machine of the base protocol
+    // takes a leaving notice at the frame it stands on, ours a delay after the leaver's. So a
+    // leave on purpose beside one may part it, and so may any departure under a host of the
+    // base protocol (a machine of ours that gives up on a machine gone says it leaves), where
+    // no host decides a frame for everyone.
+    bool may_part() const {
+        if (row.event == Event::leave) {
+            for (int m = 0; m < n; ++m) {
+                if (m != row.target && strict(row, m)) return true;
+            }
         }
-        return false;
+        return departure_row() && strict(row, 0);
     }
     double after_event(double ms) const { return ms - rec.event_ms; }
 };
@@ -110,10 +120,10 @@ Verdict judge(const Record& played) {
         } else if (p.ended_by_tool || p.find("error time_limit")) {
             outcome << (f.may_wait(m) ? "waits" : "hung");
         } else if (error) {
-            outcome << "error(" << words(error->text)[1] << ")";
+            outcome << "error(" << word(error->text, 1) << ")";
         } else if (end) {
             outcome << "end";
-            if (f.leaver(m)) outcome << "@" << words(end->text)[1];
+            if (f.leaver(m)) outcome << "@" << word(end->text, 1);
         } else {
             outcome << "exit" << p.status;
         }
@@ -149,11 +159,10 @@ Verdict judge(const Record& played) {
     for (int m = 0; m < f.n; ++m) {
         const Line* end = f.proc(m).find("end ");
         if (!end || f.leaver(m)) continue;
-        const auto w = words(end->text);
-        ends[w[1] + " " + w[2]].push_back(m);
+        ends[word(end->text, 1) + " " + word(end->text, 2)].push_back(m);
     }
     const bool parted = ends.size() > 1;
-    if (parted && f.leave_beside_strict()) {
+    if (parted && f.may_part()) {
         for (const auto& [end, ms] : ends) {
             for (int m : ms) {
                 if (!f.proc(m).find("desync")) fail(f.name(m) + " parted without a desync");
@@ -170,10 +179,10 @@ Verdict judge(const Record& played) {
     }
     for (int m = 0; m < f.n; ++m) {
         const Line* d = f.proc(m).find("desync");
-        if (d && !f.leave_beside_strict()) fail(f.name(m) + " " + d->text);
+        if (d && !f.may_part()) fail(f.name(m) + " " + d->text);
         const Line* end = f.proc(m).find("end ");
-        if (end && !f.leaver(m) && !parted && words(end->text)[1] != std::to_string(kFrames)) {
-            fail(f.name(m) + " ended at frame " + words(end->text)[1]);
+        if (end && !f.leaver(m) && !parted && word(end->text, 1) != std::to_string(kFrames)) {
+            fail(f.name(m) + " ended at frame " + word(end->text, 1));
         }
     }
 
@@ -205,7 +214,12 @@ Verdict judge(const Record& played) {
     if (is_stall(row.event) && stall_ms(row.event) <= kStallKeptMs) {
         for (int m = 0; m < f.n; ++m) {
             const Process& p = f.proc(m);
-            for (const Line* l : p.all("left ")) fail(f.name(m) + " " + l->text + " after a " + what);
+            std::string slots;
+            for (const Line* l : p.all("left ")) slots += " " + word(l->text, 2);
+            if (!slots.empty()) {
+                fail(f.name(m) + " let slot" + slots + " go after a " + what + " (first at frame " +
+                     word(p.find("left ")->text, 1) + ")");
+            }
             plays_to_the_end(m, "a " + what);
         }
     } else if (row.event == Event::leave) {
@@ -226,7 +240,7 @@ Verdict judge(const Record& played) {
                                                : kPlayOnMs;
         std::map<int, double> gone;  // slot -> when the host let it go
         for (const Line* l : f.proc(0).all("left ")) {
-            const int slot = std::stoi(words(l->text)[2]);
+            const int slot = std::atoi(word(l->text, 2).c_str());
             if (!gone.count(slot)) gone[slot] = l->ms;
         }
         const bool struck = gone.count(row.target) ||

@@ -2,8 +2,10 @@
 //
 // - No split: every machine that plays to the end ends on the same frame with the same check.
 //   Only a leave on purpose beside a machine of the base protocol may part the match (that
-//   machine applies the leave at the frame it stands on, ours a delay after the leaver's), and
-//   then every machine on each side says `desync` and ends or plays on, none hangs.
+//   machine applies the leave at the frame it stands on, ours a delay after the leaver's), or
+//   a departure under a host of the base protocol (our machine that gives up on one gone says
+//   it leaves, and no host decides a frame for all), and then every machine on each side says
+//   `desync` and ends or plays on, none hangs.
 // - A stall up to kStallKeptMs costs nobody his place: nobody leaves, all end alike.
 // - After a death (a kill, a stall of 8 s, a cut) under a host of ours that lives, one machine
 //   (a cut: one of the two) is let go, and with it every machine of the base protocol (none
