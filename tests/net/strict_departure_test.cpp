@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -29,34 +30,45 @@ using Clock = std::chrono::steady_clock;
 // tick of 20 ms), whichever machine the test waits on.
 class Stamps {
   public:
-    explicit Stamps(Peers& peers) : peers_(peers) {}
+    explicit Stamps(Peers& peers) : peers_(peers), at_(peers.size()) {}
 
-    // Reads for ms or until the machine has said a line with the prefix; when it first did.
-    std::optional<Clock::time_point> wait(size_t machine, const std::string& prefix, int ms) {
+    // Reads for ms or until the machine has said a line that passes; when it first did.
+    std::optional<Clock::time_point> wait_if(size_t machine,
+                                             const std::function<bool(const std::string&)>& pass,
+                                             int ms) {
         const auto until = Clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
             pump();
-            if (const auto it = seen_.find({machine, prefix}); it != seen_.end()) return it->second;
+            if (peers_[machine]) {
+                const auto& lines = peers_[machine]->lines;
+                for (size_t i = 0; i < at_[machine].size(); ++i) {
+                    if (pass(lines[i])) return at_[machine][i];
+                }
+            }
             if (Clock::now() > until) return std::nullopt;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
-    void watch(size_t machine, const std::string& prefix) { watched_.insert({machine, prefix}); }
+    std::optional<Clock::time_point> wait(size_t machine, const std::string& prefix, int ms) {
+        return wait_if(machine, [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, ms);
+    }
+    // Reads for ms.
+    void read_for(Clock::duration d) {
+        wait_if(0, [](const std::string&) { return false; },
+                static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()));
+    }
 
   private:
     void pump() {
-        const auto now = Clock::now();
         for (size_t i = 0; i < peers_.size(); ++i) {
-            if (peers_[i]) peers_[i]->out.pump(0);
-        }
-        for (const auto& w : watched_) {
-            if (seen_.count(w) || !peers_[w.first]) continue;
-            if (!peers_[w.first]->find(w.second).empty()) seen_[w] = now;
+            if (!peers_[i]) continue;
+            peers_[i]->out.pump(0);
+            const auto now = Clock::now();
+            while (at_[i].size() < peers_[i]->lines.size()) at_[i].push_back(now);
         }
     }
     Peers& peers_;
-    std::set<std::pair<size_t, std::string>> watched_;
-    std::map<std::pair<size_t, std::string>, Clock::time_point> seen_;
+    std::vector<std::vector<Clock::time_point>> at_;  // per machine, per line
 };
 
 double seconds(Clock::duration d) {
@@ -91,11 +103,6 @@ void departure_beside_a_strict_joiner(const Case& c, int seed) {
         {"--frames", f, "--paced", "--limit-ms", std::to_string(limit * 1000)}, c.own, through));
     const size_t strict = c.own.size() - 1;
     Stamps stamps(m.peers);
-    for (size_t i = 0; i < m.peers.size(); ++i) {
-        stamps.watch(i, "left");
-        stamps.watch(i, "error");
-        stamps.watch(i, "desync");
-    }
     for (auto& p : m.peers) ASSERT_NE(p->wait_for("start", kWait), "");
     Clock::time_point death;
     if (c.stop) {
@@ -113,7 +120,7 @@ void departure_beside_a_strict_joiner(const Case& c, int seed) {
     ASSERT_TRUE(decided) << "the host never let the victim go";
     const double played_on = seconds(*decided - death);
     if (c.stop) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStopMs) - (Clock::now() - death));
+        stamps.read_for(std::chrono::milliseconds(kStopMs) - (Clock::now() - death));
         ASSERT_EQ(kill(m.peers[c.victim]->pid(), SIGCONT), 0);
     }
     // The strict joiner hears it was let go, and ends.
@@ -121,10 +128,18 @@ void departure_beside_a_strict_joiner(const Case& c, int seed) {
     ASSERT_TRUE(told) << "the strict joiner was never told";
     EXPECT_EQ(m.peers[strict]->find("error"), "error dropped_by_host");
     EXPECT_LE(seconds(*told - *decided), 15.0);
+    // It was let go as the departure was decided, not later for a silence of its own (it stood
+    // waiting for the departed machine's inputs): the host lets its players go at once.
+    const auto strict_left = stamps.wait_if(
+        0, [&](const std::string& l) { return l.starts_with("left ") && words(l)[2] == std::to_string(strict); },
+        30000);
+    ASSERT_TRUE(strict_left) << "the host never let the strict joiner go";
+    EXPECT_LT(seconds(*strict_left - *decided), dp_net_silence_limit / 2000);
     EXPECT_EQ(m.peers[strict]->finish(kWait), 0);
-    std::printf("%s: the host let the victim go %.1f s after its %s, the strict joiner was told "
-                "%.1f s after that\n",
-                c.what, played_on, c.stop ? "stop" : "death", seconds(*told - *decided));
+    std::printf("%s: the host let the victim go %.1f s after its %s, the strict joiner %.1f s "
+                "after that; the strict joiner was told %.1f s after that\n",
+                c.what, played_on, c.stop ? "stop" : "death", seconds(*strict_left - *decided),
+                seconds(*told - *decided));
     EXPECT_LE(played_on, 15.0);
     if (c.stop) {
         // The stopped machine was let go too, and hears it once it goes on.
