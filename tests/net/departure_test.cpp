@@ -209,6 +209,32 @@ TEST_F(Departure, AJoinerThatLeftWithItsHostHearsNoMore) {
     g_dp_lobby_on_error = nullptr;
 }
 
+// A joiner of ours under our host: a peer's leaving notice that names a frame this machine
+// has played past cannot be kept alike everywhere (the peer's match ended before it left, as
+// when the host let it go): it is passed over, and the link kept for the silence watch, since
+// the host's verdict names the frame. Under a host of the base protocol no verdict comes: the
+// peer leaves at once, as that host's own machines have it.
+TEST_F(Departure, ANoticeForAFramePlayedPastWaitsForOurHostsVerdict) {
+    for (const bool ours : {true, false}) {
+        departures.clear();
+        start_online({1});
+        g_dp_net_is_server = false;
+        const dp_link_ref host = dp_link_create(std::nullopt, "127.0.0.1", 7001);
+        host->uid = 5;  // in no slot: only the peer plays here
+        host->paced_acks = ours ? dp_link_paced_acks_min : 0;
+        g_dp_net_current_list.push_back(host);
+        g_dp_net_server_link = host;
+        for (size_t k = 1; k <= 5; ++k) {
+            advance();
+            feed(k, 1);
+        }
+        deliver({244, 0, 0, 0, 0});  // as of no frame: its match is over
+        EXPECT_EQ(departures.empty(), ours) << (ours ? "under our host" : "under a strict host");
+        EXPECT_EQ(dp_link_list_findUID(g_dp_net_current_list, remote_uid) != nullptr, ours);
+        dp_reset();
+    }
+}
+
 TEST_F(Departure, LeaverOutsideAMatchGoesAtOnce) {
     ASSERT_TRUE(dp_host(-1));
     g_dp_player_list[2] = dp_player_create();
