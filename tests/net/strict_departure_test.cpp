@@ -96,12 +96,17 @@ void departure_beside_a_strict_joiner(const Case& c, int seed) {
     const std::string f = std::to_string(frames);
     Match m;
     const ShowOnExit shown{m.peers};
+    const size_t strict = c.own.size() - 1;
     std::optional<Lossy> through;
-    if (c.lossy) through = lossy(seed, limit + 30);
+    if (c.lossy) {
+        through = lossy(seed, limit + 30);
+        // The strict joiner says its join request once, as the base protocol has it: the relay
+        // spoils none of the first datagrams between it and the host.
+        through->args.insert(through->args.end(), {"--spare", std::to_string(strict) + ":40"});
+    }
     ASSERT_NO_FATAL_FAILURE(start_match(
         m, static_cast<int>(c.own.size()) - 1,
         {"--frames", f, "--paced", "--limit-ms", std::to_string(limit * 1000)}, c.own, through));
-    const size_t strict = c.own.size() - 1;
     Stamps stamps(m.peers);
     for (auto& p : m.peers) ASSERT_NE(p->wait_for("start", kWait), "");
     Clock::time_point death;
@@ -197,7 +202,8 @@ TEST(StrictDeparture, AStrictJoinerIsLetGoWithTheDepartedThroughLoss) {
 // plus the delay, the strict joiner on receipt of its notice, wherever it stands. Where the
 // two frames differ the sides part: each says so and plays on alone to its end; nobody waits
 // for ever, nobody is left hanging. Where they agree the match ends alike.
-void leave_beside_a_strict_joiner(const std::optional<Lossy>& through) {
+void leave_beside_a_strict_joiner(std::optional<Lossy> through) {
+    if (through) through->args.insert(through->args.end(), {"--spare", "2:40"});
     const int frames = 1000;
     const int limit = 60;  // s
     const std::string f = std::to_string(frames);
