@@ -14,6 +14,7 @@
 #include "net/frame.h"
 #include "net/hearing.h"
 #include "net/hub.h"
+#include "net/let_go.h"
 #include "net/link_io.h"
 #include "net/lists.h"
 #include "net/lobby.h"
@@ -145,6 +146,11 @@ void handle_data(const std::string& url, double port, int socket, int buffer, in
     if (const dp_link_ref link = dp_link_list_find(g_dp_net_current_list, socket, url, port)) {
         if (late_probe_reply(*link, buffer, size)) return;
         hand_over(link, g_dp_link_CTR_CURRENT, buffer, size);
+        return;
+    }
+    // A machine let go, whose link stays open until it has heard so.
+    if (const dp_link_ref gone = dp_net_let_go_find(socket, url, port)) {
+        hand_over(gone, g_dp_link_CTR_LET_GO, buffer, size);
         return;
     }
     dp_link_ref link;
@@ -334,6 +340,7 @@ void dp_net_update() {
     for (const dp_link_ref& l : current) dp_link_update(l);
     const std::vector<dp_link_ref> queued = g_dp_net_queue_list;
     for (const dp_link_ref& l : queued) dp_link_update(l);
+    dp_net_let_go_update();
     dp_hub_update();
 }
 
@@ -381,6 +388,7 @@ void dp_net_reset() {
     g_updated_at = -1;
     g_join_retried_at = 0;
     dp_net_start_forget();
+    dp_net_let_go_reset();
     dp_net_current_clear(true);
     const std::vector<dp_link_ref> queued = g_dp_net_queue_list;
     for (const dp_link_ref& l : queued) {

@@ -12,6 +12,7 @@
 #include "lockstep/player_query.h"
 #include "lockstep/state.h"
 #include "net/drivers.h"
+#include "net/let_go.h"
 #include "net/link.h"
 #include "net/lists.h"
 #include "net/net.h"
@@ -22,10 +23,12 @@
 namespace {
 
 // A machine can be in the slots without a link of ours (it left the link list first, or it
-// never had one): its players still left, there is just no link to close.
+// never had one): its players still left, there is just no link to close. Its link stays open
+// a while, untold: the machine may still lack frames we sent before, and needs them to play
+// up to the frame where it sees the divergence for itself; without them it would wait for ever.
 void close_link(double uid) {
     if (const dp_link_ref link = dp_link_list_findUID(g_dp_net_current_list, uid)) {
-        dp_net_current_remove(link);
+        dp_net_let_go_quietly(link);
     }
 }
 

@@ -1,26 +1,155 @@
 #include "net/let_go.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "input/trace.h"
 #include "lockstep/globals.h"
+#include "lockstep/player_leave.h"
+#include "lockstep/queries.h"
 #include "net/link.h"
 #include "net/link_io.h"
 #include "net/lists.h"
 #include "net/messages.h"
 #include "net/net.h"
+#include "net/ours.h"
 #include "net/protocol.h"
 #include "runtime/buffer.h"
+#include "runtime/real.h"
+
+namespace {
+
+struct Held {
+    dp_link_ref link;
+    double since = 0;            // when it was let go
+    std::int64_t told_from = 0;  // the first frame of the words that told it (none: the end)
+    double repeated_at = 0;      // when they last went again
+};
+// Oldest first.
+std::vector<Held> g_held;
+
+bool member(const dp_link_ref& link) {
+    const auto& current = g_dp_net_current_list;
+    return std::find(current.begin(), current.end(), link) != current.end();
+}
+
+void close(const dp_link_ref& link) {
+    if (rt::truthy(g_dp_debug_state)) trace(dp_link_print(*link) + " was let go: its link closes.");
+    if (!link->destroyed) dp_link_destroy(link, false);
+    std::erase_if(g_held, [&link](const Held& h) { return h.link == link; });
+}
+
+// The link leaves the match's lists and stays open.
+void hold(const dp_link_ref& link, std::int64_t told_from) {
+    dp_link_list_remove(g_dp_net_current_list, link);
+    if (g_held.size() >= dp_net_let_go_open_max) close(g_held.front().link);
+    link->role = g_dp_link_CTR_LET_GO;
+    const double now = dp_getTimer();
+    g_held.push_back(Held{link, now, told_from, now});
+}
+
+std::int64_t sequence_of(const dp_link_relpacket& frame) {
+    return static_cast<std::int64_t>(rt::buffer_peek(*frame.buffer, 1, rt::buffer_u32));
+}
+
+// The words that told it, unchanged, but those it has shown it took.
+void say_again(const Held& h) {
+    dp_link& l = *h.link;
+    const std::int64_t from = std::max({h.told_from, l.taken_through, l.acked_through});
+    for (const std::vector<dp_link_relpacket>* store : {&l.sent, &l.retry}) {
+        const auto first = std::find_if(store->begin(), store->end(), [from](const dp_link_relpacket& p) {
+            return p.buffer && sequence_of(p) >= from;
+        });
+        const int count = static_cast<int>(store->end() - first);
+        if (count > 0) dp_link_sendRaw_many(l, &*first, count);
+    }
+}
+
+// Done with it: it took everything we sent, or it asked and has stopped asking (it has what
+// it needs, or it left and its notice was lost), or the hold is out.
+bool done(const Held& h, double now) {
+    const dp_link& l = *h.link;
+    if (now - h.since > dp_net_let_go_hold_ms) return true;
+    if (std::max(l.acked_through, l.taken_through) >= l.send_sequence) return true;
+    return l.last_control_time > h.since && now - l.last_control_time > dp_net_let_go_quiet_ms;
+}
+
+}  // namespace
 
 void dp_net_let_go(const dp_link_ref& link) {
+    const std::int64_t told_from = link->send_sequence;
     if (!link->destroyed) {
-        const auto& current = g_dp_net_current_list;
-        if (g_dp_flow_is_active && std::find(current.begin(), current.end(), link) != current.end()) {
+        if (g_dp_flow_is_active && member(link)) {
             dp_net_packet__code(g_dp_out, msg_flow_end);
             dp_link_send(link, g_dp_out, rt::buffer_tell(g_dp_out));
         }
         dp_net_packet__error(g_dp_out, dp_error_dropped_by_host);
         dp_link_send(link, g_dp_out, rt::buffer_tell(g_dp_out));
     }
-    // A waiting link leaves the admission queue as it is destroyed; a current one its list.
-    dp_net_current_remove(link);
+    if (link->destroyed || g_dp_use_tcp || !member(link)) {
+        // A waiting link leaves the admission queue as it is destroyed; a current one its list.
+        dp_net_current_remove(link);
+        return;
+    }
+    hold(link, told_from);
+}
+
+void dp_net_let_go_quietly(const dp_link_ref& link) {
+    if (link->destroyed || g_dp_use_tcp || !member(link)) {
+        dp_net_current_remove(link);
+        return;
+    }
+    hold(link, link->send_sequence);
+}
+
+std::vector<double> dp_net_let_go_unable_to_follow(double departed) {
+    std::vector<double> out;
+    if (!g_dp_net_is_server || !g_dp_flow_is_active) return out;
+    for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
+        const double uid = l->uid;
+        if (rt::eq(uid, departed) || l->destroyed || dp_net_is_ours(*l)) continue;
+        const bool plays = std::any_of(g_dp_player_list.begin(), g_dp_player_list.end(),
+                                       [uid](const dp_player_ref& p) { return p && rt::eq(p->uid, uid); });
+        if (!plays || dp_player_is_leaving(uid)) continue;
+        if (rt::truthy(g_dp_debug_state)) {
+            trace(dp_link_print(*l) + " speaks the base protocol alone and cannot follow u" +
+                  rt::string(departed) + "'s departure: it is let go too.");
+        }
+        dp_net_let_go(l);
+        out.push_back(uid);
+    }
+    return out;
+}
+
+dp_link_ref dp_net_let_go_find(std::optional<int> socket, const std::string& url, double port) {
+    for (const Held& h : g_held) {
+        if (dp_link_is(*h.link, socket, url, port)) return h.link;
+    }
+    return nullptr;
+}
+
+void dp_net_let_go_handle(const dp_link_ref& link, int buffer) {
+    if (rt::buffer_peek(buffer, 0, rt::buffer_u8) == msg_leaving) close(link);
+}
+
+void dp_net_let_go_update() {
+    const double now = dp_getTimer();
+    for (const Held& h : std::vector<Held>(g_held)) {
+        if (h.link->destroyed || done(h, now)) {
+            close(h.link);
+            continue;
+        }
+        if (now - h.repeated_at < dp_net_let_go_repeat_ms) continue;
+        for (Held& k : g_held) {
+            if (k.link == h.link) k.repeated_at = now;
+        }
+        say_again(h);
+    }
+}
+
+void dp_net_let_go_reset() {
+    for (const Held& h : std::vector<Held>(g_held)) {
+        if (!h.link->destroyed) dp_link_destroy(h.link, true);
+    }
+    g_held.clear();
 }

@@ -32,6 +32,7 @@ inline constexpr int g_dp_link_CTR_NONE = 0;
 inline constexpr int g_dp_link_CTR_CURRENT = 1;  // dp_net_current_handle
 inline constexpr int g_dp_link_CTR_HUB = 2;      // dp_hub_handle
 inline constexpr int g_dp_link_CTR_PRE = 3;      // dp_net_preHandle (waiting for admission)
+inline constexpr int g_dp_link_CTR_LET_GO = 4;   // dp_net_let_go_handle (a machine let go)
 
 // The uid of a link whose other end has not been told its uid yet.
 inline constexpr double dp_link_uid_unknown = -5;

@@ -44,7 +44,7 @@ inline constexpr std::int64_t dp_link_kept_bytes_max = std::int64_t(64) << 20;
 
 
 using dp_link_handler = void (*)(const dp_link_ref& link, int buffer);
-inline dp_link_handler g_dp_link_handlers[4] = {nullptr, nullptr, nullptr, nullptr};
+inline dp_link_handler g_dp_link_handlers[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // Sends the first size bytes of the buffer (default: up to its position) as one message: one
 // frame, or several with the continuation bit when it is longer than a frame's payload. True

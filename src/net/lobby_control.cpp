@@ -12,6 +12,7 @@
 #include "net/codec.h"
 #include "net/dispatch.h"
 #include "net/hub.h"
+#include "net/let_go.h"
 #include "net/lobby_online.h"
 #include "net/link_io.h"
 #include "net/messages.h"
@@ -154,4 +155,5 @@ void dp_net_install() {
     g_dp_link_handlers[g_dp_link_CTR_CURRENT] = current_handle;
     g_dp_link_handlers[g_dp_link_CTR_PRE] = pre_handle;
     g_dp_link_handlers[g_dp_link_CTR_HUB] = dp_hub_handle;
+    g_dp_link_handlers[g_dp_link_CTR_LET_GO] = dp_net_let_go_handle;
 }

@@ -11,6 +11,7 @@
 #include "net/host_gone.h"
 #include "net/link_io.h"
 #include "net/net.h"
+#include "net/ours.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
@@ -78,6 +79,17 @@ void dp_net_packet__leaving_handle(const dp_link_ref& link, dp_msg_reader& in) {
     // every machine can play up to the same frame before it lets the players go. A machine of
     // the base protocol alone lets them go on receipt.
     const bool at_its_frame = g_dp_flow_is_active && dp_net_leaves_at_the_named_frame();
+    // A notice that names a frame this machine has played past cannot be kept alike on every
+    // machine: the sender's match ended before it left, as when our host let it go (it then
+    // tells its leaving as of no frame). Where our host decides departures, the frame its
+    // players leave at is the host's verdict's, or, should none be on its way, the silence
+    // watch's: the notice is passed over and the link kept for the watch.
+    const bool host_decides =
+        g_dp_net_is_server || (g_dp_net_server_link && dp_net_is_ours(*g_dp_net_server_link));
+    if (at_its_frame && host_decides && link != g_dp_net_server_link &&
+        dp_player_leave_frame(frame) < g_dp_current_frame) {
+        return;
+    }
     dp_player_leave_at(uid, at_its_frame ? dp_player_leave_frame(frame) : 0);
     if (g_dp_lobby_isActive && dp_funcValid(g_dp_lobby_on_departure)) g_dp_lobby_on_departure(uid);
     dp_net_current_remove(link);

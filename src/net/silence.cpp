@@ -169,6 +169,8 @@ void let_go(double uid, double frame, const std::vector<Kept>& states) {
 // kept, so the ones behind can catch up. A reach no kept input backs is no reach: the frame
 // goes no further than the inputs run on unbroken from the least reach, so a survivor behind
 // can always catch up, whatever a report claimed.
+void open_case(double uid);
+
 void verdict(double uid, Silence& c) {
     c.reports[g_dp_local_uid] = Report{reach_of(uid), kept_of(uid)};
     double least = -1;
@@ -209,6 +211,9 @@ void verdict(double uid, Silence& c) {
         dp_link_send(l, g_dp_out, rt::buffer_tell(g_dp_out));
     }
     let_go(uid, frame, states);
+    // A machine of the base protocol cannot leave the players at that frame: it goes too, at a
+    // frame the survivors settle as they did this one's.
+    for (const double other : dp_net_let_go_unable_to_follow(uid)) open_case(other);
 }
 
 bool reported(double uid) {

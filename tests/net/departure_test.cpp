@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,7 @@
 #include "net/dispatch.h"
 #include "net/frame.h"
 #include "net/hearing.h"
+#include "net/let_go.h"
 #include "net/link_io.h"
 #include "net/match.h"
 #include "net/lists.h"
@@ -216,6 +218,32 @@ TEST_F(Departure, AJoinerThatLeftWithItsHostHearsNoMore) {
     steps(5);
     EXPECT_TRUE(g_errors.empty());
     g_dp_lobby_on_error = nullptr;
+}
+
+// A joiner of ours under our host: a peer's leaving notice that names a frame this machine
+// has played past cannot be kept alike everywhere (the peer's match ended before it left, as
+// when the host let it go): it is passed over, and the link kept for the silence watch, since
+// the host's verdict names the frame. Under a host of the base protocol no verdict comes: the
+// peer leaves at once, as that host's own machines have it.
+TEST_F(Departure, ANoticeForAFramePlayedPastWaitsForOurHostsVerdict) {
+    for (const bool ours : {true, false}) {
+        departures.clear();
+        start_online({1});
+        g_dp_net_is_server = false;
+        const dp_link_ref host = dp_link_create(std::nullopt, "127.0.0.1", 7001);
+        host->uid = 5;  // in no slot: only the peer plays here
+        host->paced_acks = ours ? dp_link_paced_acks_min : 0;
+        g_dp_net_current_list.push_back(host);
+        g_dp_net_server_link = host;
+        for (size_t k = 1; k <= 5; ++k) {
+            advance();
+            feed(k, 1);
+        }
+        deliver({244, 0, 0, 0, 0});  // as of no frame: its match is over
+        EXPECT_EQ(departures.empty(), ours) << (ours ? "under our host" : "under a strict host");
+        EXPECT_EQ(dp_link_list_findUID(g_dp_net_current_list, remote_uid) != nullptr, ours);
+        dp_reset();
+    }
 }
 
 TEST_F(Departure, LeaverOutsideAMatchGoesAtOnce) {
@@ -471,40 +499,121 @@ TEST_F(Departure, AJoinerReportsASilentPeerOnlyToAHostThatSpeaksOurAdditions) {
 }
 
 // The host lets a machine silent in a match go in words a machine of the base protocol takes
-// there, which drops an error in a match: the match is over for it, then the error, and the
-// link is closed.
-TEST_F(Departure, AMachineLetGoInAMatchHearsTheMatchEndThenTheError) {
-    const int in = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(in, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(in, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
-    socklen_t size = sizeof at;
-    ASSERT_EQ(getsockname(in, reinterpret_cast<sockaddr*>(&at), &size), 0);
-    fcntl(in, F_SETFL, O_NONBLOCK);
-    const int out = rt::network_create_socket(rt::network_socket_udp);
-    start_online({1});
-    link = dp_link_create(out, "127.0.0.1", ntohs(at.sin_port));
-    link->uid = remote_uid;
-    g_dp_net_current_list = {link};
-    for (size_t k = 1; k <= 4; ++k) {
-        advance();
-        feed(k, 1);
+// there, which drops an error in a match: the match is over for it, then the error. Its link
+// leaves the match but stays open, so the words reach it whatever the network loses: they go
+// again once a second, and at once when it asks for them, until it leaves (its notice), shows
+// it took them all (acknowledges), stops asking, or the hold runs out; then the link closes.
+TEST_F(Departure, AMachineLetGoInAMatchHearsItUntilItLeaves) {
+    enum class End { notice, acknowledgement, asked_once, nothing };
+    struct Case {
+        const char* what;
+        End end;
+        double closes_after;  // ms after the end's word (at 2500 ms); from the let-go for none
+    };
+    const Case cases[] = {
+        {"its leaving notice", End::notice, 0},
+        {"its acknowledgement of everything", End::acknowledgement, 0},
+        {"a request, then nothing", End::asked_once, dp_net_let_go_quiet_ms},
+        {"not a word", End::nothing, dp_net_let_go_hold_ms},
+    };
+    for (const Case& c : cases) {
+        const int in = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(in, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(bind(in, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+        socklen_t size = sizeof at;
+        ASSERT_EQ(getsockname(in, reinterpret_cast<sockaddr*>(&at), &size), 0);
+        fcntl(in, F_SETFL, O_NONBLOCK);
+        const int port = ntohs(at.sin_port);
+        const int out = rt::network_create_socket(rt::network_socket_udp);
+        departures.clear();
+        start_online({1});
+        link = dp_link_create(out, "127.0.0.1", port);
+        link->uid = remote_uid;
+        g_dp_net_current_list = {link};
+        for (size_t k = 1; k <= 4; ++k) {
+            advance();
+            feed(k, 1);
+        }
+        for (int i = 0; i < 1000 && departures.empty(); ++i) step();
+        EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 7}})) << c.what;
+        const double let_go = dp_getTimer();
+        EXPECT_TRUE(g_dp_net_current_list.empty()) << c.what;
+        EXPECT_FALSE(link->destroyed) << c.what;
+        // The first byte of each message that came, in order, and how many errors.
+        std::vector<int> codes;
+        const auto read = [&] {
+            std::uint8_t d[2048];
+            for (ssize_t n; (n = recv(in, d, sizeof d, 0)) > 0;) {
+                if (d[0] == 171 && n > 15 && d[11] != 42 && d[11] != 242) codes.push_back(d[11]);
+            }
+        };
+        read();
+        EXPECT_EQ(codes, (std::vector<int>{246, 229})) << c.what;
+        // What the other end says, through the network entry as its datagram would come.
+        const auto hear = [&](const std::vector<std::uint8_t>& bytes) {
+            const int b = rt::buffer_create(static_cast<int>(bytes.size()), rt::buffer_grow);
+            rt::buffer_write_bytes(b, bytes.data(), static_cast<int>(bytes.size()));
+            rt::buffer_seek(b, rt::buffer_seek_start, 0);
+            dp_net_handle(1, "127.0.0.1", port, out, b, static_cast<int>(bytes.size()));
+            rt::buffer_delete(b);
+        };
+        while (dp_getTimer() - let_go < 2500) step();
+        read();
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), 229), 3) << c.what << ": once a second";
+        const std::int64_t last = link->send_sequence - 1;
+        // A message of the link layer: a code, then a frame number (the notice: a whole frame).
+        const auto control = [](int code, std::int64_t q) {
+            const int b = rt::buffer_create(5, rt::buffer_grow);
+            rt::buffer_write(b, rt::buffer_u8, code);
+            rt::buffer_write(b, rt::buffer_u32, static_cast<double>(q));
+            std::vector<std::uint8_t> bytes(rt::buffer_data(b), rt::buffer_data(b) + 5);
+            rt::buffer_delete(b);
+            return bytes;
+        };
+        std::vector<std::uint8_t> word;
+        switch (c.end) {
+            case End::notice: {
+                // Its data frame 0: the leaving notice, as of no frame (its match is over).
+                const std::vector<std::uint8_t> notice = control(244, 0);
+                const int b = rt::buffer_create(5, rt::buffer_grow);
+                rt::buffer_write_bytes(b, notice.data(), 5);
+                const int frame = dp_frame_make(0, b, 0, 5, false);
+                const int n = rt::buffer_get_size(frame);
+                word.assign(rt::buffer_data(frame), rt::buffer_data(frame) + n);
+                rt::buffer_delete(frame);
+                rt::buffer_delete(b);
+                break;
+            }
+            case End::acknowledgement: word = control(173, last); break;
+            case End::asked_once: word = control(172, last - 1); break;  // from the match's end
+            case End::nothing: break;
+        }
+        const double said = dp_getTimer();
+        const std::size_t before = codes.size();
+        if (!word.empty()) hear(word);
+        read();
+        if (c.end == End::asked_once) {
+            EXPECT_EQ(std::vector<int>(codes.begin() + static_cast<long>(before), codes.end()),
+                      (std::vector<int>{246, 229}))
+                << c.what << ": served at once";
+        }
+        const double from = c.end == End::nothing ? let_go : said;
+        while (!link->destroyed && dp_getTimer() - let_go < dp_net_let_go_hold_ms + 2000) step();
+        read();
+        EXPECT_TRUE(link->destroyed) << c.what;
+        EXPECT_GE(dp_getTimer() - from, c.closes_after) << c.what;
+        EXPECT_LE(dp_getTimer() - from, c.closes_after + 100) << c.what;
+        // Modest all along: never more than once a second, and asked.
+        const double seconds = (dp_getTimer() - let_go) / 1000;
+        EXPECT_LE(std::count(codes.begin(), codes.end(), 229), 2 + static_cast<long>(seconds))
+            << c.what;
+        dp_reset();
+        close(in);
+        rt::network_destroy(out);
     }
-    for (int i = 0; i < 1000 && departures.empty(); ++i) step();
-    EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 7}}));
-    EXPECT_TRUE(link->destroyed);
-    std::vector<int> codes;  // the first byte of each message that came, in order
-    std::uint8_t d[2048];
-    for (ssize_t n; (n = recv(in, d, sizeof d, 0)) > 0;) {
-        if (d[0] == 171 && n > 15) codes.push_back(d[11]);
-    }
-    std::erase(codes, 42);  // its inputs
-    std::erase(codes, 242);  // trip-time probes
-    EXPECT_EQ(codes, (std::vector<int>{246, 229}));
-    close(in);
-    rt::network_destroy(out);
 }
 
 TEST_F(Departure, AMachineHeldUpPastTheLimitReadsWhatCameBeforeItJudges) {

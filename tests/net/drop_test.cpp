@@ -8,6 +8,7 @@
 #include "lockstep/player.h"
 #include "lockstep/queries.h"
 #include "net/frame.h"
+#include "net/let_go.h"
 #include "net/link_io.h"
 #include "net/lobby.h"
 #include "net_fixture.h"
@@ -75,8 +76,10 @@ TEST_F(Drop, TheOnlyPlayerOfAMachineTakesItsLinkAlong) {
     EXPECT_TRUE(dp_player_drop(1));
     EXPECT_EQ(departed, (std::vector<double>{2}));
     EXPECT_EQ(received(), (Messages{{229, 236}})) << "told why, and no leaving notice";
-    EXPECT_TRUE(two->destroyed);
     EXPECT_EQ(g_dp_net_current_list, (std::vector<dp_link_ref>{three}));
+    // Out of the lobby, but its link stays open a while, so the word reaches it.
+    EXPECT_FALSE(two->destroyed);
+    EXPECT_EQ(dp_net_let_go_find(two->socket, two->url, two->port), two);
     EXPECT_EQ(unsent(*three), (Messages{{245, 2, 0, 0, 0}, {201, 1}}));
     EXPECT_FALSE(g_dp_player_list[1]);
 }

@@ -8,6 +8,7 @@
 #include "lockstep/flow_fixture.h"
 #include "lockstep/player_query.h"
 #include "net/drivers.h"
+#include "net/let_go.h"
 #include "net/lists.h"
 #include "net/match.h"
 #include "net/net.h"
@@ -180,7 +181,11 @@ TEST_F(FlowOnline, DivergedMachineIsDroppedWithAllItsSlots) {
     EXPECT_EQ(dp_player_at(1), nullptr);
     EXPECT_EQ(dp_player_at(3), nullptr);
     EXPECT_EQ(g_dp_player_list.size(), 4u);
-    EXPECT_TRUE(link->destroyed);
+    // Out of the match without a notice, and sent nothing more; its link stays open a while,
+    // so the machine can still have what it lacks of what we sent before, and see the
+    // divergence for itself.
+    EXPECT_FALSE(link->destroyed);
+    EXPECT_EQ(dp_net_let_go_find(link->socket, link->url, link->port), link);
     EXPECT_EQ(link->send_sequence, sequence) << "closed without a notice, and sent nothing more";
     EXPECT_TRUE(g_dp_net_current_list.empty());
     // Alone now, this machine plays on without waiting.
