@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -560,6 +561,7 @@ TEST_F(NetEntry, UnderASteadyFloodADeadMemberGoesInBoundedTime) {
         }
         EXPECT_GT(rt::network_datagrams_dropped(), dropped) << "the socket overflowed";
         const double gone = dp_getTimer() - died;
+        std::printf("under the flood, match %d: let go %.1f s after its death\n", match, gone / 1000);
         EXPECT_GT(gone, dp_net_silence_limit) << "the flood paused its silence, match " << match;
         EXPECT_LE(gone, dp_net_hold_max + 400) << "match " << match;
         rt::buffer_delete(junk);

@@ -125,9 +125,9 @@ TEST(Stalls, AMachineStoppedFor5SecondsInTheLobbyKeepsItsPlace) {
         kill(peers[r.stopped]->pid(), SIGSTOP);
         std::this_thread::sleep_for(std::chrono::seconds(5));
         kill(peers[r.stopped]->pid(), SIGCONT);
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        EXPECT_EQ(peers[1]->find("error"), "") << r.what;
-        EXPECT_EQ(peers[0]->find("error"), "") << r.what;
+        // Each machine's lines are read while waiting for them: 3 s more of them.
+        EXPECT_EQ(peers[1]->wait_for("error", 3000), "") << r.what;
+        EXPECT_EQ(peers[0]->wait_for("error", 1500), "") << r.what;
         const std::vector<std::string> links = peers[0]->all("links");
         ASSERT_FALSE(links.empty());
         EXPECT_TRUE(links.back().starts_with("links 1 ")) << r.what << ": " << links.back();
