@@ -14,10 +14,11 @@ namespace {
 constexpr double kUnkeptPatienceMs = 1000;
 // What the request service may send again: every frame the link sent earns one frame sent
 // again, and time this many a second more (a lobby sends little, and its losses are asked
-// for too), up to this many held in store. A receiver that lost every frame asks for no more
-// than were sent, so it is served in full, and forged requests in its name, at any rate, make
-// the link send at most its own traffic again and a trickle: the rest are dropped for the
-// price of a lookup, as junk would be.
+// for too), up to this many held in store. An honest receiver asks for what it lost, a small
+// share of what was sent (or, after a stall, what was sent meanwhile, which the store covers),
+// so it is served in full; forged requests in its name, at any rate, make the link send at
+// most its own traffic again and a trickle: the rest are dropped for the price of a lookup,
+// as junk would be.
 constexpr double kAllowancePerSecond = 16;
 constexpr double kAllowanceMax = 1024;
 // A request for frames shown taken that names the same first frame past doubt is served all
