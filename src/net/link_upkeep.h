@@ -32,6 +32,9 @@ inline std::vector<dp_link_relpacket>::iterator dp_link_first_from(dp_link& link
 // Every kept frame that goes out again, asked for or not, goes through here: count of them
 // from frames, in order. How many the socket took from the front.
 int dp_link_send_again(const dp_link& link, const dp_link_relpacket* frames, int count);
+// How many of the wanted frames the other end's requests (or acknowledgements said again) may
+// have sent again now: no more than the link's allowance, which they are taken from.
+std::int64_t dp_link_resend_allowed(dp_link& link, std::int64_t wanted, double now);
 
 // A control message of the layer: its code and one 32-bit word.
 void dp_link_send_control(const dp_link& link, int code, std::int64_t a);
