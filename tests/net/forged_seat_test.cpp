@@ -170,10 +170,10 @@ bool skip_without_raw(const Forger& forger) {
 // data frame numbered 1, 2, 3... each second) at a host waiting in its lobby for a third
 // machine. With slot changes, it first sends 300 frames that take and free a slot in the
 // victim's name (each tells every seated machine, the victim too, so the host keeps 300 frames
-// for it), then 20 requests a second for 256 frames from 0. The victim gets no more than
-// three times the forger's bytes and the allowance, all told; and with the frames a second
-// alone, once the allowance is spent (it lasts some 15 s), three times the bytes of the last
-// 12 s.
+// for it), then 20 requests a second for 256 frames from 0. Beside the first copies of the
+// host's frames, the victim gets no more than three times the forger's bytes and the
+// allowance; and with the frames a second alone, once the allowance is spent (it lasts some
+// 15 s), three times the bytes of the last 12 s, all told.
 struct SeatCase {
     const char* name;
     bool slot_changes;
