@@ -6,7 +6,7 @@
 //   udp_relay --listen PORT --target IP:PORT [--seed N] [--drop P] [--dup P] [--reorder P]
 //             [--corrupt P] [--corrupt-data P] [--delay MS] [--jitter MS]
 //             [--drop-first-frame] [--drop-once WAY:KIND[:SEQ]]... [--watch CODE,...]
-//             [--spare FACE:N] [--cut FROM:TO[@MS]]... [--nat] [--seconds N] [--count N]
+//             [--spare FACE:N] [--cut FROM:TO[@MS][+FOR]]... [--nat] [--seconds N] [--count N]
 //
 // Probabilities are 0..1 per datagram. --reorder holds a datagram back until the next one of
 // the same direction has gone. --corrupt flips one bit of any datagram, whatever its kind;
@@ -22,9 +22,9 @@
 // the first; without --nat the one client): what two machines that never ask again say first.
 // --cut loses every datagram from machine FROM to machine TO (faces: 0 the target, 1 the first
 // other machine that sent to the relay, and so on; `*` any machine) from MS milliseconds after
-// the relay started, or, without @MS, from when the relay gets the signal SIGUSR1; one way only,
-// so a cut both ways takes two. Loopback only: the target must be a dotted quad. --listen 0 takes a port the
-// system picks; the relay writes the port it listens on as its first line of output.
+// the relay started, or, without @MS, from when the relay gets the signal SIGUSR1, for FOR
+// milliseconds (for good without +FOR); one way only, so a cut both ways takes two. Loopback
+// only: the target must be a dotted quad. --listen 0 takes a port the system picks; the relay writes the port it listens on as its first line of output.
 //
 // --nat serves any number of machines, like a router between them: the listening port is the
 // target's face, and each other machine that sends to it gets a face of its own (a port of the
@@ -84,6 +84,7 @@ struct Options {
         int from = -1;  // a face; -1 for any
         int to = -1;
         double at_ms = -1;  // from the relay's start; -1: from SIGUSR1
+        double for_ms = -1;  // how long it lasts; -1: for good
     };
     std::vector<Cut> cuts;
     bool nat = false;
@@ -184,16 +185,23 @@ Options parse(int argc, char** argv) {
             const std::string v = value();
             const auto colon = v.find(':');
             const auto at = v.find('@');
-            if (colon == std::string::npos || (at != std::string::npos && at < colon)) {
-                usage("--cut takes FROM:TO[@MS]");
+            const auto plus = v.find('+');
+            if (colon == std::string::npos || (at != std::string::npos && at < colon) ||
+                (plus != std::string::npos && (plus < colon || (at != std::string::npos && plus < at)))) {
+                usage("--cut takes FROM:TO[@MS][+FOR]");
             }
             const auto face = [](const std::string& f) {
                 return f == "*" ? -1 : static_cast<int>(number(f.c_str(), 0, kMaxFaces));
             };
             Options::Cut c;
             c.from = face(v.substr(0, colon));
-            c.to = face(v.substr(colon + 1, at == std::string::npos ? std::string::npos : at - colon - 1));
-            if (at != std::string::npos) c.at_ms = number(v.c_str() + at + 1, 0, kMaxSeconds * 1000);
+            const auto to_end = std::min(at, plus);
+            c.to = face(v.substr(colon + 1, to_end == std::string::npos ? std::string::npos : to_end - colon - 1));
+            if (at != std::string::npos) {
+                c.at_ms = number(v.substr(at + 1, plus == std::string::npos ? std::string::npos : plus - at - 1).c_str(),
+                                 0, kMaxSeconds * 1000);
+            }
+            if (plus != std::string::npos) c.for_ms = number(v.c_str() + plus + 1, 0, kMaxSeconds * 1000);
             o.cuts.push_back(c);
         } else if (a == "--seconds") {
             o.seconds = number(value(), 0, kMaxSeconds);
@@ -321,13 +329,16 @@ int main(int argc, char** argv) {
     };
     // Whether a cut loses the datagram: it goes from the machine of the face it leaves by to the
     // machine of the face it reached (without --nat: the client is face 1).
+    double signalled_ms = -1;  // when SIGUSR1 was first seen, from the start
     const auto cut = [&](const Datagram& d, std::size_t ready) {
         if (o.cuts.empty()) return false;
         const int sender = o.nat ? face_number(d.via) : d.direction == 0 ? 1 : 0;
         const int receiver = o.nat ? static_cast<int>(ready) : d.direction == 0 ? 0 : 1;
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (g_cut_signalled != 0 && signalled_ms < 0) signalled_ms = ms;
         for (const Options::Cut& c : o.cuts) {
-            const bool on = c.at_ms < 0 ? g_cut_signalled != 0 : ms >= c.at_ms;
+            const double from_ms = c.at_ms < 0 ? signalled_ms : c.at_ms;
+            const bool on = from_ms >= 0 && ms >= from_ms && (c.for_ms < 0 || ms < from_ms + c.for_ms);
             if (on && (c.from < 0 || c.from == sender) && (c.to < 0 || c.to == receiver)) return true;
         }
         return false;
@@ -430,6 +441,9 @@ int main(int argc, char** argv) {
     };
     while (Clock::now() < end && (o.count < 0 || st.in < o.count)) {
         const auto now = Clock::now();
+        if (g_cut_signalled != 0 && signalled_ms < 0) {
+            signalled_ms = std::chrono::duration<double, std::milli>(now - start).count();
+        }
         while (!waiting.empty() && waiting.begin()->first <= now) {
             send_now(waiting.begin()->second);
             waiting.erase(waiting.begin());

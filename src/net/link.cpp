@@ -41,6 +41,7 @@ dp_link_ref dp_link_create(std::optional<int> socket, const std::string& url, do
     link->last_gap_request_time = now;
     link->last_ack_time = now;
     link->repeat_from_time = now;
+    link->resend_allowance_time = now;
     return link;
 }
 

@@ -36,6 +36,10 @@ inline constexpr int g_dp_link_CTR_PRE = 3;      // dp_net_preHandle (waiting fo
 // The uid of a link whose other end has not been told its uid yet.
 inline constexpr double dp_link_uid_unknown = -5;
 
+// The most frames one request of the other end brings back; it asks for the rest when they
+// are due.
+inline constexpr std::int64_t dp_link_resend_burst_max = 64;
+
 struct dp_link {
     double uid = dp_link_uid_unknown;  // the machine at the other end
     std::string alias;
@@ -114,6 +118,17 @@ struct dp_link {
     // sent before a trip-time probe it answered (frames are delivered in order). A request
     // only for such frames is stale.
     std::int64_t taken_through = 0;
+    // The lowest first frame named by requests for frames shown taken, when it was first named
+    // so and when last (-1: none): a request that keeps naming it past doubt is served anyway.
+    std::int64_t doubted_first = -1;
+    double doubted_since = 0;
+    double doubted_last = 0;
+    // Frames the request service may still send again, and when and at what send sequence it
+    // was last topped up: every frame sent earns one, and time a few more. A new link may
+    // serve one request's burst at once.
+    double resend_allowance = dp_link_resend_burst_max;
+    double resend_allowance_time = 0;
+    std::int64_t resend_allowance_sequence = 0;
     // The numbers of the frames that carried this end's trip-time probes not yet paired with
     // an answer, oldest first. Each end answers every probe it takes at once, in the order the
     // probes came, so a msg_rtt answers the oldest of them at the latest. But the other end may

@@ -63,11 +63,13 @@ void dp_link_release(dp_link& link, std::int64_t last) {
     // The same acknowledgement said again, more than a round trip after it first came: the
     // receiver took nothing since, not even the frames that were on their way then. The last
     // of those may have been lost with nothing behind it to show the gap, and the receiver
-    // would not ask for it before a silence: it goes again, once for each repetition, and the
+    // would not ask for it before a silence: it goes again, once for each repetition (within
+    // the allowance requests draw on: anyone can say an acknowledgement again), and the
     // receiver asks for whatever else it lacks.
     const std::int64_t probe = link.sent_when_acked - 1;
     if (said_again && probe > last && now - link.acked_through_time > std::max(link.rtt, 0.0)) {
         const auto it = dp_link_first_from(link, probe);
-        if (it != link.sent.end() && dp_link_sequence_of(*it) == probe) dp_link_send_again(link, &*it, 1);
+        const bool kept = it != link.sent.end() && dp_link_sequence_of(*it) == probe;
+        if (kept && dp_link_resend_allowed(link, 1, now) > 0) dp_link_send_again(link, &*it, 1);
     }
 }

@@ -23,13 +23,17 @@ std::uint64_t new_token() {
     return token;
 }
 
-void write(int buffer, int kind, std::uint64_t token, std::int64_t taken) {
-    rt::buffer_seek(buffer, rt::buffer_seek_start, 0);
+// Sends the message on the link, in a buffer of its own: the shared output buffer may hold the
+// message a caller is about to send.
+void send(const dp_link_ref& link, int kind, std::uint64_t token, std::int64_t taken) {
+    const int buffer = rt::buffer_create(msg_link_proof_size, rt::buffer_fixed);
     rt::buffer_write(buffer, rt::buffer_u8, msg_link_proof);
     rt::buffer_write(buffer, rt::buffer_u8, kind);
     rt::buffer_write(buffer, rt::buffer_u32, static_cast<double>(token & 0xffffffffu));
     rt::buffer_write(buffer, rt::buffer_u32, static_cast<double>(token >> 32));
     rt::buffer_write(buffer, rt::buffer_u32, static_cast<double>(taken));
+    dp_link_send(link, buffer, msg_link_proof_size);
+    rt::buffer_delete(buffer);
 }
 
 bool ours() {
@@ -42,8 +46,15 @@ void dp_link_proof_send(const dp_link_ref& link) {
     if (!ours() || link->proof_sent || link->destroyed || !link->socket) return;
     link->proof_sent = true;
     link->proof_token = new_token();
-    write(g_dp_out, dp_link_proof_token, link->proof_token, 0);
-    dp_link_send(link, g_dp_out, msg_link_proof_size);
+    send(link, dp_link_proof_token, link->proof_token, 0);
+}
+
+void dp_link_proof_before_first(const dp_link_ref& link) {
+    if (link->send_sequence != 0 || link->proof_sent || link->connecting ||
+        link->role != g_dp_link_CTR_CURRENT) {
+        return;
+    }
+    dp_link_proof_send(link);
 }
 
 void dp_link_proof_update(const dp_link_ref& link) {
@@ -65,8 +76,7 @@ bool dp_link_proof_take(const dp_link_ref& link, int message) {
     if (kind == dp_link_proof_token) {
         // Every frame before this one has been taken: the echo says so with the token.
         if (link->destroyed) return true;
-        write(g_dp_out, dp_link_proof_echo, token, link->receive_sequence);
-        dp_link_send(link, g_dp_out, msg_link_proof_size);
+        send(link, dp_link_proof_echo, token, link->receive_sequence);
         return true;
     }
     if (kind != dp_link_proof_echo || !link->proof_sent || link->proven || token != link->proof_token) {

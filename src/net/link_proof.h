@@ -22,6 +22,9 @@ inline constexpr int dp_link_proof_echo = 1;
 
 // Sends the link's token, once per link; nothing on the bare wire or over streams.
 void dp_link_proof_send(const dp_link_ref& link);
+// Before the first frame of a current link that is not joining: its token goes first, so the
+// proof does not wait behind a window of frames, whose losses it alone lets go again freely.
+void dp_link_proof_before_first(const dp_link_ref& link);
 // The per-step part of the upkeep: a current link that has sent a frame and whose other end is
 // known to take them (it answered, or this end is not still joining) sends its token.
 void dp_link_proof_update(const dp_link_ref& link);

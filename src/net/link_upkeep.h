@@ -33,6 +33,9 @@ inline std::vector<dp_link_relpacket>::iterator dp_link_first_from(dp_link& link
 // from frames, in order, as many as the bound on what an address that has not shown it
 // receives may be sent lets go (link_budget.h). How many the socket took from the front.
 int dp_link_send_again(dp_link& link, const dp_link_relpacket* frames, int count);
+// How many of the wanted frames the other end's requests (or acknowledgements said again) may
+// have sent again now: no more than the link's allowance, which they are taken from.
+std::int64_t dp_link_resend_allowed(dp_link& link, std::int64_t wanted, double now);
 
 // A control message of the layer: its code and one 32-bit word. Control messages and requests
 // go within the bound of link_budget.h: an acknowledgement said again and a request are sent

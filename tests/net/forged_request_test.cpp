@@ -1,20 +1,30 @@
-// Requests for frames sent again, forged in another machine's name: anyone who knows a host's
-// and a joiner's addresses and ports can send either of them a request that seems to come
-// from the other. A request only for frames the other end has shown it took is stale, however
-// often it comes: it ends no link and brings back no frames.
+// Requests for frames sent again, and trip-time answers, forged in another machine's name:
+// anyone who knows a host's and a joiner's addresses and ports can send either of them a
+// datagram that seems to come from the other. A request only for frames the other end has
+// shown it took is stale: it ends no link and brings back no frames, unless the other end
+// keeps making it past doubt (a forged trip-time answer showed taken what it never took). A
+// stream of requests costs the host no more than the same bytes of junk.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "lockstep/queries.h"
 #include "net/forgery.h"
+#include "net/frame.h"
 #include "net/matches.h"
+#include "net/messages.h"
+#include "runtime/buffer.h"
 
 #ifdef FIREPIT_NETPEER
 
@@ -22,6 +32,20 @@ namespace nettest {
 namespace {
 
 using std::chrono::milliseconds;
+
+// Skips the test when this process may not send datagrams in another machine's name; true
+// when it may.
+#define REQUIRE_FORGER(forger)                                                                  \
+    do {                                                                                        \
+        if (!(forger).permitted()) {                                                            \
+            if ((forger).error() == EPERM || (forger).error() == EACCES) {                      \
+                GTEST_SKIP() << "this process may not open a raw socket ("                      \
+                             << std::strerror((forger).error())                                 \
+                             << "), so it cannot send datagrams in another machine's name";     \
+            }                                                                                   \
+            FAIL() << "raw socket: " << std::strerror((forger).error());                        \
+        }                                                                                       \
+    } while (0)
 
 // The port a line such as "bound 40123" names.
 int port_of(const std::string& line) {
@@ -83,14 +107,7 @@ int sent_again(const FrameWatch& watch, FrameWatch::Clock::time_point at) {
 // most, not the 256 it names).
 TEST(ForgedRequest, ForFramesTakenEndsNoLinkAndBringsNothingBack) {
     const Forger forger;
-    if (!forger.permitted()) {
-        if (forger.error() == EPERM || forger.error() == EACCES) {
-            GTEST_SKIP() << "this process may not open a raw socket ("
-                         << std::strerror(forger.error())
-                         << "), so it cannot send datagrams in another machine's name";
-        }
-        FAIL() << "raw socket: " << std::strerror(forger.error());
-    }
+    REQUIRE_FORGER(forger);
     std::vector<Pair> pairs(2);
     pairs[0].name = "resend from 0";
     pairs[0].request = resend_from(0);
@@ -155,6 +172,220 @@ TEST(ForgedRequest, ForFramesTakenEndsNoLinkAndBringsNothingBack) {
     }
     for (Pair& p : pairs) {
         for (auto& peer : p.peers) peer->finish(kWait);
+    }
+}
+
+
+// A data frame numbered q carrying a trip-time answer, as a machine of ours sends it.
+Bytes trip_time_frame(std::uint32_t q) {
+    const int payload = dp_makeBuffer(msg_rtt_size);
+    rt::buffer_write(payload, rt::buffer_u8, msg_rtt);
+    rt::buffer_write(payload, rt::buffer_s32, 10);
+    const int frame = dp_frame_make(q, payload, 0, msg_rtt_size, false);
+    const std::uint8_t* b = rt::buffer_data(frame);
+    Bytes out(b, b + msg_rtt_size + msg_data_overhead);
+    dp_freeBuffer(frame);
+    dp_freeBuffer(payload);
+    return out;
+}
+
+#ifdef FIREPIT_RELAY
+
+// A host and a joiner through the relay (each machine sees the others at ports of the relay),
+// in the lobby. The relay loses everything the host sends the joiner for 80 ms; meanwhile two data frames carrying a trip-time answer reach the
+// host in the joiner's name, numbered as the joiner's next two: each is taken as the answer to
+// a probe the joiner never got, so the host holds the frames lost in the cut for taken, and
+// the joiner's requests for them for stale. The joiner asks again and again: its lost frames
+// come back, it stays, and with a second joiner the three play a match to the same end.
+TEST(ForgedTripTime, AnAnswerInAJoinersNameLosesItNoFrameForGood) {
+    const Forger forger;
+    REQUIRE_FORGER(forger);
+    constexpr int kCutMs = 80;
+    const int host = free_udp_port();
+    Peers peers;
+    ShowOnExit shown{peers};
+    const std::vector<std::string> common = {"--machines", "3", "--frames", "200", "--paced",
+                                             "--limit-ms", "60000"};
+    auto start = [&](std::vector<std::string> a, int seed) {
+        a.insert(a.end(), common.begin(), common.end());
+        a.insert(a.end(), {"--seed", std::to_string(seed)});
+        peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, a));
+    };
+    start({"--host", std::to_string(host), "--delay", "8"}, 200);
+    ASSERT_NE(peers[0]->wait_for("ready", kWait), "");
+    Peer relay(FIREPIT_RELAY, {"--listen", "0", "--target", "127.0.0.1:" + std::to_string(host),
+                               "--nat", "--cut", "0:1+" + std::to_string(kCutMs), "--seconds", "60"});
+    const std::string listen = relay.wait_for("", kWait);
+    ASSERT_NE(listen, "");
+    const int host_face = std::stoi(listen);
+    const FrameWatch to_host(-1, host);
+    ASSERT_TRUE(to_host.permitted());
+    start({"--join", "127.0.0.1:" + listen}, 201);
+    const int joiner = port_of(peers[1]->wait_for("bound", kWait));
+    ASSERT_GT(joiner, 0);
+    ASSERT_NE(peers[1]->wait_for("uid", kWait), "");
+    ASSERT_NE(peers[0]->wait_for("links 1 ", kWait), "");
+    // Where the host sees the joiner: the port its frames come from, the relay's face for it.
+    ASSERT_FALSE(to_host.frames().empty());
+    const int face = to_host.frames().front().from;
+
+    // The trip-time exchange runs on: the joiner's frames and the host's cross all the time.
+    const FrameWatch from_joiner(joiner, host_face), to_joiner(host_face, joiner);
+    ASSERT_TRUE(from_joiner.permitted() && to_joiner.permitted());
+    std::this_thread::sleep_for(milliseconds(1000));
+    const auto cut = FrameWatch::Clock::now();
+    ASSERT_EQ(kill(relay.pid(), SIGUSR1), 0);
+    // What was on its way settles; the joiner, hearing nothing, sends nothing.
+    std::this_thread::sleep_for(milliseconds(25));
+    std::int64_t newest = -1;
+    for (const FrameWatch::Frame& f : from_joiner.frames()) newest = std::max<std::int64_t>(newest, f.sequence);
+    ASSERT_GE(newest, 0) << "the watch saw none of the joiner's frames";
+    const auto forged = FrameWatch::Clock::now();
+    for (std::int64_t q = newest + 1; q <= newest + 2; ++q) {
+        ASSERT_TRUE(forger.send(face, host, trip_time_frame(static_cast<std::uint32_t>(q))));
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    std::this_thread::sleep_for(milliseconds(3000));
+
+    // The forgery took the joiner's numbers: the joiner sent them itself only after it.
+    for (const FrameWatch::Frame& f : from_joiner.frames()) {
+        if (f.sequence == newest + 1) {
+            EXPECT_GT(f.at, forged) << "the joiner's own frame came first";
+        }
+    }
+    // The first frame the cut took from the joiner reached it after the cut.
+    std::int64_t reached = -1;
+    for (const FrameWatch::Frame& f : to_joiner.frames()) {
+        if (f.at < cut) reached = std::max<std::int64_t>(reached, f.sequence);
+    }
+    ASSERT_GE(reached, 0) << "the watch saw none of the host's frames";
+    int back = 0;
+    for (const FrameWatch::Frame& f : to_joiner.frames()) {
+        back += f.sequence == reached + 1 && f.at > cut + milliseconds(kCutMs);
+    }
+    EXPECT_GT(back, 0) << "frame " << reached + 1 << ", lost in the cut, never came back";
+    std::printf("frame %lld, lost in the cut, came back %d times\n", static_cast<long long>(reached + 1), back);
+
+    start({"--join", "127.0.0.1:" + listen}, 202);
+    expect_same_end(peers, "200", 60000);
+    for (auto& p : peers) {
+        EXPECT_EQ(p->find("error"), "");
+        EXPECT_EQ(p->find("left"), "");
+    }
+    for (auto& p : peers) p->finish(kWait);
+    relay.kill();
+}
+
+#endif
+
+// What a watch saw cross in [from, to): frames sent again (no newer than the newest seen
+// before them) and their bytes, and the bytes of frames sent for the first time.
+struct Crossed {
+    int again = 0;
+    std::size_t again_bytes = 0, first_bytes = 0;
+};
+Crossed crossed_within(const FrameWatch& watch, FrameWatch::Clock::time_point from,
+                       FrameWatch::Clock::time_point to) {
+    std::int64_t newest = -1;
+    Crossed c;
+    for (const FrameWatch::Frame& f : watch.frames()) {
+        const bool repeat = f.sequence <= newest;
+        newest = std::max<std::int64_t>(newest, f.sequence);
+        if (f.at < from || f.at >= to) continue;
+        if (repeat) {
+            ++c.again;
+            c.again_bytes += f.bytes;
+        } else {
+            c.first_bytes += f.bytes;
+        }
+    }
+    return c;
+}
+
+// Two matches of a host and a joiner side by side at the game's pace. Two seconds in, for 4 s,
+// one host gets "resend from 0" in its joiner's name at 5,000 a second, the other the same
+// bytes of junk from its joiner's address. The match under requests keeps pace with the one
+// under junk, both end alike, nobody is let go, and what the requests make the host send again
+// to the joiner is a small part of what was forged (the figure is printed).
+TEST(ForgedRequest, AStreamInALiveJoinersNameCostsNoMoreThanJunk) {
+    const Forger forger;
+    REQUIRE_FORGER(forger);
+    constexpr int kRate = 5000;
+    constexpr int kForgeMs = 4000;
+    constexpr int kFrames = 600;
+    struct Side {
+        const char* name;
+        Bytes datagram;
+        Peers peers;
+        int host = -1, joiner = -1;
+        std::unique_ptr<FrameWatch> to_joiner;
+        ~Side() { show(peers); }
+    };
+    Side sides[2];
+    sides[0].name = "requests";
+    sides[0].datagram = resend_from(0);
+    sides[1].name = "junk";
+    sides[1].datagram = Bytes{99, 0, 0, 0, 0};
+    for (Side& s : sides) {
+        s.host = free_udp_port();
+        const std::vector<std::string> common = {"--machines", "2", "--frames", std::to_string(kFrames),
+                                                 "--paced", "--limit-ms", "60000"};
+        std::vector<std::string> h = {"--host", std::to_string(s.host), "--delay", "8", "--seed", "300"};
+        h.insert(h.end(), common.begin(), common.end());
+        s.peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, h));
+        ASSERT_NE(s.peers[0]->wait_for("ready", kWait), "") << s.name;
+        std::vector<std::string> j = {"--join", "127.0.0.1:" + std::to_string(s.host), "--seed", "301"};
+        j.insert(j.end(), common.begin(), common.end());
+        s.peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, j));
+        s.joiner = port_of(s.peers[1]->wait_for("bound", kWait));
+        ASSERT_GT(s.joiner, 0) << s.name;
+        s.to_joiner = std::make_unique<FrameWatch>(s.host, s.joiner);
+        ASSERT_TRUE(s.to_joiner->permitted());
+    }
+    for (Side& s : sides) {
+        for (auto& p : s.peers) ASSERT_NE(p->wait_for("start", kWait), "") << s.name;
+    }
+    std::this_thread::sleep_for(milliseconds(2000));
+    const auto from = FrameWatch::Clock::now();
+    long forged = 0;
+    for (auto next = from; next < from + milliseconds(kForgeMs);
+         next += std::chrono::microseconds(1000000 / kRate)) {
+        std::this_thread::sleep_until(next);
+        for (Side& s : sides) EXPECT_TRUE(forger.send(s.joiner, s.host, s.datagram)) << s.name;
+        ++forged;
+    }
+    const auto to = FrameWatch::Clock::now();
+    // When each host ends its match, from the forgery's start.
+    double seconds[2] = {-1, -1};
+    while ((seconds[0] < 0 || seconds[1] < 0) && FrameWatch::Clock::now() < to + std::chrono::seconds(60)) {
+        for (int i = 0; i < 2; ++i) {
+            if (seconds[i] >= 0 || sides[i].peers[0]->wait_for("end", 10).empty()) continue;
+            seconds[i] = std::chrono::duration<double>(FrameWatch::Clock::now() - from).count();
+        }
+    }
+    for (Side& s : sides) {
+        SCOPED_TRACE(s.name);
+        expect_same_end(s.peers, std::to_string(kFrames), 60000);
+        for (auto& p : s.peers) EXPECT_EQ(p->find("left"), "");
+    }
+    const Crossed c = crossed_within(*sides[0].to_joiner, from, to + milliseconds(500));
+    const double forged_bytes = static_cast<double>(forged) * static_cast<double>(sides[0].datagram.size());
+    const double per_byte = static_cast<double>(c.again_bytes) / forged_bytes;
+    std::printf("%ld requests forged (%.0f bytes) in %.1f s: %d frames (%zu bytes) sent again to the "
+                "joiner beside %zu bytes sent first, %.4f bytes a forged byte; the match under "
+                "requests ended %.1f s after the forgery began, the one under junk %.1f s\n",
+                forged, forged_bytes, std::chrono::duration<double>(to - from).count(), c.again,
+                c.again_bytes, c.first_bytes, per_byte, seconds[0], seconds[1]);
+    // No more than the host's own traffic to the joiner again, the 1,024 frames its link may
+    // hold in store and 16 a second for the 4.5 s watched (each of at most 64 bytes here: a
+    // state and its frame).
+    EXPECT_LE(c.again_bytes, c.first_bytes + (1024 + 16 * 5) * 64) << "what the victim gets again";
+    EXPECT_LE(per_byte, 0.5) << "what the victim gets for a forged byte";
+    // The matches end a few seconds after the forgery: the one under requests no later than
+    // the one under junk and a second.
+    EXPECT_LE(seconds[0], seconds[1] + 1.0);
+    for (Side& s : sides) {
+        for (auto& p : s.peers) p->finish(kWait);
     }
 }
 

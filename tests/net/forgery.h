@@ -81,14 +81,17 @@ class Forger {
     int error_;
 };
 
-// Watches the data frames (171) one port sends to another on loopback, from its making until
-// it is destroyed, each with its sequence number and when it crossed.
+// Watches the data frames (171) one port (any, when negative) sends to another on loopback,
+// from its making until it is destroyed, each with its sequence number, when it crossed and
+// from which port.
 class FrameWatch {
   public:
     using Clock = std::chrono::steady_clock;
     struct Frame {
         Clock::time_point at;
         std::uint32_t sequence;
+        std::size_t bytes = 0;  // the datagram's payload
+        int from = 0;
     };
 
     FrameWatch(int from_port, int to_port)
@@ -127,11 +130,11 @@ class FrameWatch {
             if (static_cast<std::size_t>(n) < udp + 5 || d[udp] != 171) continue;
             const int from = d[ip] << 8 | d[ip + 1];
             const int to = d[ip + 2] << 8 | d[ip + 3];
-            if (from != from_ || to != to_) continue;
+            if ((from_ >= 0 && from != from_) || to != to_) continue;
             std::uint32_t sequence = 0;
             for (int i = 3; i >= 0; --i) sequence = sequence << 8 | d[udp + 1 + static_cast<std::size_t>(i)];
             const std::lock_guard<std::mutex> lock(mutex_);
-            frames_.push_back({Clock::now(), sequence});
+            frames_.push_back({Clock::now(), sequence, static_cast<std::size_t>(n) - udp, from});
         }
     }
 

@@ -228,6 +228,56 @@ TEST_F(LinkTaken, RequestsForFramesShownTakenAreStale) {
     }
 }
 
+// A trip-time answer forged in the other end's name shows taken frames it never took, and a
+// receiver that lacks them asks for them again and again. Once it has named the same first
+// frame for longer than two round trips and the margin, it is served all the same; it is
+// still not heard by it, and the link does not end for it. A request said again within
+// moments (a copy held back on the way), one that names a later first frame, and one for
+// frames the other end has acknowledged since stay stale; a first frame not named for 2 s is
+// doubted afresh.
+TEST_F(LinkTaken, FramesShownTakenByAForgedAnswerComeBackWhenAskedForPastDoubt) {
+    send_numbered(5);  // the other end took 0 and 1 alone
+    feed(a, control(msg_ack, 1));
+    a->trip_heard = true;
+    dp_net_rtt_start(a);  // frame 5, the probe, lost as well
+    trip_time(a);         // forged: 0-5 shown taken; frame 6 carries the next probe
+    ASSERT_EQ(a->taken_through, 6);
+    a->rtt = 100;  // past doubt after 250 ms
+    receive(sb, 0);
+    const double heard = a->last_control_time;
+    struct Step {
+        const char* name;
+        double after_ms;
+        Bytes request;
+        size_t served;
+    };
+    const Step steps[] = {
+        {"the first request", 0, resend(2, 4), 0},
+        {"a copy held back", 10, resend(2, 4), 0},
+        {"a later first frame", 100, resend(3, 3), 0},
+        {"the first again, within the doubt", 100, resend(2, 4), 0},
+        {"the first again, past doubt", 60, resend(2, 4), 4},
+        {"and again", 300, resend(2, 2), 2},
+        {"named no more for 2 s: doubted afresh", 2100, resend(2, 4), 0},
+        {"past doubt again", 300, resend(2, 4), 4},
+    };
+    for (const Step& s : steps) {
+        advance(s.after_ms);
+        EXPECT_TRUE(feed(a, s.request)) << s.name;
+        EXPECT_EQ(frames_at(sb), s.served) << s.name;
+    }
+    EXPECT_EQ(a->last_control_time, heard) << "stale requests hear nobody";
+    feed(a, control(msg_ack, 3));  // the other end took 2 and 3 at last
+    for (const Step& s : {Step{"acknowledged since", 10, resend(2, 4), 0},
+                          Step{"acknowledged since, past doubt", 300, resend(2, 4), 0}}) {
+        advance(s.after_ms);
+        EXPECT_TRUE(feed(a, s.request)) << s.name;
+        EXPECT_EQ(frames_at(sb), s.served) << s.name;
+    }
+    EXPECT_FALSE(a->destroyed);
+    EXPECT_FALSE(said("which are no longer kept"));
+}
+
 // What was released past the link's bounds with no sign the other end took it cannot be given
 // again: asked for again after a while, it ends the link, as before.
 TEST_F(LinkTaken, FramesReleasedUntakenStillEndTheLinkWhenAskedForAgain) {

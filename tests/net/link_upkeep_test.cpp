@@ -331,6 +331,41 @@ TEST_F(LinkPair, RequestsAreServedFromTheStore) {
     EXPECT_EQ(receive(sb, 2), (std::vector<Bytes>{f[2], f[3]}));
 }
 
+// A request brings back at most 64 frames, and the requests of a link together no more than
+// the frames it sent (each earns one sent again), 16 a second more, and one request's worth
+// on a new link: a stream of requests, forged in the other end's name or not, makes the link
+// send at most its own traffic again, and the rest are dropped.
+TEST_F(LinkPair, RequestsAreServedWithinWhatTheLinksOwnFramesEarn) {
+    const auto frames_at = [this](int s) {
+        size_t n = 0;
+        for (const Bytes& d : receive(s, 0)) n += !d.empty() && d[0] == 171;
+        return n;
+    };
+    send_numbered(200);
+    struct Step {
+        const char* name;
+        double after_ms;
+        int requests;  // "from 0", or runs of 256 from 0 when negative
+        int sent_before;  // new frames sent first
+        size_t served;
+    };
+    const Step steps[] = {
+        {"one request", 0, 1, 0, 64},
+        {"a run of 256", 0, -1, 0, 64},
+        {"a stream", 0, 1000, 0, 200 + 64 - 128},
+        {"a second later", 1000, 1000, 0, 16},
+        {"after ten new frames", 0, 1000, 10, 10},
+    };
+    for (const Step& s : steps) {
+        if (s.after_ms > 0) rt::clock_step(1000.0 / s.after_ms);
+        if (s.sent_before > 0) send_numbered(s.sent_before);
+        const Bytes request = s.requests > 0 ? resend_from(0) : resend(0, 256);
+        for (int i = 0; i < std::abs(s.requests); ++i) EXPECT_TRUE(feed(a, request));
+        EXPECT_EQ(frames_at(sb), s.served) << s.name;
+    }
+    EXPECT_FALSE(a->destroyed);
+}
+
 TEST_F(LinkPair, AnAcknowledgementSaidAgainAfterARoundTripBringsTheLastFrameThenOnItsWayAgain) {
     std::vector<Bytes> f = send_numbered(4);
     a->rtt = 10;
