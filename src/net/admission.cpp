@@ -9,6 +9,7 @@
 #include "lockstep/queries.h"
 #include "net/adapter.h"
 #include "net/link_io.h"
+#include "net/link_proof.h"
 #include "net/hub.h"
 #include "net/net.h"
 #include "net/sender_lines.h"
@@ -160,6 +161,9 @@ void dp_net_server_admit(const dp_link_ref& link) {
     // The trip-time exchange starts with the admission: a joiner that never acknowledges
     // anything and says nothing unasked still answers this probe, and its answer seats it.
     dp_net_rtt_start(link);
+    // A joiner of ours echoes the token, which seats it and lifts the bound on what it may be
+    // sent again.
+    dp_link_proof_send(link);
 }
 
 void dp_net_admission_answered(const dp_link_ref& link) {

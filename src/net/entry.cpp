@@ -108,19 +108,23 @@ bool late_probe_reply(const dp_link& link, int buffer, int size) {
     return true;
 }
 
-// Whether a datagram from a joiner let in but not yet seated answers the admission: it
-// acknowledges a frame we sent, or is a frame after the joiner's request (its answer to the
-// trip-time probe that came with the admission, from a joiner that acknowledges nothing).
+// Whether a datagram from a joiner let in but not yet seated answers the admission: a whole,
+// sound frame after the joiner's request (its answer to the trip-time probe that came with
+// the admission, or the echo of our token), or an acknowledgement of a frame we sent from a
+// joiner that has shown it receives them. A header alone passes for a frame cheaply, and an
+// acknowledgement from an address that has shown nothing may be anyone's.
 bool answers_admission(const dp_link& link, int buffer, int size) {
     const int s = rt::buffer_tell(buffer);
     const int code = static_cast<int>(rt::buffer_peek(buffer, s, rt::buffer_u8));
     if (code == msg_ack) {
-        return size >= msg_ack_size &&
+        return link.proven && size >= msg_ack_size &&
                rt::buffer_peek(buffer, s + 1, rt::buffer_u32) < static_cast<double>(link.send_sequence);
     }
     if (code != msg_data) return false;
     dp_frame_header h;
-    const bool later = dp_frame_read_header(buffer, size, h) && h.header_ok && h.sequence >= 1;
+    const bool later = dp_frame_read_header(buffer, size, h) && h.header_ok && h.sequence >= 1 &&
+                       dp_crc32_bytes(rt::buffer_data(buffer) + rt::buffer_tell(buffer), h.length) ==
+                           h.payload_check;
     rt::buffer_seek(buffer, rt::buffer_seek_start, s);
     return later;
 }

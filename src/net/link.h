@@ -148,6 +148,14 @@ struct dp_link {
     // this way speaks our acknowledgements, and with them the rest of our additions to the
     // base protocol. One acknowledgement proves nothing: anyone can send it.
     int paced_acks = 0;
+    // The proof that the other end receives what we send (link_proof.h): the token sent it,
+    // and whether it came back. Until then, what goes to it unasked (link_budget.h) is bounded
+    // by the bytes heard from its address.
+    std::uint64_t proof_token = 0;
+    bool proof_sent = false;
+    bool proven = false;
+    std::int64_t heard_bytes = 0;
+    std::int64_t unasked_bytes = 0;
     bool resend_requests = true;
     double last_resend_from_time = 0;
     // Frames that arrived ahead of the receive sequence, by sequence number; the largest

@@ -5,6 +5,7 @@
 // cannot see.
 #include <algorithm>
 
+#include "lockstep/globals.h"
 #include "lockstep/queries.h"
 #include "net/link_io.h"
 #include "net/link_upkeep.h"
@@ -22,8 +23,11 @@ void dp_link_show_taken(dp_link& link, std::int64_t through) {
 
 void dp_link_release(dp_link& link, std::int64_t last) {
     // Nobody can have taken a frame that was never sent: such an acknowledgement is damaged or
-    // forged.
-    if (last >= link.send_sequence) return;
+    // forged. And one from an other end that has not shown it receives our frames (it has not
+    // echoed our token) may be anyone's: it keeps no pace, releases nothing and shows nothing
+    // lost, so it takes nothing from a machine of the base protocol, which never acknowledges.
+    // A machine of the base protocol alone reads every acknowledgement, as that protocol has it.
+    if (last >= link.send_sequence || (!link.proven && !g_dp_net_bare_wire)) return;
     // The acknowledged frames are marked. A frame goes when a later acknowledgement names it
     // again, more than the hold time after the first, and nothing asked for it in between: a
     // receiver that lacks it never names it, and asks for it instead (the store is in sequence

@@ -89,12 +89,13 @@ inline std::int64_t dp_link_in_flight(const dp_link& link) {
     return link.send_sequence - link.acked_through;
 }
 
-// Whether the other end has shown, by acknowledgements that keep pace with our frames, that it
-// speaks our additions to the base protocol (a machine of the base protocol alone never
-// acknowledges).
+// Whether the other end has shown that it receives what we send (it echoed our token, which a
+// machine of the base protocol alone never does) and, by acknowledgements that keep pace with
+// our frames, that it speaks our additions to the base protocol. Acknowledgements from an end
+// not proven count for nothing: anyone can send them from its address.
 inline constexpr int dp_link_paced_acks_min = 8;
 inline bool dp_link_acknowledges(const dp_link& link) {
-    return link.paced_acks >= dp_link_paced_acks_min;
+    return link.proven && link.paced_acks >= dp_link_paced_acks_min;
 }
 
 // Releases a kept frame of the sent store's front: its bytes leave the kept count and the

@@ -10,7 +10,9 @@
 #include "lockstep/checksum.h"
 #include "net/codec.h"
 #include "net/frame.h"
+#include "net/link_budget.h"
 #include "net/link_io.h"
+#include "net/link_proof.h"
 #include "net/messages.h"
 #include "net/trip_time.h"
 #include "net/sender_lines.h"
@@ -33,6 +35,7 @@ bool rel() {
 }
 
 void deliver(const dp_link_ref& link, int message) {
+    if (dp_link_proof_take(link, message)) return;
     const int role = link->role;
     const dp_link_handler handler =
         role >= 0 && role < static_cast<int>(std::size(g_dp_link_handlers)) ? g_dp_link_handlers[role]
@@ -124,6 +127,7 @@ int message_size(const std::uint8_t* bytes, std::size_t n) {
 
 bool dp_link_handle(const dp_link_ref& link, int buffer, int size) {
     const int s = rt::buffer_tell(buffer);
+    dp_link_budget_heard(*link, size);
     const int code = static_cast<int>(rt::buffer_read(buffer, rt::buffer_u8));
     bool accepted = true;
     // Control messages shorter than their layout are no messages of the layer.

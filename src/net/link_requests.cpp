@@ -4,6 +4,7 @@
 
 #include "input/trace.h"
 #include "lockstep/queries.h"
+#include "net/link_budget.h"
 #include "net/link_io.h"
 #include "net/link_upkeep.h"
 #include "runtime/strings.h"
@@ -117,8 +118,8 @@ std::int64_t dp_link_resend_allowed(dp_link& link, std::int64_t wanted, double n
     return n;
 }
 
-int dp_link_send_again(const dp_link& link, const dp_link_relpacket* frames, int count) {
-    return dp_link_sendRaw_many(link, frames, count);
+int dp_link_send_again(dp_link& link, const dp_link_relpacket* frames, int count) {
+    return dp_link_sendRaw_many(link, frames, dp_link_budget_frames(link, frames, count));
 }
 
 void dp_link_resend_from(dp_link& link, std::int64_t first) {

@@ -11,6 +11,7 @@
 #include "net/adapter.h"
 #include "net/frame.h"
 #include "net/link_io.h"
+#include "net/link_proof.h"
 #include "net/messages.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
@@ -133,6 +134,7 @@ bool dp_link_send(const dp_link_ref& link, int buffer, std::optional<int> size) 
     if (!link) return false;
     const int n = size.value_or(rt::buffer_tell(buffer));
     if (!sendable(*link, buffer, n)) return false;
+    dp_link_proof_before_first(link);
     std::vector<dp_link_relpacket> frames;
     make_frames(*link, buffer, 0, n, frames);
     return hand_over(link, frames) == static_cast<int>(frames.size());
@@ -140,6 +142,7 @@ bool dp_link_send(const dp_link_ref& link, int buffer, std::optional<int> size) 
 
 int dp_link_send_burst(const dp_link_ref& link, int buffer, const std::vector<dp_link_message>& messages) {
     if (!link) return 0;
+    dp_link_proof_before_first(link);
     std::vector<dp_link_relpacket> frames;
     std::vector<std::size_t> ends;  // frames made up to each message's last
     ends.reserve(messages.size());

@@ -10,7 +10,9 @@
 #include "input/trace.h"
 #include "lockstep/globals.h"
 #include "lockstep/queries.h"
+#include "net/link_budget.h"
 #include "net/link_io.h"
+#include "net/link_proof.h"
 #include "net/link_upkeep.h"
 #include "net/messages.h"
 #include "net/silence.h"
@@ -73,7 +75,8 @@ std::vector<int> g_requests;
 
 }  // namespace
 
-void dp_link_send_control(const dp_link& link, int code, std::int64_t a) {
+void dp_link_send_control(dp_link& link, int code, std::int64_t a) {
+    if (!dp_link_budget_spend(link, msg_ack_size)) return;
     rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
     rt::buffer_write(g_dp_out, rt::buffer_u8, code);
     rt::buffer_write(g_dp_out, rt::buffer_u32, static_cast<double>(a));
@@ -101,10 +104,12 @@ void dp_link_ask_run(const dp_link& link, std::int64_t first, std::int64_t count
     g_requests.push_back(request);
 }
 
-void dp_link_send_asks(const dp_link& link) {
+void dp_link_send_asks(dp_link& link) {
     if (g_requests.empty()) return;
     const std::vector<int> sizes(g_requests.size(), msg_resend_size);
-    dp_link_sendRaw_buffers(link, g_requests.data(), sizes.data(), static_cast<int>(g_requests.size()));
+    int fit = 0;
+    while (fit < static_cast<int>(g_requests.size()) && dp_link_budget_spend(link, msg_resend_size)) ++fit;
+    dp_link_sendRaw_buffers(link, g_requests.data(), sizes.data(), fit);
     for (const int request : g_requests) rt::buffer_delete(request);
     g_requests.clear();
 }
@@ -204,6 +209,7 @@ void dp_link_update(const dp_link_ref& link) {
     if (l.scratch) dp_freeBuffer(*l.scratch);
     l.scratch.reset();
     retry_pass(l);
+    dp_link_proof_update(link);
     const double now = dp_getTimer();
     if (!dp_net_acknowledges()) {
         dp_link_bare_upkeep(l, now);

@@ -30,20 +30,23 @@ inline std::vector<dp_link_relpacket>::iterator dp_link_first_from(dp_link& link
 }
 
 // Every kept frame that goes out again, asked for or not, goes through here: count of them
-// from frames, in order. How many the socket took from the front.
-int dp_link_send_again(const dp_link& link, const dp_link_relpacket* frames, int count);
+// from frames, in order, as many as the bound on what an address that has not shown it
+// receives may be sent lets go (link_budget.h). How many the socket took from the front.
+int dp_link_send_again(dp_link& link, const dp_link_relpacket* frames, int count);
 // How many of the wanted frames the other end's requests (or acknowledgements said again) may
 // have sent again now: no more than the link's allowance, which they are taken from.
 std::int64_t dp_link_resend_allowed(dp_link& link, std::int64_t wanted, double now);
 
-// A control message of the layer: its code and one 32-bit word.
-void dp_link_send_control(const dp_link& link, int code, std::int64_t a);
+// A control message of the layer: its code and one 32-bit word. Control messages and requests
+// go within the bound of link_budget.h: an acknowledgement said again and a request are sent
+// unasked, and an address that has not shown it receives may be a forger's victim.
+void dp_link_send_control(dp_link& link, int code, std::int64_t a);
 // After a silence: "resend from" the receive sequence.
 void dp_link_ask_from(dp_link& link, double now);
 // One request for the run of count frames from first, sent with the step's others by
 // dp_link_send_asks, in order, in as few system calls as it takes.
 void dp_link_ask_run(const dp_link& link, std::int64_t first, std::int64_t count);
-void dp_link_send_asks(const dp_link& link);
+void dp_link_send_asks(dp_link& link);
 
 // The sender's own repeat of frames nobody has shown taken.
 void dp_link_repeat_untaken(dp_link& link, double now);

@@ -13,6 +13,7 @@
 #include "net/adapter.h"
 #include "net/dispatch.h"
 #include "net/lobby_online.h"
+#include "net/link_budget.h"
 #include "net/link_io.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
@@ -140,7 +141,7 @@ void dp_net_mesh_update() {
         if (l->receive_sequence > 0 && !l->start_flag) continue;
         if (now - l->hello_time < kHelloRetryMs) continue;
         l->hello_time = now;
-        if (!dp_net_mesh_may_greet(*l)) continue;
+        if (!dp_net_mesh_may_greet(*l) || !dp_link_budget_spend(*l, msg_udp_hi_size)) continue;
         dp_net_packet__code(g_dp_out, msg_udp_hi);
         dp_link_sendRaw(*l, g_dp_out);
     }

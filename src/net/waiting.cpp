@@ -11,6 +11,7 @@
 #include "lockstep/queries.h"
 #include "net/admission.h"
 #include "net/let_go.h"
+#include "net/link_budget.h"
 #include "net/link_io.h"
 #include "net/lists.h"
 #include "net/protocol.h"
@@ -57,7 +58,9 @@ void dp_net_waiting_update() {
             continue;
         }
         ++l->admission_repeats;
-        dp_link_sendRaw_many(*l, l->sent.data(), static_cast<int>(l->sent.size()));
+        // Within the bound on what goes unanswered: the request may have been a forger's.
+        const int fit = dp_link_budget_frames(*l, l->sent.data(), static_cast<int>(l->sent.size()));
+        dp_link_sendRaw_many(*l, l->sent.data(), fit);
     }
 }
 

@@ -477,6 +477,8 @@ TEST_F(Departure, AJoinerReportsASilentPeerOnlyToAHostThatSpeaksOurAdditions) {
         g_dp_net_is_server = false;
         const dp_link_ref host = dp_link_create(std::nullopt, "127.0.0.1", 7001);
         host->uid = 5;  // in no slot: only the peer is watched here
+        // A host of ours echoed our token and keeps pace with its acknowledgements.
+        host->proven = speaks;
         host->paced_acks = speaks ? dp_link_paced_acks_min : 0;
         g_dp_net_current_list.push_back(host);
         g_dp_net_server_link = host;

@@ -29,6 +29,8 @@ class LinkDamage : public LinkPair {
         a = dp_link_create(sa, "127.0.0.1", port_b);
         b = dp_link_create(sb, "127.0.0.1", port_a);
         a->role = b->role = g_dp_link_CTR_CURRENT;
+        proven(a);
+        proven(b);
         delivered().clear();
         sent_count = 0;
     }

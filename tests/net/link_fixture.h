@@ -56,6 +56,13 @@ inline Bytes bytes_of(int buffer, int size) {
     return Bytes(d, d + size);
 }
 
+// An end of two of our machines that have shown each other they receive (the token and its
+// echo are done): its acknowledgements count, and nothing bounds what goes again on it.
+inline void proven(const dp_link_ref& link) {
+    link->proof_sent = true;
+    link->proven = true;
+}
+
 class LinkPair : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -72,6 +79,8 @@ class LinkPair : public ::testing::Test {
         a = dp_link_create(sa, "127.0.0.1", port_b);
         b = dp_link_create(sb, "127.0.0.1", port_a);
         a->role = b->role = g_dp_link_CTR_CURRENT;
+        proven(a);
+        proven(b);
         handlers_before = g_dp_link_handlers[g_dp_link_CTR_CURRENT];
         delivered().clear();
         g_dp_link_handlers[g_dp_link_CTR_CURRENT] = [](const dp_link_ref& link, int buffer) {

@@ -53,6 +53,8 @@ class LinkTaken : public LinkPair {
         a = dp_link_create(sa, "127.0.0.1", port_b);
         b = dp_link_create(sb, "127.0.0.1", port_a);
         a->role = b->role = g_dp_link_CTR_CURRENT;
+        proven(a);
+        proven(b);
     }
 
     // Data datagrams waiting at the socket, dropped.
@@ -184,6 +186,7 @@ TEST_F(LinkTaken, RequestsForFramesShownTakenAreStale) {
     for (const Case& c : cases) {
         if (!a->destroyed) dp_link_destroy(a);
         a = dp_link_create(sa, "127.0.0.1", port_b);
+        proven(a);
         if (c.released) {
             for (int i = 0; i < 10; ++i) {
                 send({static_cast<std::uint8_t>(i)});
@@ -322,6 +325,8 @@ TEST_F(LinkTaken, AForgedAcknowledgementThenARealLossStillRecovers) {
     a = dp_link_create(sa, "127.0.0.1", port_b);
     b = dp_link_create(sb, "127.0.0.1", port_a);
     a->role = b->role = g_dp_link_CTR_CURRENT;
+    proven(a);
+    proven(b);
     a->greeted = true;  // the probe in frame 0 went on a hello
     const std::vector<Bytes> g = send_numbered(3);
     feed(b, g[1]);

@@ -195,6 +195,35 @@ TEST(Match, TwoMachinesThroughALossyRelayPlayAlike) {
     relay.kill();
 }
 
+// Machines of the base protocol alone beside ours, every datagram crossing the lossy relay
+// (5% dropped, and the rest of its usual spoiling): a strict joiner beside one of ours, a
+// strict host, and our host with three players of its own (three states a frame to a strict
+// joiner, which never shows it receives, so all our host sends it again stays within three
+// times what it sends us). Each match ends alike everywhere, nobody let go.
+TEST(Match, StrictMachinesPlayBesideOursThroughLoss) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> own;
+    };
+    const std::vector<Case> cases = {
+        {"a strict joiner beside ours", {{}, {"--strict"}, {}}},
+        {"a strict host", {{"--strict"}, {}, {}}},
+        {"three players on our host, a strict joiner", {{"--players", "3"}, {"--strict"}}},
+    };
+    int seed = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Match m;
+        const ShowOnExit shown{m.peers};
+        ASSERT_NO_FATAL_FAILURE(start_match(m, static_cast<int>(c.own.size()) - 1,
+                                            {"--frames", "600", "--limit-ms", "90000"}, c.own,
+                                            lossy(seed++, 100)));
+        expect_same_end(m.peers, "600", 90000);
+        for (auto& p : m.peers) EXPECT_EQ(p->find("left"), "");
+        for (auto& p : m.peers) p->finish(kWait);
+    }
+}
+
 // Every datagram between four machines crosses the lossy relay. The soak runs play ten
 // thousand frames each way (make soak); these are the short runs.
 TEST(Match, FourMachinesThroughALossyRelayPlayAlike) {

@@ -42,7 +42,7 @@
 // Usage: netpeer (--host PORT | --join IP:PORT) [--machines N] [--frames N] [--seed S]
 //                [--chat FRAME:TEXT]... [--leave-at FRAME] [--hang-at FRAME] [--limit-ms MS]
 //                [--delay N] [--password P] [--game-name N] [--game-version V] [--slots N]
-//                [--paced] [--tcp] [--strict] [--trace] [--progress]
+//                [--players N] [--paced] [--tcp] [--strict] [--trace] [--progress]
 #include <time.h>
 
 #include <chrono>
@@ -64,6 +64,7 @@
 #include "lockstep/text.h"
 #include "net/drivers.h"
 #include "net/link_io.h"
+#include "net/lobby.h"
 #include "net/lobby_online.h"
 #include "net/match.h"
 #include "net/net.h"
@@ -96,6 +97,7 @@ struct Options {
     std::string game_name;
     double game_version = -1;
     int slots = -1;
+    int players = 1;  // players on this machine (the host's), each in a slot of its own
     bool paced = false;
     bool tcp = false;
     bool strict = false;
@@ -268,6 +270,7 @@ class Host : public rt::Instance {
             ok = dp_host(g_opt.host_port, g_opt.password);
             if (ok) {
                 if (g_opt.slots > 0) dp_player_set_count(g_opt.slots);
+                for (int i = 1; i < g_opt.players; ++i) dp_lobby_slot_occupy(i);
                 if (g_opt.delay >= 1) dp_lobby_set_input_delay(g_opt.delay);
                 // With --host 0 the system chose the port: say which.
                 std::printf("ready %d\n", rt::network_local_port(*g_dp_net_server_socket));
@@ -319,7 +322,8 @@ class Host : public rt::Instance {
         // The host starts once every machine holds a slot and every pair has measured its trip
         // times for a while: a client's report that came before it heard of the last newcomer
         // says nothing of its link to that one.
-        const bool ready = dp_player_count_active() >= g_opt.machines && links_measured();
+        const bool ready =
+            dp_player_count_active() >= g_opt.machines + g_opt.players - 1 && links_measured();
         if (!ready) g_measured_since = -1;
         else if (g_measured_since < 0) g_measured_since = now;
         if (g_opt.host_port >= 0 && !g_dp_flow_is_active && !g_start_sent && ready &&
@@ -398,6 +402,8 @@ bool parse(int argc, char** argv) {
             g_opt.game_name = next();
         } else if (a == "--game-version") {
             g_opt.game_version = std::atof(next().c_str());
+        } else if (a == "--players") {
+            g_opt.players = std::atoi(next().c_str());
         } else if (a == "--slots") {
             g_opt.slots = std::atoi(next().c_str());
         } else if (a == "--paced") {
@@ -425,8 +431,8 @@ int main(int argc, char** argv) {
                      "usage: netpeer (--host PORT | --join IP:PORT) [--machines N] [--frames N] "
                      "[--seed S] [--chat FRAME:TEXT] [--leave-at FRAME] [--hang-at FRAME] "
                      "[--limit-ms MS] [--delay N] [--password P] [--game-name N] "
-                     "[--game-version V] [--slots N] [--paced] [--tcp] [--strict] [--trace] "
-                     "[--progress]\n");
+                     "[--game-version V] [--slots N] [--players N] [--paced] [--tcp] [--strict] "
+                     "[--trace] [--progress]\n");
         return 2;
     }
     g_keys.seed(g_opt.seed);
