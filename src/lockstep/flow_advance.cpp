@@ -15,6 +15,7 @@
 #include "lockstep/flow.h"
 #include "lockstep/globals.h"
 #include "lockstep/player.h"
+#include "lockstep/player_leave.h"
 #include "lockstep/player_query.h"
 #include "lockstep/queries.h"
 #include "lockstep/random.h"
@@ -75,8 +76,12 @@ std::vector<double> check_desync(size_t n) {
             p->inSync = true;
         }
     }
+    // A player already on its way out is not weighed: its machine may have played on with a
+    // machine the others let go (it cannot follow their departure, and is let go with it), and
+    // every machine plays its inputs alike up to the frame it leaves at.
     auto diverged = [value](const dp_player_ref& p) {
-        return p && p->inSync && p->currentState && !rt::eq(p->currentState->seed, value);
+        return p && p->inSync && p->currentState && !rt::eq(p->currentState->seed, value) &&
+               !dp_player_is_leaving(p->uid);
     };
     bool any = false;
     for (size_t i = 0; i < n && !any; ++i) any = diverged(dp_player_at(static_cast<double>(i)));

@@ -19,6 +19,7 @@
 #include "net/link_io.h"
 #include "net/match.h"
 #include "net/net.h"
+#include "net/ours.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
@@ -343,11 +344,19 @@ void dp_net_silence_update(double now) {
         }
         if (dp_player_is_leaving(l->uid)) continue;
         // Under a host that has not shown it speaks our additions, a report would go unheard
-        // and its verdict never come: the match waits for the machine, as the base protocol
-        // has it.
+        // and its verdict never come. A machine of the base protocol alone waits for the
+        // machine, as that protocol has it; ours has nobody to settle a frame with, and leaves
+        // the match rather than stand still for ever.
         const bool reporter = !g_dp_net_is_server && l != g_dp_net_server_link;
-        if (reporter && (!dp_net_takes_part_in_verdicts() || !g_dp_net_server_link ||
-                         !dp_link_acknowledges(*g_dp_net_server_link))) {
+        if (reporter && !dp_net_takes_part_in_verdicts()) continue;
+        if (reporter && (!g_dp_net_server_link || !dp_net_is_ours(*g_dp_net_server_link))) {
+            if (debug()) {
+                trace(dp_link_print(*l) + " has been silent for too long, and no verdict can come.");
+            }
+            if (const dp_link_ref host = g_dp_net_server_link) {
+                dp_session_end("connection_timeout", host->url, host->port);
+                return;
+            }
             continue;
         }
         if (debug()) {
