@@ -64,6 +64,13 @@ bool dp_player_is_leaving(double uid) {
     return false;
 }
 
+double dp_player_leaves_at(double uid) {
+    for (const Leaving& l : g_leaving) {
+        if (rt::eq(l.uid, uid)) return l.frame;
+    }
+    return -1;
+}
+
 void dp_flow_apply_departures() {
     if (g_leaving.empty()) return;
     std::vector<Leaving> due;

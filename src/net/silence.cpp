@@ -217,6 +217,19 @@ void verdict(double uid, Silence& c) {
     for (const double other : dp_net_let_go_unable_to_follow(uid)) open_case(other);
 }
 
+// The server tells one client the frame a leaving machine leaves at, with the inputs it kept
+// from the client's reach on: the verdict that client waits for, settled by the notice.
+void tell_leave(const dp_link_ref& to, double uid, double reach) {
+    const double frame = dp_player_leaves_at(uid);
+    std::vector<Kept> states = kept_of(uid);
+    std::erase_if(states, [&](const Kept& k) { return k.frame < reach || k.frame >= frame; });
+    dp_message_begin(g_dp_out, msg_peer_gone);
+    rt::buffer_write(g_dp_out, rt::buffer_s32, uid);
+    rt::buffer_write(g_dp_out, rt::buffer_u32, frame);
+    write_states(g_dp_out, states);
+    dp_link_send(to, g_dp_out, rt::buffer_tell(g_dp_out));
+}
+
 bool reported(double uid) {
     return std::find(g_reported.begin(), g_reported.end(), uid) != g_reported.end();
 }
@@ -398,7 +411,19 @@ void dp_net_silent_report_handle(const dp_link_ref& link, dp_msg_reader& in) {
     r.reach = in.u32();
     if (!read_states(in, r.states)) return;
     // Only a machine that is still in the match can be reported, and only by another.
-    if (rt::eq(uid, link->uid) || !dp_net_holds_slots(uid) || dp_player_is_leaving(uid)) return;
+    if (rt::eq(uid, link->uid) || !dp_net_holds_slots(uid)) return;
+    if (dp_player_is_leaving(uid)) {
+        // Its leaving notice came here, and the frame it names with it; it may have been lost
+        // on the way to the other machine, with the last inputs before it (the leaver sends
+        // nothing again once gone). The server asks how far ours reach, so its verdict can
+        // name that frame; a reporter is told the frame, with the inputs it may lack.
+        if (!g_dp_net_is_server) {
+            if (link == g_dp_net_server_link && !reported(uid)) report(uid);
+        } else if (!reported(link->uid)) {
+            tell_leave(link, uid, r.reach);
+        }
+        return;
+    }
     if (!g_dp_net_is_server) {
         // The server asks for this machine's reach.
         if (link == g_dp_net_server_link && !rt::eq(uid, g_dp_local_uid) && !reported(uid)) {

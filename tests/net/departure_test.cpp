@@ -233,6 +233,7 @@ TEST_F(Departure, ANoticeForAFramePlayedPastWaitsForOurHostsVerdict) {
         const dp_link_ref host = dp_link_create(std::nullopt, "127.0.0.1", 7001);
         host->uid = 5;  // in no slot: only the peer plays here
         host->paced_acks = ours ? dp_link_paced_acks_min : 0;
+        host->proven = ours;
         g_dp_net_current_list.push_back(host);
         g_dp_net_server_link = host;
         for (size_t k = 1; k <= 5; ++k) {
@@ -534,6 +535,7 @@ TEST_F(Departure, AMachineLetGoInAMatchHearsItUntilItLeaves) {
         start_online({1});
         link = dp_link_create(out, "127.0.0.1", port);
         link->uid = remote_uid;
+        link->proven = true;  // a machine of ours: its acknowledgements count
         g_dp_net_current_list = {link};
         for (size_t k = 1; k <= 4; ++k) {
             advance();

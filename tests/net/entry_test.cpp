@@ -133,12 +133,14 @@ TEST_F(NetEntry, SquattersHoldNoSlotAndASilentLobbyMemberIsLetGo) {
         send(from, frame);
         rt::buffer_delete(frame);
     };
-    const auto ack = [&](int from) {
-        const int a = rt::buffer_create(5, rt::buffer_grow);
-        rt::buffer_write(a, rt::buffer_u8, 173);
-        rt::buffer_write(a, rt::buffer_u32, 0);
-        send(from, a);
-        rt::buffer_delete(a);
+    // Its answer to the admission's trip-time probe: a whole frame after its request.
+    const auto answer = [&](int from) {
+        const int m = rt::buffer_create(5, rt::buffer_grow);
+        for (const int byte : {242, 0, 0, 0, 0}) rt::buffer_write(m, rt::buffer_u8, byte);
+        const int frame = dp_frame_make(1, m, 0, 5, false);
+        send(from, frame);
+        rt::buffer_delete(frame);
+        rt::buffer_delete(m);
     };
     const auto seated = [] {
         int n = 0;
@@ -148,7 +150,7 @@ TEST_F(NetEntry, SquattersHoldNoSlotAndASilentLobbyMemberIsLetGo) {
     for (int from : {9001, 9002, 9003, 9004}) request(from);
     EXPECT_EQ(seated(), 0) << "nobody has answered yet";
     EXPECT_EQ(g_dp_net_queue_list.size(), 4u);
-    ack(9004);
+    answer(9004);
     EXPECT_EQ(seated(), 1) << "the one that answered";
     ASSERT_EQ(g_dp_net_current_list.size(), 1u);
     EXPECT_EQ(g_dp_net_current_list[0]->port, 9004);

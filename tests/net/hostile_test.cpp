@@ -45,7 +45,10 @@ class Hostile : public NetMachine {
         rt::clock_reset();
         host_with(uids);
         // Machines of ours: their acknowledgements keep pace with our frames.
-        for (const dp_link_ref& l : links) l->paced_acks = dp_link_paced_acks_min;
+        for (const dp_link_ref& l : links) {
+            l->proven = true;
+            l->paced_acks = dp_link_paced_acks_min;
+        }
         for (size_t i = 0; i < uids.size(); ++i) occupy(static_cast<double>(i + 1), uids[i]);
         dp_flow_start();
         // The flow plays nothing here: as if it had played the start's empty inputs, each
