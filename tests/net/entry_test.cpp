@@ -388,14 +388,16 @@ TEST_F(NetEntry, AWaitingJoinersAdmissionGoesAgainAFewTimes) {
     Joiner silent("127.0.0.3");
     lost.request();
     silent.request();
-    ASSERT_EQ(lost.heard().size(), 2u) << "its uid and the first trip-time probe";
-    ASSERT_EQ(silent.heard().size(), 2u);
-    lost.forget();  // both lost on the way
+    // Its uid, the first trip-time probe, and the token that shows a machine of ours receives.
+    constexpr size_t admission = 3;
+    ASSERT_EQ(lost.heard().size(), admission) << "its uid, the first trip-time probe, the token";
+    ASSERT_EQ(silent.heard().size(), admission);
+    lost.forget();  // all lost on the way
     for (int i = 0; i < 30; ++i) {
         rt::wait_ms(20);
         dp_net_update();
     }
-    ASSERT_EQ(lost.heard().size(), 2u) << "again after half a second";
+    ASSERT_EQ(lost.heard().size(), admission) << "again after half a second";
     lost.answer();
     EXPECT_FALSE(lost.waiting());
     EXPECT_EQ(g_dp_net_current_list.size(), 1u) << "seated";
@@ -403,7 +405,7 @@ TEST_F(NetEntry, AWaitingJoinersAdmissionGoesAgainAFewTimes) {
         rt::wait_ms(20);
         dp_net_update();
     }
-    EXPECT_EQ(silent.heard().size(), 2u * (1 + dp_net_admission_repeats) + 1);
+    EXPECT_EQ(silent.heard().size(), admission * (1 + dp_net_admission_repeats) + 1);
     EXPECT_FALSE(silent.waiting()) << "let go";
     EXPECT_TRUE(silent.told(dp_error_dropped_by_host)) << "and told so";
 }
