@@ -469,13 +469,18 @@ TEST_F(Departure, WhatComesFromADeadMachinesAddressKeepsItNoLonger) {
 }
 
 // A joiner that reported a silent peer takes no more of its inputs and waits for the host's
-// verdict; under a host that has not shown it speaks our additions (its acknowledgements do
-// not keep pace with our frames, as a machine of the base protocol never acknowledges) no
-// verdict would come: it reports nothing and plays on the peer's inputs as they come.
+// verdict. Under a host that has not shown it speaks our additions (it never echoed our token,
+// as a machine of the base protocol cannot) no verdict would come, and such a host would wait
+// for the peer for ever: the joiner reports nothing and, once the peer has held the match
+// still for the silence limit, leaves the match ("connection_timeout") rather than stand still.
 TEST_F(Departure, AJoinerReportsASilentPeerOnlyToAHostThatSpeaksOurAdditions) {
     for (const bool speaks : {false, true}) {
         start_online({1});
         g_dp_net_is_server = false;
+        g_errors.clear();
+        g_dp_lobby_on_error = [](const std::string& key, const std::string&, double) {
+            g_errors.push_back(key);
+        };
         const dp_link_ref host = dp_link_create(std::nullopt, "127.0.0.1", 7001);
         host->uid = 5;  // in no slot: only the peer is watched here
         // A host of ours echoed our token and keeps pace with its acknowledgements.
@@ -489,14 +494,21 @@ TEST_F(Departure, AJoinerReportsASilentPeerOnlyToAHostThatSpeaksOurAdditions) {
         }
         for (int k = 0; k < 3; ++k) advance();
         const double from = dp_getTimer();
-        while (dp_getTimer() - from < 2 * dp_net_silence_limit) step();
+        while (dp_getTimer() - from < 2 * dp_net_silence_limit && g_errors.empty()) step();
         bool reported = false;
         for (const auto& m : nettest::unsent(*host)) reported = reported || (!m.empty() && m[0] == 247);
         EXPECT_EQ(reported, speaks);
-        // The peer was only held up: its next input comes.
-        feed(5, 1);
-        const double queued = static_cast<double>(dp_player_at(1)->stateQueue.size());
-        EXPECT_EQ(queued, speaks ? 0 : 1) << "taken only where no verdict is awaited";
+        if (!speaks) {
+            EXPECT_EQ(g_errors, std::vector<std::string>{"connection_timeout"}) << "it left";
+            EXPECT_GE(dp_getTimer() - from, dp_net_silence_limit - 1000.0 / rt::room_speed);
+            EXPECT_FALSE(dp_get_is_playing());
+        } else {
+            EXPECT_TRUE(g_errors.empty());
+            // The peer was only held up: its next input comes, and waits for the verdict.
+            feed(5, 1);
+            EXPECT_EQ(dp_player_at(1)->stateQueue.size(), 0u) << "taken only where no verdict is awaited";
+        }
+        g_dp_lobby_on_error = nullptr;
         dp_reset();
     }
 }
