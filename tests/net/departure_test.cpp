@@ -24,6 +24,7 @@
 #include "net/link_io.h"
 #include "net/match.h"
 #include "net/lists.h"
+#include "net/protocol.h"
 #include "net/net.h"
 #include "net/silence.h"
 #include "net/trip_time.h"
@@ -243,6 +244,59 @@ TEST_F(Departure, ANoticeForAFramePlayedPastWaitsForOurHostsVerdict) {
         deliver({244, 0, 0, 0, 0});  // as of no frame: its match is over
         EXPECT_EQ(departures.empty(), ours) << (ours ? "under our host" : "under a strict host");
         EXPECT_EQ(dp_link_list_findUID(g_dp_net_current_list, remote_uid) != nullptr, ours);
+        dp_reset();
+    }
+}
+
+// A leaver's notice names the frame it leaves at, and the leaver says it once: lost on the way
+// to one machine, with the last inputs before it, that machine would wait on the leaver, and a
+// verdict from what the host alone holds could name another frame. So a machine that holds the
+// notice settles it for the others: asked by the host how far its inputs of the leaver reach,
+// a joiner answers with all it holds; a host that holds it answers a report with the notice's
+// frame and the inputs the reporter lacks.
+TEST_F(Departure, ALeavingNoticeOneMachineLostIsSettledAtItsFrame) {
+    const auto message_to = [](const dp_link_ref& to, int code) {
+        std::vector<std::uint8_t> found;
+        for (const auto& m : nettest::unsent(*to)) {
+            if (!m.empty() && m[0] == code) found = m;
+        }
+        return found;
+    };
+    const auto u32_at = [](const std::vector<std::uint8_t>& m, size_t at) {
+        return m[at] | m[at + 1] << 8 | m[at + 2] << 16 | static_cast<std::uint32_t>(m[at + 3]) << 24;
+    };
+    // A report of the leaver (uid 2), reaching 0, with no inputs.
+    const std::vector<std::uint8_t> report = {msg_peer_silent, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (const bool host_holds_it : {true, false}) {
+        start_online({1});
+        const dp_link_ref other = dp_link_create(std::nullopt, "127.0.0.1", 7003);
+        other->uid = 3;
+        other->proven = true;
+        other->paced_acks = dp_link_paced_acks_min;
+        g_dp_net_current_list.push_back(other);
+        if (!host_holds_it) {
+            g_dp_net_is_server = false;
+            g_dp_net_server_link = other;  // the other machine is our host here
+        }
+        for (size_t k = 1; k <= 5; ++k) {
+            advance();
+            feed(k, 1);
+        }
+        deliver({244, 5, 0, 0, 0});  // it leaves at frame 5 + 3
+        const int b = rt::buffer_create(static_cast<int>(report.size()));
+        rt::buffer_write_bytes(b, report.data(), static_cast<int>(report.size()));
+        rt::buffer_seek(b, rt::buffer_seek_start, 0);
+        dp_net_current_handle(other, b, static_cast<int>(report.size()));
+        rt::buffer_delete(b);
+        if (host_holds_it) {
+            const std::vector<std::uint8_t> gone = message_to(other, msg_peer_gone);
+            ASSERT_GE(gone.size(), 9u) << "the reporter is told";
+            EXPECT_EQ(u32_at(gone, 5), 8u) << "the notice's frame";
+        } else {
+            const std::vector<std::uint8_t> answer = message_to(other, msg_peer_silent);
+            ASSERT_GE(answer.size(), 9u) << "the joiner answers its host";
+            EXPECT_EQ(u32_at(answer, 5), 8u) << "its inputs reach the notice's frame";
+        }
         dp_reset();
     }
 }
