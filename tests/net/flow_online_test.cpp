@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lockstep/flow_fixture.h"
+#include "lockstep/player_leave.h"
 #include "lockstep/player_query.h"
 #include "net/drivers.h"
 #include "net/let_go.h"
@@ -191,6 +192,22 @@ TEST_F(FlowOnline, DivergedMachineIsDroppedWithAllItsSlots) {
     // Alone now, this machine plays on without waiting.
     advance();
     advance();
+}
+
+// A machine on its way out (it leaves at a frame still ahead) is not weighed: a machine of the
+// base protocol that played on with one our host let go differs from us until the frame it is
+// let go at too, and every machine plays its inputs alike up to there.
+TEST_F(FlowOnline, APlayerOnItsWayOutIsNotWeighedForDivergence) {
+    start_online({1});
+    for (size_t k = 1; k <= 3; ++k) {
+        advance(40);
+        feed(k, 1, k == 3 ? 1 : 0);
+    }
+    dp_player_leave_at(remote_uid, 20);
+    for (int k = 0; k < 3; ++k) advance(40);  // frame 6 plays the bent value of frame 3
+    EXPECT_EQ(desyncs, 0);
+    EXPECT_TRUE(departures.empty());
+    EXPECT_TRUE(dp_player_at(1));
 }
 
 TEST_F(FlowOnline, DivergedMachineWithoutLinkStillLeaves) {
