@@ -359,10 +359,13 @@ void dp_net_silence_update(double now) {
         // Under a host that has not shown it speaks our additions, a report would go unheard
         // and its verdict never come. A machine of the base protocol alone waits for the
         // machine, as that protocol has it; ours has nobody to settle a frame with, and leaves
-        // the match rather than stand still for ever.
+        // a match that has stood still on the machine for the silence limit at once, rather
+        // than stand still for ever. (A machine that makes the match wait now and then, as one
+        // of the base protocol through a lossy network may, is no reason to leave.)
         const bool reporter = !g_dp_net_is_server && l != g_dp_net_server_link;
         if (reporter && !dp_net_takes_part_in_verdicts()) continue;
         if (reporter && (!g_dp_net_server_link || !dp_net_is_ours(*g_dp_net_server_link))) {
+            if (!l->destroyed && dp_net_silence(*l, now) <= dp_net_silence_limit) continue;
             if (debug()) {
                 trace(dp_link_print(*l) + " has been silent for too long, and no verdict can come.");
             }
