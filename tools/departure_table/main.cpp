@@ -71,20 +71,20 @@ Options parse(int argc, char** argv) {
 }
 
 // The rows the option names: all, the quick ones, or numbers and ranges (3,7-9).
-std::vector<Row> chosen(const std::string& spec) {
+std::vector<Row> chosen(const std::string& which) {
     const std::vector<Row> every = table();
-    if (spec == "all") return every;
+    if (which == "all") return every;
     std::vector<Row> got;
-    if (spec == "quick") {
+    if (which == "quick") {
         for (const Row& r : every) {
             if (r.quick) got.push_back(r);
         }
         return got;
     }
     std::set<int> ids;
-    for (std::size_t at = 0; at <= spec.size();) {
-        const std::size_t comma = std::min(spec.find(',', at), spec.size());
-        const std::string part = spec.substr(at, comma - at);
+    for (std::size_t at = 0; at <= which.size();) {
+        const std::size_t comma = std::min(which.find(',', at), which.size());
+        const std::string part = which.substr(at, comma - at);
         const std::size_t dash = part.find('-');
         const double hi = static_cast<double>(every.size());
         const char* why = "--rows takes all, quick, or row numbers and ranges (3,7-9)";
