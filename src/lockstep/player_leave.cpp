@@ -15,8 +15,14 @@ struct Leaving {
     double frame;
 };
 std::vector<Leaving> g_leaving;
+// The machines whose players left during this match, and the frame they left at.
+std::vector<Leaving> g_left;
 
 void leave_now(double uid) {
+    if (g_dp_flow_is_active) {
+        std::erase_if(g_left, [uid](const Leaving& l) { return rt::eq(l.uid, uid); });
+        g_left.push_back({uid, g_dp_current_frame});
+    }
     const size_t n = g_dp_player_list.size();
     for (size_t i = 0; i < n && i < g_dp_player_list.size(); ++i) {
         const dp_player_ref p = g_dp_player_list[i];
@@ -65,8 +71,10 @@ bool dp_player_is_leaving(double uid) {
 }
 
 double dp_player_leaves_at(double uid) {
-    for (const Leaving& l : g_leaving) {
-        if (rt::eq(l.uid, uid)) return l.frame;
+    for (const std::vector<Leaving>* list : {&g_leaving, &g_left}) {
+        for (const Leaving& l : *list) {
+            if (rt::eq(l.uid, uid)) return l.frame;
+        }
     }
     return -1;
 }
@@ -84,4 +92,5 @@ void dp_flow_apply_departures() {
 
 void dp_player_leave_clear() {
     g_leaving.clear();
+    g_left.clear();
 }

@@ -13,10 +13,11 @@ double dp_player_leave_frame(double frames);
 void dp_player_leave_at(double uid, double frame);
 // True while the machine is due to leave at a frame still ahead.
 bool dp_player_is_leaving(double uid);
-// The frame the machine is due to leave at; negative when it is not leaving.
+// The frame the machine is due to leave at, or left at in this match; negative when it is not
+// leaving and has not left.
 double dp_player_leaves_at(double uid);
 // Applies the departures whose frame has come; the pacing runs it before it asks whether the
 // next frame can be played.
 void dp_flow_apply_departures();
-// Forgets every pending departure (a new match, a reset).
+// Forgets every pending departure and the frames of those done (a new match, a reset).
 void dp_player_leave_clear();

@@ -221,6 +221,10 @@ void verdict(double uid, Silence& c) {
 // from the client's reach on: the verdict that client waits for, settled by the notice.
 void tell_leave(const dp_link_ref& to, double uid, double reach) {
     const double frame = dp_player_leaves_at(uid);
+    if (debug()) {
+        trace("u" + rt::string(to->uid) + " is told u" + rt::string(uid) + " leaves at frame " +
+              rt::string(frame) + ".");
+    }
     std::vector<Kept> states = kept_of(uid);
     std::erase_if(states, [&](const Kept& k) { return k.frame < reach || k.frame >= frame; });
     dp_message_begin(g_dp_out, msg_peer_gone);
@@ -237,12 +241,12 @@ bool reported(double uid) {
 // A client tells the server how far its inputs of the machine reach, and with which, then
 // takes no more of them and waits for the server's verdict. A machine of the base protocol
 // alone has no report to send, and so must not wait for a verdict either.
-void report(double uid) {
+void report(double uid, double reach) {
     if (!g_dp_net_server_link || !dp_net_takes_part_in_verdicts()) return;
     g_reported.push_back(uid);
     dp_message_begin(g_dp_out, msg_peer_silent);
     rt::buffer_write(g_dp_out, rt::buffer_s32, uid);
-    rt::buffer_write(g_dp_out, rt::buffer_u32, reach_of(uid));
+    rt::buffer_write(g_dp_out, rt::buffer_u32, reach);
     write_states(g_dp_out, kept_of(uid));
     dp_link_send(g_dp_net_server_link, g_dp_out, rt::buffer_tell(g_dp_out));
 }
@@ -386,7 +390,7 @@ void dp_net_silence_update(double now) {
             dp_session_end("connection_timeout", l->url, l->port);
             return;
         } else {
-            report(l->uid);
+            report(l->uid, reach_of(l->uid));
         }
     }
     if (!g_dp_net_is_server) return;
@@ -413,24 +417,28 @@ void dp_net_silent_report_handle(const dp_link_ref& link, dp_msg_reader& in) {
     Report r;
     r.reach = in.u32();
     if (!read_states(in, r.states)) return;
-    // Only a machine that is still in the match can be reported, and only by another.
-    if (rt::eq(uid, link->uid) || !dp_net_holds_slots(uid)) return;
-    if (dp_player_is_leaving(uid)) {
-        // Its leaving notice came here, and the frame it names with it; it may have been lost
-        // on the way to the other machine, with the last inputs before it (the leaver sends
-        // nothing again once gone). The server asks how far ours reach, so its verdict can
+    if (rt::eq(uid, link->uid)) return;
+    if (dp_player_leaves_at(uid) >= 0) {
+        // Its leaving notice came here (or a verdict), and the frame it names with it, whether
+        // that frame is still ahead or played already; it may have been lost on the way to the
+        // other machine, with the last inputs before it (the leaver sends nothing again once
+        // gone). The server asks how far ours reach, so its verdict can
         // name that frame; a reporter is told the frame, with the inputs it may lack.
         if (!g_dp_net_is_server) {
-            if (link == g_dp_net_server_link && !reported(uid)) report(uid);
+            if (link == g_dp_net_server_link && !reported(uid)) {
+                report(uid, dp_player_leaves_at(uid));
+            }
         } else if (!reported(link->uid)) {
             tell_leave(link, uid, r.reach);
         }
         return;
     }
+    // Only a machine that is still in the match can be reported, and only by another.
+    if (!dp_net_holds_slots(uid)) return;
     if (!g_dp_net_is_server) {
         // The server asks for this machine's reach.
         if (link == g_dp_net_server_link && !rt::eq(uid, g_dp_local_uid) && !reported(uid)) {
-            report(uid);
+            report(uid, reach_of(uid));
         }
         return;
     }

@@ -267,7 +267,8 @@ TEST_F(Departure, ALeavingNoticeOneMachineLostIsSettledAtItsFrame) {
     };
     // A report of the leaver (uid 2), reaching 0, with no inputs.
     const std::vector<std::uint8_t> report = {msg_peer_silent, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    for (const bool host_holds_it : {true, false}) {
+    for (const auto& [host_holds_it, played_past] :
+         {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
         start_online({1});
         const dp_link_ref other = dp_link_create(std::nullopt, "127.0.0.1", 7003);
         other->uid = 3;
@@ -283,6 +284,11 @@ TEST_F(Departure, ALeavingNoticeOneMachineLostIsSettledAtItsFrame) {
             feed(k, 1);
         }
         deliver({244, 5, 0, 0, 0});  // it leaves at frame 5 + 3
+        if (played_past) {
+            // Here it has left already: the word comes after the frame.
+            for (int k = 0; k < 4; ++k) advance();
+            EXPECT_FALSE(dp_player_at(1));
+        }
         const int b = rt::buffer_create(static_cast<int>(report.size()));
         rt::buffer_write_bytes(b, report.data(), static_cast<int>(report.size()));
         rt::buffer_seek(b, rt::buffer_seek_start, 0);
@@ -290,12 +296,12 @@ TEST_F(Departure, ALeavingNoticeOneMachineLostIsSettledAtItsFrame) {
         rt::buffer_delete(b);
         if (host_holds_it) {
             const std::vector<std::uint8_t> gone = message_to(other, msg_peer_gone);
-            ASSERT_GE(gone.size(), 9u) << "the reporter is told";
-            EXPECT_EQ(u32_at(gone, 5), 8u) << "the notice's frame";
+            ASSERT_GE(gone.size(), 9u) << "the reporter is told, played past " << played_past;
+            EXPECT_EQ(u32_at(gone, 5), 8u) << "the notice's frame, played past " << played_past;
         } else {
             const std::vector<std::uint8_t> answer = message_to(other, msg_peer_silent);
-            ASSERT_GE(answer.size(), 9u) << "the joiner answers its host";
-            EXPECT_EQ(u32_at(answer, 5), 8u) << "its inputs reach the notice's frame";
+            ASSERT_GE(answer.size(), 9u) << "the joiner answers its host, played past " << played_past;
+            EXPECT_EQ(u32_at(answer, 5), 8u) << "the notice's frame, played past " << played_past;
         }
         dp_reset();
     }
