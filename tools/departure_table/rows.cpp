@@ -87,7 +87,9 @@ std::vector<Row> table() {
     rows.push_back({0, "OSSO", Event::kill, 0, true, false});
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].id = static_cast<int>(i + 1);
     // The test suite's few rows, with no loss: a death, a cut and a short stall of a joiner
-    // of the base protocol among ours, and a leave on purpose beside such machines.
+    // of the base protocol among ours, and a leave on purpose beside such machines; a host's
+    // stall of 4.5 s survived, a one-way cut between two joiners, and a joiner of the base
+    // protocol let go with a machine our host lets go.
     const struct {
         const char* lineup;
         Event event;
@@ -95,7 +97,10 @@ std::vector<Row> table() {
     } quick[] = {{"OOO", Event::kill, 1},
                  {"OSO", Event::stall2, 2},
                  {"OOO", Event::cut_one, 0},
-                 {"SOO", Event::leave, 1}};
+                 {"SOO", Event::leave, 1},
+                 {"OSO", Event::stall45, 0},
+                 {"OOO", Event::cut_one, 1},
+                 {"OOS", Event::cut_two, 0}};
     for (Row& r : rows) {
         for (const auto& q : quick) {
             r.quick = r.quick || (!r.lossy && r.lineup == q.lineup && r.event == q.event &&
