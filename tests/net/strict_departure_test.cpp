@@ -201,7 +201,8 @@ TEST(StrictDeparture, AStrictJoinerIsLetGoWithTheDepartedThroughLoss) {
 // Our joiner leaves on purpose beside a strict joiner: our host lets it go at its last frame
 // plus the delay, the strict joiner on receipt of its notice, wherever it stands. Where the
 // two frames differ the sides part: each says so and plays on alone to its end; nobody waits
-// for ever, nobody is left hanging. Where they agree the match ends alike.
+// for ever, nobody is left hanging. Where they agree the match ends alike. Through loss the
+// strict joiner may stand still for the leaver's lost last frames, and is let go, told.
 void leave_beside_a_strict_joiner(std::optional<Lossy> through) {
     if (through) through->args.insert(through->args.end(), {"--spare", "2:40"});
     const int frames = 1000;
@@ -218,6 +219,15 @@ void leave_beside_a_strict_joiner(std::optional<Lossy> through) {
     std::vector<std::string> ends;
     for (size_t i : {0, 2}) {
         const std::string end = m.peers[i]->wait_for("end", kPlay);
+        if (i == 2 && through && end.empty()) {
+            // Through loss the leaver's last frames may never reach the strict joiner: the
+            // leaver is gone and sends nothing again, so it stands still, as the base protocol
+            // has it, and our host lets it go and tells it, having played on alone.
+            EXPECT_EQ(m.peers[2]->find("error"), "error dropped_by_host");
+            EXPECT_EQ(m.peers[2]->finish(kWait), 0);
+            std::printf("the strict joiner lost the leaver's last frames and was let go\n");
+            return;
+        }
         EXPECT_NE(end, "") << "machine " << i << " did not play to its end";
         ends.push_back(end.empty() ? "" : words(end)[1] + " " + words(end)[2]);
         EXPECT_EQ(m.peers[i]->find("error"), "");
