@@ -37,18 +37,18 @@ struct dp_link;
 void dp_net_preHandle(const std::shared_ptr<dp_link>& link, int buffer, int end = -1);
 // The request, `in` just after the code; true when the link was admitted.
 bool dp_net_queue_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
-// A joiner the server lets in gets its uid at once (msg_auth_ok) and the first trip-time
-// probe (msg_rtt), but no slot: three datagrams from an address that then goes silent must
-// not hold a slot. A joiner of ours gets our token too (link_proof.h). Over datagrams it waits
-// in the admission queue until it answers (a sound frame after its request, as its answer to
-// the probe and its echo of the token are, or an acknowledgement once it echoed), then takes the lowest empty slot, or is refused when none is left; over streams the
-// connection itself answered, and it takes its slot at once. At most dp_net_waiting_max
-// joiners wait at a time, and dp_net_waiting_per_address from one address (several players
-// can share a home router's); a joiner that comes when its address, or the list, has its fill
-// is let in all the same, and the oldest joiner waiting (from its address, or of all) makes
-// way for it and is told so (dropped_by_host). So a slot is refused only when players hold
-// every slot, and an address that sends requests and never answers holds a few waiting places
-// at the most.
+// A joiner the server lets in gets its uid at once (msg_auth_ok) and the first trip-time probe
+// (msg_rtt), but no slot: three datagrams from an address that then goes silent must not hold a
+// slot. A joiner of ours gets our token too (link_proof.h). Over datagrams it waits in the
+// admission queue until it answers (a sound frame after its request, as its answer to the probe and
+// its echo of the token are, or an acknowledgement once it echoed), then takes the lowest empty
+// slot, or is refused when none is left; over streams the connection itself answered, and it takes
+// its slot at once. At most dp_net_waiting_max joiners wait at a time, and
+// dp_net_waiting_per_address from one address (several players can share a home router's); a joiner
+// that comes when its address, or the list, has its fill is let in all the same, and the oldest
+// joiner waiting (from its address, or of all) makes way for it and is told so (dropped_by_host).
+// So a slot is refused only when players hold every slot, and an address that sends requests and
+// never answers holds a few waiting places at the most.
 inline constexpr std::size_t dp_net_waiting_max = 16;
 inline constexpr std::size_t dp_net_waiting_per_address = 4;
 void dp_net_server_admit(const std::shared_ptr<dp_link>& link);

@@ -1,11 +1,11 @@
 // What a link may send that nothing from the other end asked for in so many bytes: frames sent
-// again (on request or unasked), datagrams that go unanswered (join requests and admissions
-// said again, hellos) and the link layer's own control messages (acknowledgements, said again
-// a few times each, and requests for missing frames). Until the other end has shown it receives what we send (link_proof.h),
-// such bytes stay within a few times the bytes that came from its address, plus an allowance
-// that covers an honest join: so a forger who sends in a victim's name makes us send the victim
-// no more than a few times what the forger sent. Frames sent for the first time are not
-// counted: each one answers something the match or the lobby did.
+// again (on request or unasked), datagrams that go unanswered (join requests and admissions said
+// again, hellos) and the link layer's own control messages (acknowledgements, said again a few
+// times each, and requests for missing frames). Until the other end has shown it receives what we
+// send (link_proof.h), such bytes stay within a few times the bytes that came from its address,
+// plus an allowance that covers an honest join: so a forger who sends in a victim's name makes us
+// send the victim no more than a few times what the forger sent. Frames sent for the first time are
+// not counted: each one answers something the match or the lobby did.
 #pragma once
 
 #include <cstdint>
