@@ -11,6 +11,7 @@
 #include "lockstep/player_query.h"
 #include "lockstep/queries.h"
 #include "net/link.h"
+#include "net/ours.h"
 #include "runtime/real.h"
 
 namespace {
@@ -63,18 +64,22 @@ double heard_time(double from, double now) {
 // A wait this short is the ordinary pace of a network (a frame lost and asked for again, a
 // machine that plays as fast as the inputs come): only the part of a wait past it counts.
 constexpr double kOrdinaryWaitMs = 250;
+// A machine of the base protocol asks once for a frame lost on the way; should that request be
+// lost too, it has the frame only when the sender repeats it unasked, a second or two later.
+// Through a lossy network such waits are its ordinary pace.
+constexpr double kOrdinaryBaseWaitMs = 2500;
 
-// How long the match waited on the machine in the window up to `now`, past the ordinary
+// How long the match waited on the machine in the window up to `now`, past its ordinary
 // waits and over the time this machine could hear.
-double waited(const Watch& w, double now) {
+double waited(const Watch& w, double now, double ordinary) {
     const double lo = now - dp_net_wait_window;
     double all = 0;
-    for (const auto& [a, b] : w.waits) all += std::max(0.0, b - std::max(a + kOrdinaryWaitMs, lo));
+    for (const auto& [a, b] : w.waits) all += std::max(0.0, b - std::max(a + ordinary, lo));
     // Within the bound, deafness cannot matter: no need to weigh it.
     if (all <= dp_net_wait_window / 2) return all;
     double ms = 0;
     for (const auto& [a, b] : w.waits) {
-        const double from = std::max(a + kOrdinaryWaitMs, lo);
+        const double from = std::max(a + ordinary, lo);
         if (b > from) ms += b - from - deaf_within(from, b);
     }
     return ms;
@@ -164,5 +169,6 @@ bool dp_net_gone(const dp_link& link, double now) {
     if (link.destroyed || dp_net_silence(link, now) > dp_net_silence_limit) return true;
     if (!in_match_with_slots(link)) return false;
     const auto it = g_watch.find(link.uid);
-    return it != g_watch.end() && waited(it->second, now) > dp_net_wait_window / 2;
+    const double ordinary = dp_net_is_ours(link) ? kOrdinaryWaitMs : kOrdinaryBaseWaitMs;
+    return it != g_watch.end() && waited(it->second, now, ordinary) > dp_net_wait_window / 2;
 }

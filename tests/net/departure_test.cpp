@@ -357,7 +357,7 @@ TEST_F(Departure, AMachineWhoseLinkThisOneClosedLeavesThoughItKeepsSending) {
 // however its acknowledgements, requests or a trickle of inputs come, once the match has
 // waited on it longer than the limit at once, or for more than half of the window. One whose
 // inputs come late now and then, or always a little late, or that stalls twice for 5 s, keeps
-// its place.
+// its place; so does a machine of the base protocol late by up to 2.5 s again and again.
 TEST_F(Departure, AMachineTheMatchKeepsWaitingOnGoesHoweverItsWordsCome) {
     struct Case {
         const char* what;
@@ -366,6 +366,8 @@ TEST_F(Departure, AMachineTheMatchKeepsWaitingOnGoesHoweverItsWordsCome) {
         double held_for;     // ...for this long
         bool asks;           // its requests and acknowledgements come every half second
         double gone_by;      // ms by which it is gone; negative: it stays over the whole run
+        bool ours = true;    // a machine of ours; else one of the base protocol alone, whose
+                             // waits of up to 2.5 s are its ordinary pace through loss
     };
     const double window = dp_net_wait_window;
     const Case cases[] = {
@@ -375,11 +377,15 @@ TEST_F(Departure, AMachineTheMatchKeepsWaitingOnGoesHoweverItsWordsCome) {
         {"late by 1 s every 5 s", 0, 5000, 1000, false, -1},
         {"an input every 150 ms, the pace of a slow network", 150, 0, 0, true, -1},
         {"stalls 5 s every 15 s", 0, 15000, 5000, true, -1},
+        {"base protocol: an input every 6 s", 6000, 0, 0, false, window + 200, false},
+        {"base protocol: late by 2 s every 4 s", 0, 4000, 2000, false, -1, false},
     };
     const double run = 2 * window;
     for (const Case& c : cases) {
         departures.clear();
         start_fed();
+        link->proven = c.ours;
+        link->paced_acks = c.ours ? dp_link_paced_acks_min : 0;
         // Its states here carry no check value: a desync drops nobody.
         g_dp_flow_drop_on_desync = false;
         double fed = 4;
