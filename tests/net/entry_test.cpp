@@ -59,6 +59,19 @@ class NetEntry : public ::testing::Test {
         }
         ASSERT_TRUE(g_dp_net_server_socket);
     }
+    // A member (uid 2, slot 1) of the host's lobby, or of a match just started; nothing plays
+    // here, so, as if the start's empty inputs were played, it is heard by its inputs alone.
+    static void seat_member(bool match) {
+        const dp_link_ref member = dp_link_create(std::nullopt, "127.0.0.1", 9001);
+        member->uid = 2;
+        g_dp_net_current_list.push_back(member);
+        g_dp_player_list[1] = dp_player_create();
+        g_dp_player_list[1]->uid = 2;
+        if (match) {
+            dp_flow_start();
+            g_dp_player_list[1]->stateQueue.clear();
+        }
+    }
     // The datagram in the buffer reaches the host from 127.0.0.1:port.
     static void send(int port, int buffer) {
         rt::buffer_seek(buffer, rt::buffer_seek_start, 0);
@@ -488,17 +501,7 @@ TEST_F(NetEntry, LinesASenderCausesAreWrittenAFewTimesASecondThenCounted) {
 TEST_F(NetEntry, WhileItsSocketOverflowsTheHostsCountOfEveryMembersSilencePauses) {
     for (const bool match : {false, true}) {
         ASSERT_NO_FATAL_FAILURE(host());
-        const dp_link_ref member = dp_link_create(std::nullopt, "127.0.0.1", 9001);
-        member->uid = 2;
-        g_dp_net_current_list.push_back(member);
-        g_dp_player_list[1] = dp_player_create();
-        g_dp_player_list[1]->uid = 2;
-        if (match) {
-            dp_flow_start();
-            // Nothing plays here: as if the start's empty inputs were played, the member is
-            // heard by its inputs alone.
-            g_dp_player_list[1]->stateQueue.clear();
-        }
+        seat_member(match);
         const int flood = rt::network_create_socket(rt::network_socket_udp);
         const int junk = rt::buffer_create(16, rt::buffer_fixed);
         for (int i = 0; i < 16; ++i) rt::buffer_write(junk, rt::buffer_u8, 0x99);
@@ -539,15 +542,7 @@ TEST_F(NetEntry, WhileItsSocketOverflowsTheHostsCountOfEveryMembersSilencePauses
 TEST_F(NetEntry, UnderASteadyFloodADeadMemberGoesInBoundedTime) {
     for (const bool match : {false, true}) {
         ASSERT_NO_FATAL_FAILURE(host());
-        const dp_link_ref member = dp_link_create(std::nullopt, "127.0.0.1", 9001);
-        member->uid = 2;
-        g_dp_net_current_list.push_back(member);
-        g_dp_player_list[1] = dp_player_create();
-        g_dp_player_list[1]->uid = 2;
-        if (match) {
-            dp_flow_start();
-            g_dp_player_list[1]->stateQueue.clear();
-        }
+        seat_member(match);
         const int flood = rt::network_create_socket(rt::network_socket_udp);
         const int junk = rt::buffer_create(16, rt::buffer_fixed);
         for (int i = 0; i < 16; ++i) rt::buffer_write(junk, rt::buffer_u8, 0x99);
