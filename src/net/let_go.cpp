@@ -9,6 +9,7 @@
 #include "lockstep/queries.h"
 #include "net/link.h"
 #include "net/link_io.h"
+#include "net/link_upkeep.h"
 #include "net/lists.h"
 #include "net/messages.h"
 #include "net/net.h"
@@ -48,20 +49,23 @@ void hold(const dp_link_ref& link, std::int64_t told_from) {
     g_held.push_back(Held{link, now, told_from, now});
 }
 
-std::int64_t sequence_of(const dp_link_relpacket& frame) {
-    return static_cast<std::int64_t>(rt::buffer_peek(*frame.buffer, 1, rt::buffer_u32));
-}
-
-// The words that told it, unchanged, but those it has shown it took.
+// The words that told it, unchanged, but those it has shown it took: kept frames go again
+// within the bound on what an address that has not shown it receives may be sent; frames whose
+// first send failed go as a first send would.
 void say_again(const Held& h) {
     dp_link& l = *h.link;
     const std::int64_t from = std::max({h.told_from, l.taken_through, l.acked_through});
     for (const std::vector<dp_link_relpacket>* store : {&l.sent, &l.retry}) {
         const auto first = std::find_if(store->begin(), store->end(), [from](const dp_link_relpacket& p) {
-            return p.buffer && sequence_of(p) >= from;
+            return p.buffer && dp_link_sequence_of(p) >= from;
         });
         const int count = static_cast<int>(store->end() - first);
-        if (count > 0) dp_link_sendRaw_many(l, &*first, count);
+        if (count <= 0) continue;
+        if (store == &l.sent) {
+            dp_link_send_again(l, &*first, count);
+        } else {
+            dp_link_sendRaw_many(l, &*first, count);
+        }
     }
 }
 
