@@ -200,9 +200,10 @@ TEST(StrictDeparture, AStrictJoinerIsLetGoWithTheDepartedThroughLoss) {
 
 // Our joiner leaves on purpose beside a strict joiner: our host lets it go at its last frame
 // plus the delay, the strict joiner on receipt of its notice, wherever it stands. Where the
-// two frames differ the sides part: each says so and plays on alone to its end; nobody waits
-// for ever, nobody is left hanging. Where they agree the match ends alike. Through loss the
-// strict joiner may stand still for the leaver's lost last frames, and is let go, told.
+// two frames differ the sides part: each drops the other and plays on alone to its end;
+// nobody waits for ever, nobody is left hanging. Where they agree the match ends alike.
+// Through loss the strict joiner may stand still for the leaver's lost last frames, and is
+// let go, told.
 void leave_beside_a_strict_joiner(std::optional<Lossy> through) {
     if (through) through->args.insert(through->args.end(), {"--spare", "2:40"});
     const int frames = 1000;
@@ -235,9 +236,16 @@ void leave_beside_a_strict_joiner(std::optional<Lossy> through) {
     const bool parted = !m.peers[0]->find("desync").empty() || !m.peers[2]->find("desync").empty();
     std::printf("%s\n", parted ? "the sides parted" : "the sides agreed");
     if (parted) {
-        // Each side saw it, and dropped the other.
-        EXPECT_NE(m.peers[0]->find("desync"), "");
-        EXPECT_NE(m.peers[2]->find("desync"), "");
+        // Each side dropped the other: by the checks parting, or, on our host, by letting the
+        // strict joiner go first, since it cannot follow the leaver's last frames.
+        const auto dropped = [](Peer& p, int slot) {
+            for (const std::string& l : p.all("left")) {
+                if (words(l)[2] == std::to_string(slot)) return true;
+            }
+            return !p.find("desync").empty();
+        };
+        EXPECT_TRUE(dropped(*m.peers[0], 2)) << "our host never dropped the strict joiner";
+        EXPECT_TRUE(dropped(*m.peers[2], 0)) << "the strict joiner never dropped our host";
     } else {
         EXPECT_EQ(ends[0], ends[1]);
     }
