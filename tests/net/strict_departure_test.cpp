@@ -236,8 +236,8 @@ void leave_beside_a_strict_joiner(std::optional<Lossy> through) {
     const bool parted = !m.peers[0]->find("desync").empty() || !m.peers[2]->find("desync").empty();
     std::printf("%s\n", parted ? "the sides parted" : "the sides agreed");
     if (parted) {
-        // Each side dropped the other: by the checks parting, or, on our host, by letting the
-        // strict joiner go first, since it cannot follow the leaver's last frames.
+        // Each side dropped the other: by the desync check, or, on our host, by the strict
+        // joiner's own leaving notice, which can come before any check shows the parting.
         const auto dropped = [](Peer& p, int slot) {
             for (const std::string& l : p.all("left")) {
                 if (words(l)[2] == std::to_string(slot)) return true;

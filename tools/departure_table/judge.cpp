@@ -58,7 +58,7 @@ struct Facts {
         const bool host_there = !killed(0) && !leaver(0);
         return strict(row, 0) || !host_there || cut_from_host(m);
     }
-    // Whether the match may part, each side saying `desync`: a machine of the base protocol
+    // Whether the match may part, each side dropping the other: a machine of the base protocol
     // takes a leaving notice at the frame it stands on, ours a delay after the leaver's. So a
     // leave on purpose beside one may part it, and so may any departure under a host of the
     // base protocol (a machine of ours that gives up on a machine gone says it leaves), where
@@ -163,9 +163,20 @@ Verdict judge(const Record& played) {
     }
     const bool parted = ends.size() > 1;
     if (parted && f.may_part()) {
+        // Each side drops the other: by the desync check, or by letting a machine of the
+        // other side go first (its leaving notice can come before any check shows the parting).
+        std::map<int, std::string> side;
+        for (const auto& [end, ms] : ends) {
+            for (int m : ms) side[m] = end;
+        }
         for (const auto& [end, ms] : ends) {
             for (int m : ms) {
-                if (!f.proc(m).find("desync")) fail(f.name(m) + " parted without a desync");
+                bool dropped = f.proc(m).find("desync") != nullptr;
+                for (const Line* l : f.proc(m).all("left ")) {
+                    const auto other = side.find(std::atoi(word(l->text, 2).c_str()));
+                    if (other != side.end() && other->second != end) dropped = true;
+                }
+                if (!dropped) fail(f.name(m) + " parted without a desync");
             }
         }
     } else if (parted) {
