@@ -139,11 +139,12 @@ struct dp_link {
     std::deque<std::int64_t> probes_unanswered;
     bool trip_heard = false;    // a msg_rtt came on the link
     bool trips_untold = false;  // too many exchanges ran at once to pair answers with probes
-    // The sender's own repeat: the oldest frame not shown taken, when it became so, and when
-    // frames from it last went again unasked.
+    // The sender's own repeat: the oldest frame not shown taken, when it became so, when
+    // frames from it last went again unasked, and the frame the next run starts at.
     std::int64_t repeat_from = 0;
     double repeat_from_time = 0;
     double last_repeat_time = 0;
+    std::int64_t repeat_next = 0;
     // Acknowledgements that named one of the frames sent last: an other end that keeps pace
     // this way speaks our acknowledgements, and with them the rest of our additions to the
     // base protocol. One acknowledgement proves nothing: anyone can send it.

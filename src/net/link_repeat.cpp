@@ -16,7 +16,10 @@
 namespace {
 
 // When the oldest frame not shown taken has stayed so this long, a run of at most this many
-// frames from it goes again, and again as often while it stays so.
+// frames goes again, as often while it stays so: the first from it, each next one from where
+// the one before ended, back to it past the newest. The frame the other end lacks may lie past
+// the first run, and a machine of the base protocol that asked for it once never asks again
+// while frames keep coming, copies included: the runs reach it within a few seconds.
 constexpr double kRepeatAfterMs = 1000;
 constexpr std::int64_t kRepeatFramesMax = 16;
 
@@ -36,16 +39,20 @@ void dp_link_repeat_untaken(dp_link& l, double now) {
     if (from >= l.send_sequence || from != l.repeat_from) {
         l.repeat_from = from;
         l.repeat_from_time = now;
+        l.repeat_next = from;
         return;
     }
     if (l.receive_sequence == 0 && !l.greeted) return;
     if (now - l.repeat_from_time <= kRepeatAfterMs || now - l.last_repeat_time <= kRepeatAfterMs) return;
-    const auto it = dp_link_first_from(l, from);
+    auto it = dp_link_first_from(l, std::max(from, l.repeat_next));
+    if (it == l.sent.end()) it = dp_link_first_from(l, from);
     const std::int64_t count = std::min(kRepeatFramesMax, static_cast<std::int64_t>(l.sent.end() - it));
     if (count <= 0) return;
     l.last_repeat_time = now;
     if (rt::truthy(g_dp_debug_rel)) {
-        trace("Sending " + dp_link_print(l) + " packets #" + rt::string(from) + "+ again unasked.");
+        trace("Sending " + dp_link_print(l) + " packets #" + rt::string(dp_link_sequence_of(*it)) +
+              "+ again unasked.");
     }
-    dp_link_send_again(l, &*it, static_cast<int>(count));
+    const int went = dp_link_send_again(l, &*it, static_cast<int>(count));
+    if (went > 0) l.repeat_next = dp_link_sequence_of(it[went - 1]) + 1;
 }

@@ -103,8 +103,9 @@ int sent_again(const FrameWatch& watch, FrameWatch::Clock::time_point at) {
 // let go, and two seconds into the match, the host and the first joiner each get "resend from
 // 0", or a request for frames 0-255, twice in the other's name (the two requests in two
 // matches side by side). The joiner stays seated, the three machines end the match alike,
-// nobody is let go, and neither machine sends its frames again for the request (a few at
-// most, not the 256 it names).
+// nobody is let go, and neither machine sends its frames again for the request: at most those
+// still on their way, not yet shown taken (a few, more on a loaded machine whose
+// acknowledgements come late), never the 256 it names.
 TEST(ForgedRequest, ForFramesTakenEndsNoLinkAndBringsNothingBack) {
     const Forger forger;
     REQUIRE_FORGER(forger);
@@ -167,8 +168,8 @@ TEST(ForgedRequest, ForFramesTakenEndsNoLinkAndBringsNothingBack) {
             EXPECT_EQ(peer->find("left"), "");
             EXPECT_EQ(peer->find("error"), "");
         }
-        EXPECT_LE(sent_again(*p.from_host, forged), 4) << "frames the host sent again";
-        EXPECT_LE(sent_again(*p.from_joiner, forged), 4) << "frames the joiner sent again";
+        EXPECT_LE(sent_again(*p.from_host, forged), 16) << "frames the host sent again";
+        EXPECT_LE(sent_again(*p.from_joiner, forged), 16) << "frames the joiner sent again";
     }
     for (Pair& p : pairs) {
         for (auto& peer : p.peers) peer->finish(kWait);

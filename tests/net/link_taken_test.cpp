@@ -339,17 +339,23 @@ TEST_F(LinkTaken, AForgedAcknowledgementThenARealLossStillRecovers) {
 // Towards a machine of the base protocol alone (which never acknowledges, never asks for a lost
 // frame 0 nor "from" before its receive sequence is past 1, and asks for a gap once), frames
 // lost with nothing behind them go again unasked, about once a second, a short run from the
-// oldest not shown taken. Towards one that acknowledges, nothing goes unasked.
+// oldest not shown taken, the next from where it ended. So does a frame past the first run
+// whose one request was lost (the other end asks nothing more). Towards one that
+// acknowledges, nothing goes unasked.
 TEST_F(LinkTaken, TheSenderRepeatsWhatAMachineThatNeverAsksLacks) {
     struct Case {
         const char* name;
         std::vector<int> lost;
         bool greeted;
+        int sent = 3;
+        Upkeep upkeep = Upkeep::bare;
+        double within_ms = 2200;  // two runs at most
     };
     const Case cases[] = {
         {"frame 0, the first probe on a peer link", {0}, true},
         {"frames 1 and 2, behind the join request", {1, 2}, false},
         {"frames 0 to 2", {0, 1, 2}, true},
+        {"frame 20 of 24, its request lost", {20}, true, 24, Upkeep::none},
     };
     for (const Case& c : cases) {
         delivered().clear();
@@ -363,13 +369,13 @@ TEST_F(LinkTaken, TheSenderRepeatsWhatAMachineThatNeverAsksLacks) {
             for (const Bytes& d : receive(sa)) feed(a, d);
             delivered().clear();
         }
-        const std::vector<Bytes> f = send_numbered(3);
-        for (int i = 0; i < 3; ++i) {
+        const std::vector<Bytes> f = send_numbered(c.sent);
+        for (int i = 0; i < c.sent; ++i) {
             if (std::find(c.lost.begin(), c.lost.end(), i) == c.lost.end()) feed(b, f[static_cast<size_t>(i)]);
         }
-        const size_t went = run(2200, Upkeep::bare);
-        EXPECT_TRUE(delivered_in_order(3)) << c.name;
-        EXPECT_LE(went, 2 * 3u) << c.name << ": twice at most in 2.2 s";
+        const size_t went = run(c.within_ms, c.upkeep);
+        EXPECT_TRUE(delivered_in_order(c.sent)) << c.name;
+        EXPECT_LE(went, 2u * static_cast<size_t>(c.sent)) << c.name << ": each frame twice at most";
     }
     // An other end whose acknowledgements keep pace: once all is acknowledged, nothing goes.
     delivered().clear();
