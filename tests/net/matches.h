@@ -163,13 +163,14 @@ inline int paced_seconds(int frames) {
 // start_match) play `frames` frames with every datagram crossing the lossy relay: they end
 // alike, nobody leaves, and the chat line reaches each of them in the same frame (`chat`, as
 // each prints it). Prints each end line.
-// `relay` adds options of the relay's own.
+// `relay` adds options of the relay's own; `seconds` is the time the match has (by default
+// paced_seconds).
 inline void play_through_relay(int frames, int seed, int joiners,
                                const std::vector<std::vector<std::string>>& own,
                                const std::string& chat,
-                               const std::vector<std::string>& relay = {}) {
+                               const std::vector<std::string>& relay = {}, int seconds = 0) {
     const std::string f = std::to_string(frames);
-    const int seconds = paced_seconds(frames);
+    if (seconds <= 0) seconds = paced_seconds(frames);
     Match m;
     const ShowOnExit shown{m.peers};
     Lossy spoiling = lossy(seed, seconds + 30);

@@ -40,11 +40,14 @@ TEST(Soak, ABareWireJoinerPlaysTenThousandFramesThroughALossyRelayAlike) {
 // between them, every datagram crossing the lossy relay: the match ends alike on all three.
 // The relay spares only the first datagrams between the two strict machines (the strict
 // joiner is the relay's second face), the admission, whose loss neither of them ever asks for
-// again.
+// again. Between the two strict machines a lost frame comes back only once its receiver has
+// heard nothing for a while and asked, so the match runs slower still (428 s for 200 s of
+// pace, once): time for three times the pace.
 TEST(Soak, OurJoinerBesideStrictMachinesPlaysTenThousandFramesThroughALossyRelayAlike) {
     play_through_relay(10000, 34, 2,
                        {{"--strict"}, {}, {"--strict", "--chat", "100:base protocol alone"}},
-                       "chat 109 2 base protocol alone", {"--spare", "2:40"});
+                       "chat 109 2 base protocol alone", {"--spare", "2:40"},
+                       60 + 3 * 10000 / 50);
 }
 
 // A real join request, as a joiner sends it first: read at a port of the test's.
