@@ -52,6 +52,9 @@ bool dp_net_holds_slots(double uid);
 // hear: in a match how long the match has waited on it at once, as of the last update; in
 // the lobby (or for a machine without players) how long since its last new frame.
 double dp_net_silence(const dp_link& link, double now);
+// How long since the link's machine last sent a new frame, over the time this machine could
+// hear, whatever the match waits on.
+double dp_net_frame_silence(const dp_link& link, double now);
 // Whether the link's machine counts as gone: its link closed, silent past the limit, or, in
 // a match, waited on for more than half of the window.
 bool dp_net_gone(const dp_link& link, double now);

@@ -349,9 +349,31 @@ void dp_net_state_handle(const dp_link_ref& link, dp_msg_reader& in) {
     while (h.size() > dp_net_state_history) h.pop_front();
 }
 
+namespace {
+
+// Whether this client reported a machine and waits for the server's verdict on it.
+bool awaiting_verdict() {
+    return std::any_of(g_reported.begin(), g_reported.end(), [](double uid) {
+        return dp_net_holds_slots(uid) && !dp_player_is_leaving(uid);
+    });
+}
+
+}  // namespace
+
 void dp_net_silence_update(double now) {
     if (!g_dp_flow_is_active || !g_dp_net_is_online) return;
     dp_net_hearing_update(now);
+    // A client waiting for a verdict stands still on its host, though it may hold the host's
+    // inputs for the frames ahead, so the match never waits on them: a host that sent nothing
+    // new meanwhile for the silence limit is gone (it may have died first; a live one answers
+    // the trip-time probes all along).
+    const dp_link_ref host = g_dp_net_server_link;
+    if (!g_dp_net_is_server && host && awaiting_verdict() &&
+        dp_net_frame_silence(*host, now) > dp_net_silence_limit) {
+        if (debug()) trace(dp_link_print(*host) + " has been silent for too long, and no verdict came.");
+        dp_session_end("connection_timeout", host->url, host->port);
+        return;
+    }
     for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
         if (reported(l->uid) || !dp_net_gone(*l, now)) continue;
         if (!dp_net_holds_slots(l->uid)) {

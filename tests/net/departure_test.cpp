@@ -560,7 +560,10 @@ TEST_F(Departure, AJoinerReportsASilentPeerOnlyToAHostThatSpeaksOurAdditions) {
         }
         for (int k = 0; k < 3; ++k) advance();
         const double from = dp_getTimer();
-        while (dp_getTimer() - from < 2 * dp_net_silence_limit && g_errors.empty()) step();
+        while (dp_getTimer() - from < 2 * dp_net_silence_limit && g_errors.empty()) {
+            host->last_receive_time = dp_getTimer();  // a live host: its frames keep coming
+            step();
+        }
         bool reported = false;
         for (const auto& m : nettest::unsent(*host)) reported = reported || (!m.empty() && m[0] == 247);
         EXPECT_EQ(reported, speaks);

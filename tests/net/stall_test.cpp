@@ -191,6 +191,31 @@ TEST(Stalls, ADeadMachineIsLetGoAndTheSurvivorsPlayOnInTime) {
     });
 }
 
+// Three of ours; the first joiner stops (SIGSTOP), and a second later the host dies. The second
+// joiner holds the host's inputs for the frames ahead, so its match waits on the stopped
+// joiner alone: it reports it and waits for the host's verdict, which never comes. It leaves
+// with "connection_timeout" once the host has sent it nothing for the silence limit, rather
+// than wait for ever.
+TEST(Stalls, AJoinerWaitingForAVerdictLeavesAHostThatDied) {
+    Match m;
+    const ShowOnExit shown{m.peers};
+    start_match(m, 2, {"--frames", "900", "--paced", "--limit-ms", "60000"});
+    ASSERT_EQ(m.peers.size(), 3u);
+    for (auto& p : m.peers) ASSERT_NE(p->wait_for("start", kWait), "");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(m.peers[1]->pid(), SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    m.peers[0]->kill();
+    const auto died = Clock::now();
+    const std::string error = m.peers[2]->wait_for("error", 30000);
+    const double s = seconds_since(died);
+    std::printf("the second joiner left %.1f s after its host's death: %s\n", s, error.c_str());
+    EXPECT_EQ(error, "error connection_timeout");
+    EXPECT_LE(s, 12.0);
+    EXPECT_EQ(m.peers[2]->find("left"), "") << "nobody to settle a frame with";
+    m.peers[1]->kill();
+}
+
 // Three of ours through the relay; from 2 s into the match nothing of the second joiner
 // reaches the first, while the host hears both. The first joiner cannot play on without the
 // second's inputs, so the match soon waits on it: within 15 s of the cut one of the two is let
