@@ -238,6 +238,13 @@ bool reported(double uid) {
     return std::find(g_reported.begin(), g_reported.end(), uid) != g_reported.end();
 }
 
+// Whether this client reported a machine and waits for the server's verdict on it.
+bool awaiting_verdict() {
+    return std::any_of(g_reported.begin(), g_reported.end(), [](double uid) {
+        return dp_net_holds_slots(uid) && !dp_player_is_leaving(uid);
+    });
+}
+
 // A client tells the server how far its inputs of the machine reach, and with which, then
 // takes no more of them and waits for the server's verdict. A machine of the base protocol
 // alone has no report to send, and so must not wait for a verdict either.
@@ -348,17 +355,6 @@ void dp_net_state_handle(const dp_link_ref& link, dp_msg_reader& in) {
     h.push_back(Kept{slot, frame, std::vector<std::uint8_t>(data + at + 1, data + in.end())});
     while (h.size() > dp_net_state_history) h.pop_front();
 }
-
-namespace {
-
-// Whether this client reported a machine and waits for the server's verdict on it.
-bool awaiting_verdict() {
-    return std::any_of(g_reported.begin(), g_reported.end(), [](double uid) {
-        return dp_net_holds_slots(uid) && !dp_player_is_leaving(uid);
-    });
-}
-
-}  // namespace
 
 void dp_net_silence_update(double now) {
     if (!g_dp_flow_is_active || !g_dp_net_is_online) return;
