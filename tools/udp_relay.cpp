@@ -64,7 +64,7 @@ using toolcli::usage;
 using Clock = std::chrono::steady_clock;
 
 // Bounds that hold whatever the options say.
-constexpr double kMaxSeconds = 600;
+constexpr double kMaxSeconds = 1800;
 constexpr int kMaxDatagram = 65536;
 constexpr std::size_t kMaxHeld = 100000;  // datagrams waiting for their delay
 
