@@ -366,7 +366,9 @@ void dp_net_silence_update(double now) {
     const dp_link_ref host = g_dp_net_server_link;
     if (!g_dp_net_is_server && host && awaiting_verdict() &&
         dp_net_frame_silence(*host, now) > dp_net_silence_limit) {
-        if (debug()) trace(dp_link_print(*host) + " has been silent for too long, and no verdict came.");
+        if (debug()) {
+            trace(dp_link_print(*host) + " has been silent for too long, and no verdict came.");
+        }
         dp_session_end("connection_timeout", host->url, host->port);
         return;
     }
