@@ -156,8 +156,11 @@ TEST_F(WindowKeys, AQuickAltF4EndsTheGameOnEveryPageAndLeavesTheWindowAlone) {
 TEST_F(WindowKeys, QuickTapsOnAPageInsideAMatchCountEveryOne) {
     start();
     if (HasFatalFailure()) return;
-    // Play, Single, down to EXTRAS, Confirm.
-    xdotool("key " + kSlow + " Return Return Down Down Down Return");
+    // Play, Single; once the level select shows (a loaded machine may take a while to open
+    // it), down to EXTRAS, Confirm.
+    xdotool("key " + kSlow + " Return Return");
+    ASSERT_TRUE(shows("LEVEL SELECT", e2e::caption_y));
+    xdotool("key " + kSlow + " Down Down Down Return");
     constexpr int row = 67;  // the first of two items
     ASSERT_TRUE(shows("< SELF SWITCH: 1 >", row));
     std::string taps;
