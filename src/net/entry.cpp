@@ -325,14 +325,15 @@ void dp_net_update() {
     dp_net_mesh_update();
     dp_net_lines_update();
     // Datagrams the system dropped when a socket overflowed (a flood) may be the very ones a
-    // silence would be judged on: this machine's own trouble is nobody's silence, so the time
-    // since the last update counts in no link's silence (for a bounded time: net/hearing.h).
-    // Datagrams a poll merely left waiting are read at the next poll: no trouble, or a stranger
-    // could pause every silence for ever with a steady stream.
+    // silence would be judged on, and a machine held up read nothing meanwhile: a frame lost on
+    // the way among what waits is asked for only now. This machine's own trouble is nobody's
+    // silence, so the time since the last update counts in no link's silence (for a bounded
+    // time: net/hearing.h). Datagrams a poll merely left waiting are read at the next poll: no
+    // trouble, or a stranger could pause every silence for ever with a steady stream.
     const long long dropped = rt::network_datagrams_dropped();
     const bool overflowed = dropped != g_dropped_seen;
     g_dropped_seen = dropped;
-    if (overflowed) dp_net_deaf(before, now);
+    if (overflowed || held_up) dp_net_deaf(before, now);
     // A machine of the base protocol alone watches nobody's silence: its links end only by a
     // leaving notice, and a joiner's connection only by the time-out above.
     if (!held_up && dp_net_watches_silence()) {

@@ -11,8 +11,9 @@
 // wait now and then keeps its place.
 //
 // A silence counts only over the time this machine could hear: while its own socket
-// overflowed (the system dropped datagrams on it), whatever came may be lost, so that time is
-// nobody's silence. The count pauses over it rather than starting again after it, and pauses
+// overflowed (the system dropped datagrams on it), whatever came may be lost, and while the
+// machine itself was held up (stopped, swapped out) it read nothing, so that time is nobody's
+// silence. The count pauses over it rather than starting again after it, and pauses
 // for at most dp_net_deaf_pause_max in all, so under any flood a machine that truly went away
 // holds the match still for no more than dp_net_hold_max. Datagrams merely left waiting by a
 // poll are read at the next one: that is no deafness.
