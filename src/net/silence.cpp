@@ -338,6 +338,33 @@ void weigh_accusations(double now) {
     }
 }
 
+// A machine that sends nothing at all for this long (not even the trip-time exchange, which
+// goes back and forth all along between machines that hear each other) is stopped, dead or cut
+// off.
+constexpr double kSendsNothingMs = dp_net_silence_limit / 2;
+
+// The machine to blame when the match has waited on `link`'s too long. One that stands still
+// for want of another's frame shows the same wait: a machine of the base protocol asks only
+// the sender for a frame lost on the way, so when the sender stops, it stops too and the match
+// waits on it, while it still talks. So long as it does, the match waits behind the other
+// machine that sends nothing at all, if there is one, the longest silent first; and while a
+// case on another is open, its verdict comes first (none: null).
+dp_link_ref behind(const dp_link_ref& link, double now) {
+    if (dp_net_frame_silence(*link, now) > kSendsNothingMs) return link;
+    dp_link_ref most = link;
+    double longest = kSendsNothingMs;
+    for (const dp_link_ref& l : g_dp_net_current_list) {
+        if (l == link || !in_match(l->uid)) continue;
+        if (reported(l->uid)) return nullptr;
+        const double silence = dp_net_frame_silence(*l, now);
+        if (silence > longest) {
+            longest = silence;
+            most = l;
+        }
+    }
+    return most;
+}
+
 }  // namespace
 
 void dp_net_state_handle(const dp_link_ref& link, dp_msg_reader& in) {
@@ -404,7 +431,13 @@ void dp_net_silence_update(double now) {
                   (l->destroyed ? " was closed: it leaves." : " has been silent for too long."));
         }
         if (g_dp_net_is_server) {
-            open_case(l->uid);
+            const dp_link_ref cause = l->destroyed ? l : behind(l, now);
+            if (!cause) continue;
+            if (cause != l && debug()) {
+                trace("The match waits on " + dp_link_print(*l) + " behind " +
+                      dp_link_print(*cause) + ", which sends nothing.");
+            }
+            open_case(cause->uid);
         } else if (l == g_dp_net_server_link) {
             // Nobody is left to agree on a frame with: the match cannot go on.
             dp_session_end("connection_timeout", l->url, l->port);

@@ -97,11 +97,12 @@ class Departure : public FlowWorld {
         const std::uint8_t* d = rt::buffer_data(g_dp_out);
         deliver(std::vector<std::uint8_t>(d, d + rt::buffer_tell(g_dp_out)));
     }
-    void deliver(const std::vector<std::uint8_t>& msg) {
+    void deliver(const std::vector<std::uint8_t>& msg) { deliver(msg, link); }
+    void deliver(const std::vector<std::uint8_t>& msg, const dp_link_ref& via) {
         const int b = rt::buffer_create(static_cast<int>(msg.size()));
         rt::buffer_write_bytes(b, msg.data(), static_cast<int>(msg.size()));
         rt::buffer_seek(b, rt::buffer_seek_start, 0);
-        dp_net_current_handle(link, b, static_cast<int>(msg.size()));
+        dp_net_current_handle(via, b, static_cast<int>(msg.size()));
         rt::buffer_delete(b);
     }
     // What the other end's link layer sends, as this machine's receives it: a data frame
@@ -701,6 +702,60 @@ TEST_F(Departure, AMachineLetGoInAMatchHearsItUntilItLeaves) {
     }
 }
 
+// Two joiners; the first stops (stopped, dead, cut off) and sends nothing at all. The second
+// lacks a frame of it and stands still, asking it alone, as a machine of the base protocol
+// does: the match here waits on the second, which still talks. The one to go first is the one
+// that sends nothing.
+TEST_F(Departure, AMatchWaitingOnATalkerBehindAMachineThatSendsNothingLetsThatOneGo) {
+    ASSERT_TRUE(dp_host(-1));
+    const std::pair<int, double> seats[] = {{1, remote_uid}, {3, remote_uid + 1}};
+    for (const auto& [slot, uid] : seats) {
+        const dp_player_ref p = dp_player_create();
+        p->uid = uid;
+        g_dp_player_list[static_cast<size_t>(slot)] = p;
+    }
+    link = dp_link_create(std::nullopt, "127.0.0.1", 7002);
+    link->uid = remote_uid;
+    const dp_link_ref talker = dp_link_create(std::nullopt, "127.0.0.1", 7003);
+    talker->uid = remote_uid + 1;
+    for (const dp_link_ref& l : {link, talker}) {  // machines of ours
+        l->proven = true;
+        l->paced_acks = dp_link_paced_acks_min;
+    }
+    g_dp_net_current_list = {link, talker};
+    g_dp_net_is_online = true;
+    g_dp_flow_delay = 3;
+    dp_flow_start();
+    const auto feed_both = [&](size_t k) {
+        feed(k, 1);
+        std::vector<std::uint8_t> msg = sent().at(k - 1);
+        msg[1] = 3;
+        deliver(msg, talker);
+    };
+    for (size_t k = 1; k <= 4; ++k) {
+        advance();
+        feed_both(k);
+    }
+    // The first machine's inputs reach a delay past the second's; then it stops.
+    for (size_t k = 5; k <= 7; ++k) {
+        advance();
+        feed(k, 1);
+    }
+    const double stopped = dp_getTimer();
+    link->last_receive_time = stopped;
+    const auto seated = [](const dp_link_ref& l) {
+        return std::find(g_dp_net_current_list.begin(), g_dp_net_current_list.end(), l) !=
+               g_dp_net_current_list.end();
+    };
+    while (seated(link) && seated(talker) && dp_getTimer() - stopped < 15000) {
+        talker->last_receive_time = dp_getTimer();  // the trip-time exchange goes on
+        step();
+    }
+    EXPECT_FALSE(seated(link)) << "the one that sends nothing is let go";
+    EXPECT_TRUE(seated(talker));
+    EXPECT_LT(dp_getTimer() - stopped, dp_net_silence_limit + dp_net_silence_verdict_wait + 500);
+}
+
 TEST_F(Departure, AMachineHeldUpPastTheLimitReadsWhatCameBeforeItJudges) {
     start_online({1});
     advance();
@@ -716,6 +771,25 @@ TEST_F(Departure, AMachineHeldUpPastTheLimitReadsWhatCameBeforeItJudges) {
     steps(5);
     EXPECT_TRUE(departures.empty());
     EXPECT_FALSE(g_dp_net_current_list.empty());
+}
+
+// The same, but the other's next input was lost on the way: once this machine has read what
+// waited, the match waits on that input, and the time this machine stood still is not part of
+// the wait (the other, waiting on this machine meanwhile, had nothing new to send).
+TEST_F(Departure, AMachineHeldUpPastTheLimitCountsNoneOfItInAWaitAfter) {
+    start_online({1});
+    advance();
+    feed(1, 1);
+    for (int i = 0; i < 100 && !dp_player_at(1)->stateQueue.empty(); ++i) step();
+    ASSERT_TRUE(dp_player_at(1)->stateQueue.empty());
+    rt::wait_ms(dp_net_silence_limit + 500);
+    step();
+    link->last_receive_time = dp_getTimer();  // what waited, read in that step
+    const double read = dp_getTimer();
+    while (dp_getTimer() - read < 1000) step();
+    EXPECT_TRUE(departures.empty()) << "the wait is a second old, not seven and a half";
+    EXPECT_FALSE(g_dp_net_current_list.empty());
+    EXPECT_LT(dp_net_silence(*link, dp_getTimer()), 1500);
 }
 
 }  // namespace
