@@ -140,11 +140,13 @@ struct dp_link {
     bool trip_heard = false;    // a msg_rtt came on the link
     bool trips_untold = false;  // too many exchanges ran at once to pair answers with probes
     // The sender's own repeat: the oldest frame not shown taken, when it became so, when
-    // frames from it last went again unasked, and the frame the next run starts at.
+    // frames from it last went again unasked, the frame the next run past the oldest starts
+    // at, and whether the next run starts at the oldest.
     std::int64_t repeat_from = 0;
     double repeat_from_time = 0;
     double last_repeat_time = 0;
     std::int64_t repeat_next = 0;
+    bool repeat_oldest = true;
     // Acknowledgements that named one of the frames sent last: an other end that keeps pace
     // this way speaks our acknowledgements, and with them the rest of our additions to the
     // base protocol. One acknowledgement proves nothing: anyone can send it.

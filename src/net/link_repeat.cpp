@@ -16,10 +16,13 @@
 namespace {
 
 // When the oldest frame not shown taken has stayed so this long, a run of at most this many
-// frames goes again, as often while it stays so: the first from it, each next one from where
-// the one before ended, back to it past the newest. The frame the other end lacks may lie past
-// the first run, and a machine of the base protocol that asked for it once never asks again
-// while frames keep coming, copies included: the runs reach it within a few seconds.
+// frames goes again, as often while it stays so. Every other run starts at the oldest: the
+// frame the other end lacks is most often the first it has not shown taken (its trip-time
+// answers show all before), and a copy of it lost on the way goes again two runs later, not a
+// whole round later. The runs between go on from where the last of them ended, back to the
+// oldest past the newest: the frame the other end lacks may lie further on, and a machine of
+// the base protocol that asked for it once never asks again while frames keep coming, copies
+// included: the runs reach it within a few seconds.
 constexpr double kRepeatAfterMs = 1000;
 constexpr std::int64_t kRepeatFramesMax = 16;
 
@@ -40,11 +43,13 @@ void dp_link_repeat_untaken(dp_link& l, double now) {
         l.repeat_from = from;
         l.repeat_from_time = now;
         l.repeat_next = from;
+        l.repeat_oldest = true;
         return;
     }
     if (l.receive_sequence == 0 && !l.greeted) return;
     if (now - l.repeat_from_time <= kRepeatAfterMs || now - l.last_repeat_time <= kRepeatAfterMs) return;
-    auto it = dp_link_first_from(l, std::max(from, l.repeat_next));
+    const bool oldest = l.repeat_oldest;
+    auto it = dp_link_first_from(l, oldest ? from : std::max(from, l.repeat_next));
     if (it == l.sent.end()) it = dp_link_first_from(l, from);
     const std::int64_t count = std::min(kRepeatFramesMax, static_cast<std::int64_t>(l.sent.end() - it));
     if (count <= 0) return;
@@ -54,5 +59,8 @@ void dp_link_repeat_untaken(dp_link& l, double now) {
               "+ again unasked.");
     }
     const int went = dp_link_send_again(l, &*it, static_cast<int>(count));
-    if (went > 0) l.repeat_next = dp_link_sequence_of(it[went - 1]) + 1;
+    if (went <= 0) return;
+    const std::int64_t past = dp_link_sequence_of(it[went - 1]) + 1;
+    l.repeat_next = oldest ? std::max(l.repeat_next, past) : past;
+    l.repeat_oldest = !oldest;
 }

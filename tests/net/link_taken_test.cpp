@@ -6,6 +6,7 @@
 #include "net/link_fixture.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "lockstep/queries.h"
 #include "net/messages.h"
@@ -76,7 +77,10 @@ class LinkTaken : public LinkPair {
             rt::network_poll([&](const rt::NetworkEvent& e) {
                 if (e.type != rt::network_type_data) return;
                 const Bytes d = bytes_of(e.buffer, e.size);
-                if (e.id == sb && !d.empty() && d[0] == msg_data) ++frames;
+                if (e.id == sb && !d.empty() && d[0] == msg_data) {
+                    ++frames;
+                    if (lose_copy && lose_copy(d)) return;
+                }
                 feed(e.id == sa ? a : b, d);
             });
             dp_link_update(a);
@@ -87,6 +91,9 @@ class LinkTaken : public LinkPair {
         }
         return frames;
     }
+
+    // Whether a frame on its way to b is lost.
+    std::function<bool(const Bytes&)> lose_copy;
 
     bool delivered_in_order(int n) {
         if (delivered().size() != static_cast<size_t>(n)) return false;
@@ -350,12 +357,15 @@ TEST_F(LinkTaken, TheSenderRepeatsWhatAMachineThatNeverAsksLacks) {
         int sent = 3;
         Upkeep upkeep = Upkeep::bare;
         double within_ms = 2200;  // two runs at most
+        int copies_lost = 0;      // of the lost frame, sent again
     };
     const Case cases[] = {
         {"frame 0, the first probe on a peer link", {0}, true},
         {"frames 1 and 2, behind the join request", {1, 2}, false},
         {"frames 0 to 2", {0, 1, 2}, true},
         {"frame 20 of 24, its request lost", {20}, true, 24, Upkeep::none},
+        // Within three runs, not a whole round of four runs and back.
+        {"frame 2 of 64, its request and first copy lost", {2}, true, 64, Upkeep::none, 3200, 1},
     };
     for (const Case& c : cases) {
         delivered().clear();
@@ -373,7 +383,15 @@ TEST_F(LinkTaken, TheSenderRepeatsWhatAMachineThatNeverAsksLacks) {
         for (int i = 0; i < c.sent; ++i) {
             if (std::find(c.lost.begin(), c.lost.end(), i) == c.lost.end()) feed(b, f[static_cast<size_t>(i)]);
         }
+        int copies_lost = c.copies_lost;
+        lose_copy = [&](const Bytes& d) {
+            const bool lost = copies_lost > 0 && d.size() > 4 && d[1] == c.lost.front() &&
+                              d[2] == 0 && d[3] == 0 && d[4] == 0;
+            if (lost) --copies_lost;
+            return lost;
+        };
         const size_t went = run(c.within_ms, c.upkeep);
+        lose_copy = nullptr;
         EXPECT_TRUE(delivered_in_order(c.sent)) << c.name;
         EXPECT_LE(went, 2u * static_cast<size_t>(c.sent)) << c.name << ": each frame twice at most";
     }
