@@ -57,6 +57,9 @@ struct Accusation {
 std::map<double, std::map<double, Accusation>> g_accusations;
 // The machines this one has reported (or, on the server, opened a case for).
 std::vector<double> g_reported;
+// The server's: which reporter was told which machine leaves at which frame (reporter, machine).
+// An honest reporter asks once; each answer may carry hundreds of inputs.
+std::set<std::pair<double, double>> g_told;
 
 bool debug() {
     return rt::truthy(g_dp_debug_state);
@@ -481,7 +484,7 @@ void dp_net_silent_report_handle(const dp_link_ref& link, dp_msg_reader& in) {
             if (link == g_dp_net_server_link && !reported(uid)) {
                 report(uid, dp_player_leaves_at(uid));
             }
-        } else if (!reported(link->uid)) {
+        } else if (!reported(link->uid) && g_told.emplace(link->uid, uid).second) {
             tell_leave(link, uid, r.reach);
         }
         return;
@@ -519,4 +522,5 @@ void dp_net_silence_reset() {
     g_cases.clear();
     g_accusations.clear();
     g_reported.clear();
+    g_told.clear();
 }

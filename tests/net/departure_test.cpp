@@ -290,15 +290,26 @@ TEST_F(Departure, ALeavingNoticeOneMachineLostIsSettledAtItsFrame) {
             for (int k = 0; k < 4; ++k) advance();
             EXPECT_FALSE(dp_player_at(1));
         }
-        const int b = rt::buffer_create(static_cast<int>(report.size()));
-        rt::buffer_write_bytes(b, report.data(), static_cast<int>(report.size()));
-        rt::buffer_seek(b, rt::buffer_seek_start, 0);
-        dp_net_current_handle(other, b, static_cast<int>(report.size()));
-        rt::buffer_delete(b);
+        const auto hear_report = [&] {
+            const int b = rt::buffer_create(static_cast<int>(report.size()));
+            rt::buffer_write_bytes(b, report.data(), static_cast<int>(report.size()));
+            rt::buffer_seek(b, rt::buffer_seek_start, 0);
+            dp_net_current_handle(other, b, static_cast<int>(report.size()));
+            rt::buffer_delete(b);
+        };
+        hear_report();
         if (host_holds_it) {
             const std::vector<std::uint8_t> gone = message_to(other, msg_peer_gone);
             ASSERT_GE(gone.size(), 9u) << "the reporter is told, played past " << played_past;
             EXPECT_EQ(u32_at(gone, 5), 8u) << "the notice's frame, played past " << played_past;
+            // The same report again (an honest reporter sends it once) brings nothing more.
+            hear_report();
+            hear_report();
+            const auto unsent = nettest::unsent(*other);
+            EXPECT_EQ(std::count_if(unsent.begin(), unsent.end(),
+                                    [](const auto& m) { return !m.empty() && m[0] == msg_peer_gone; }),
+                      1)
+                << "told once, played past " << played_past;
         } else {
             const std::vector<std::uint8_t> answer = message_to(other, msg_peer_silent);
             ASSERT_GE(answer.size(), 9u) << "the joiner answers its host, played past " << played_past;
