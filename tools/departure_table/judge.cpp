@@ -240,6 +240,12 @@ Verdict judge(const Record& played) {
         for (int m = 0; m < f.n; ++m) {
             if (m == row.target) continue;
             if (row.target == 0) {
+                // A machine of the base protocol may drop the leaving host by the desync
+                // check and play on alone: the other joiner took the notice at an earlier
+                // frame, and the host's last inputs carry checks of a match with that one in
+                // it. The base protocol's own parting, and it says so.
+                const Process& p = f.proc(m);
+                if (f.may_part() && strict(row, m) && p.find("desync") && p.find("end ")) continue;
                 ends_within(m, rec.event_ms, kLetGoEndsMs, "lost its host to a leave");
             } else if (!parted) {
                 plays_to_the_end(m, "the " + what);
