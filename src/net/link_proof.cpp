@@ -1,5 +1,9 @@
 #include "net/link_proof.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstddef>
 #include <random>
 
 #include "input/trace.h"
@@ -11,15 +15,26 @@
 
 namespace {
 
-// Tokens come from a generator of their own: the match's random numbers must stay the same on
-// every machine, and a token must be one nobody can guess.
+// Tokens come from the system's cryptographic source, never from a generator whose state its
+// outputs show: a player who reads the tokens of a few hundred of his own links must not learn
+// the next one, and echo it in a victim's name. The match's random numbers are untouched.
 std::uint64_t new_token() {
-    static std::mt19937_64 generator{[] {
-        std::random_device seed;
-        return (std::uint64_t{seed()} << 32) ^ seed();
-    }()};
     std::uint64_t token = 0;
-    while (token == 0) token = generator();
+    while (token == 0) {
+        auto* bytes = reinterpret_cast<unsigned char*>(&token);
+        std::size_t got = 0;
+        while (got < sizeof token) {
+            const ssize_t n = getrandom(bytes + got, sizeof token - got, 0);
+            if (n > 0) {
+                got += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno != EINTR) {
+                // No source at all (a kernel older than 3.17): the C++ library's, which reads
+                // the same source or the processor's own.
+                std::random_device source;
+                for (; got < sizeof token; ++got) bytes[got] = static_cast<unsigned char>(source());
+            }
+        }
+    }
     return token;
 }
 
