@@ -504,7 +504,11 @@ void dp_net_silent_report_handle(const dp_link_ref& link, dp_msg_reader& in) {
         it->second.reports[link->uid] = std::move(r);
         return;
     }
-    g_accusations[uid][link->uid] = Accusation{dp_getTimer(), std::move(r)};
+    // An accusation keeps the time of its first report: one said again and again is still
+    // weighed a silence limit after it was first made, so a liar that repeats goes as one that
+    // says it once. The latest report stands for what the reporter holds now.
+    Accusation& a = g_accusations[uid].try_emplace(link->uid, Accusation{dp_getTimer(), {}}).first->second;
+    a.report = std::move(r);
 }
 
 void dp_net_peer_gone_handle(const dp_link_ref& link, dp_msg_reader& in) {

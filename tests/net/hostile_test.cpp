@@ -148,16 +148,27 @@ TEST_F(Hostile, ServerOnlyMessagesFromAPeerOrAStrangerAreIgnored) {
 
 // One machine's word drops nobody: the server hears the machine it named, so the reporter is
 // the one that cannot hear the others, and it goes once the server has heard the named one
-// for a silence limit past the report.
+// for a silence limit past the report; past its first report, when it says it again and again.
 TEST_F(Hostile, ASilenceReportTheServerCannotBearOutDropsTheReporter) {
-    host_match({2, 3});
-    report(2, 3);
-    pass(dp_net_silence_limit - 200, {2, 3});
-    EXPECT_TRUE(playing(3)) << "the server still hears it";
-    EXPECT_TRUE(playing(2));
-    pass(400 + dp_net_silence_verdict_wait, {2, 3});
-    EXPECT_TRUE(playing(3));
-    EXPECT_FALSE(playing(2)) << "the odd one out leaves";
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "said again every second" : "said once");
+        dp_reset();
+        links.clear();
+        host_match({2, 3});
+        report(2, 3);
+        const auto go_by = [&](double ms) {
+            for (double t = 0; t < ms; t += 1000) {
+                pass(std::min(1000.0, ms - t), {2, 3});
+                if (again && playing(2)) report(2, 3);
+            }
+        };
+        go_by(dp_net_silence_limit - 200);
+        EXPECT_TRUE(playing(3)) << "the server still hears it";
+        EXPECT_TRUE(playing(2));
+        go_by(400 + dp_net_silence_verdict_wait);
+        EXPECT_TRUE(playing(3));
+        EXPECT_FALSE(playing(2)) << "the odd one out leaves";
+    }
 }
 
 TEST_F(Hostile, ASilenceReportNamingTheServerIsNeverTaken) {
