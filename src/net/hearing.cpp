@@ -98,6 +98,14 @@ void dp_net_hearing_reset() {
     g_watch.clear();
 }
 
+void dp_net_hearing_forgive(double now) {
+    for (auto& [uid, w] : g_watch) {
+        w.fed_at = now;
+        w.waiting = false;
+        w.waits.clear();
+    }
+}
+
 void dp_net_deaf(double from, double to) {
     if (!(to > from)) return;
     if (!g_deaf.empty() && from <= g_deaf.back().second) {

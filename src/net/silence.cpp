@@ -159,6 +159,7 @@ void let_go(double uid, double frame, const std::vector<Kept>& states) {
     if (debug()) trace("u" + rt::string(uid) + " is gone; it leaves at frame " + rt::string(frame));
     fill_in(uid, frame, states);
     dp_player_leave_at(uid, frame);
+    dp_net_hearing_forgive(dp_getTimer());
     if (const dp_link_ref link = dp_link_list_findUID(g_dp_net_current_list, uid)) {
         if (g_dp_net_is_server) {
             dp_net_let_go(link);
@@ -442,6 +443,20 @@ void dp_net_silence_update(double now) {
             }
             open_case(cause->uid);
         } else if (l == g_dp_net_server_link) {
+            // Our host may stand still behind another machine, as this one does: while it
+            // talks and another sends nothing, that one is reported, and the host's verdict
+            // awaited (the branch above leaves should the host fall silent meanwhile; none:
+            // a verdict is awaited already).
+            const dp_link_ref cause = l->destroyed || !dp_net_is_ours(*l) ? l : behind(l, now);
+            if (cause && cause != l) {
+                if (debug()) {
+                    trace("The match waits on " + dp_link_print(*l) + " behind " +
+                          dp_link_print(*cause) + ", which sends nothing.");
+                }
+                report(cause->uid, reach_of(cause->uid));
+                continue;
+            }
+            if (!cause) continue;
             // Nobody is left to agree on a frame with: the match cannot go on.
             dp_session_end("connection_timeout", l->url, l->port);
             return;

@@ -717,7 +717,7 @@ TEST_F(Departure, AMachineLetGoInAMatchHearsItUntilItLeaves) {
 // lacks a frame of it and stands still, asking it alone, as a machine of the base protocol
 // does: the match here waits on the second, which still talks. The one to go first is the one
 // that sends nothing.
-TEST_F(Departure, AMatchWaitingOnATalkerBehindAMachineThatSendsNothingLetsThatOneGo) {
+TEST_F(Departure, AMatchWaitingOnATalkerBehindAMachineThatSendsNothingLetsThatOneGoAlone) {
     ASSERT_TRUE(dp_host(-1));
     const std::pair<int, double> seats[] = {{1, remote_uid}, {3, remote_uid + 1}};
     for (const auto& [slot, uid] : seats) {
@@ -765,6 +765,76 @@ TEST_F(Departure, AMatchWaitingOnATalkerBehindAMachineThatSendsNothingLetsThatOn
     EXPECT_FALSE(seated(link)) << "the one that sends nothing is let go";
     EXPECT_TRUE(seated(talker));
     EXPECT_LT(dp_getTimer() - stopped, dp_net_silence_limit + dp_net_silence_verdict_wait + 500);
+
+    // The verdict forgives the talker the wait it stood behind the other: the talker, on its
+    // way to the verdict, counts afresh from it, and goes only if it keeps the match waiting
+    // a silence limit after it.
+    const double verdict = dp_getTimer();
+    while (seated(talker) && dp_getTimer() - verdict < 2 * dp_net_silence_limit) {
+        talker->last_receive_time = dp_getTimer();
+        step();
+    }
+    EXPECT_GT(dp_getTimer() - verdict, dp_net_silence_limit - 200) << "let go with the other";
+    EXPECT_FALSE(seated(talker)) << "it kept the match waiting for the limit after the verdict";
+}
+
+// The same seen from a joiner: the host stands still behind the machine that sends nothing,
+// and so the joiner's match waits on the host, which still talks. The joiner reports the
+// silent machine and awaits the verdict rather than leave.
+TEST_F(Departure, AJoinerWhoseHostStandsStillBehindAMachineThatSendsNothingReportsThatOne) {
+    constexpr double host_uid = 5;
+    ASSERT_TRUE(dp_host(-1));
+    const std::pair<int, double> seats[] = {{1, remote_uid}, {3, host_uid}};
+    for (const auto& [slot, uid] : seats) {
+        const dp_player_ref p = dp_player_create();
+        p->uid = uid;
+        g_dp_player_list[static_cast<size_t>(slot)] = p;
+    }
+    link = dp_link_create(std::nullopt, "127.0.0.1", 7002);
+    link->uid = remote_uid;
+    const dp_link_ref host = dp_link_create(std::nullopt, "127.0.0.1", 7001);
+    host->uid = host_uid;
+    for (const dp_link_ref& l : {link, host}) {  // machines of ours
+        l->proven = true;
+        l->paced_acks = dp_link_paced_acks_min;
+    }
+    g_dp_net_current_list = {host, link};
+    g_dp_net_is_online = true;
+    g_dp_flow_delay = 3;
+    dp_flow_start();
+    g_dp_net_is_server = false;
+    g_dp_net_server_link = host;
+    g_errors.clear();
+    g_dp_lobby_on_error = [](const std::string& key, const std::string&, double) {
+        g_errors.push_back(key);
+    };
+    for (size_t k = 1; k <= 4; ++k) {
+        advance();
+        feed(k, 1);
+        std::vector<std::uint8_t> msg = sent().at(k - 1);
+        msg[1] = 3;
+        deliver(msg, host);
+    }
+    // The other machine's inputs reach a delay past the host's; then it stops.
+    for (size_t k = 5; k <= 7; ++k) {
+        advance();
+        feed(k, 1);
+    }
+    const double stopped = dp_getTimer();
+    link->last_receive_time = stopped;
+    const auto reported = [&] {
+        for (const auto& m : nettest::unsent(*host)) {
+            if (m.size() > 1 && m[0] == 247 && m[1] == remote_uid) return true;
+        }
+        return false;
+    };
+    while (!reported() && g_errors.empty() && dp_getTimer() - stopped < 2 * dp_net_silence_limit) {
+        host->last_receive_time = dp_getTimer();  // the trip-time exchange goes on
+        step();
+    }
+    EXPECT_TRUE(reported());
+    EXPECT_TRUE(g_errors.empty()) << g_errors.front();
+    g_dp_lobby_on_error = nullptr;
 }
 
 TEST_F(Departure, AMachineHeldUpPastTheLimitReadsWhatCameBeforeItJudges) {

@@ -271,6 +271,16 @@ Verdict judge(const Record& played) {
             fail("the host let " + f.name(gone.begin()->first) + " go, not the one the " +
                  what + " struck");
         }
+        // A departure takes nobody else of ours: only the machine struck (a cut: one of the
+        // two) and the machines of the base protocol, which cannot follow it.
+        for (const auto& [slot, ms] : gone) {
+            const bool struck_one =
+                slot == row.target || (is_cut(row.event) && slot == cut_partner(row));
+            if (!struck_one && !strict(row, slot)) {
+                fail("the host let " + f.name(slot) + " go too, " + seconds(f.after_event(ms)) +
+                     " after the " + what);
+            }
+        }
         for (int m = 0; m < f.n; ++m) {
             if (f.killed(m)) continue;
             const Process& p = f.proc(m);
@@ -299,6 +309,11 @@ Verdict judge(const Record& played) {
             const Process& p = f.proc(m);
             if (f.killed(m) || strict(row, m) || p.find("end ")) continue;
             ends_within(m, rec.event_ms, kHostLostEndsMs, "lost its match to the " + what);
+            // A host that died sends nothing more: its joiners time it out.
+            const Line* error = p.find("error ");
+            if (f.killed(0) && error && word(error->text, 1) != "connection_timeout") {
+                fail(f.name(m) + " lost its dead host with " + error->text);
+            }
         }
     }
     return v;
