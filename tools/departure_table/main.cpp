@@ -103,8 +103,9 @@ std::vector<Row> chosen(const std::string& which) {
 
 std::string row_head(const Row& r) {
     char b[96];
-    std::snprintf(b, sizeof b, "%3d  %-4s  %-10s  %-2s  %-2s", r.id, r.lineup.c_str(),
-                  event_name(r.event), machine_name(r.target).c_str(), r.lossy ? "5%" : "0%");
+    std::snprintf(b, sizeof b, "%3d  %-4s  %-10s  %-2s  %-2s%s", r.id, r.lineup.c_str(),
+                  event_name(r.event), machine_name(r.target).c_str(), r.lossy ? "5%" : "0%",
+                  r.delay > 0 ? "" : " short delay");
     return b;
 }
 

@@ -74,7 +74,8 @@ Record play_row(const Row& row, const Setup& setup) {
 
     // The host, on a port the system picks.
     std::vector<std::string> host = args(0);
-    host.insert(host.begin(), {"--host", "0", "--delay", "8"});
+    host.insert(host.begin(), {"--host", "0"});
+    if (row.delay > 0) host.insert(host.begin() + 2, {"--delay", std::to_string(row.delay)});
     peer.push_back(ps.start(setup.netpeer, host, trace_file(setup, row, "H")));
     const Process& h = ps.at(peer[0]);
     if (!ps.until([&] { return h.find("ready") != nullptr || !h.running; }, lobby_end) ||

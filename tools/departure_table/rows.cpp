@@ -86,12 +86,13 @@ std::vector<Row> table() {
     rows.push_back({0, "SOOO", Event::stall45, 0, true, false});
     rows.push_back({0, "OSSO", Event::kill, 0, true, false});
     // Deaths through loss among machines of ours, three and four, and beside one of the base
-    // protocol: the live ones stand still behind the dead one as long as it is silent, and
-    // must not go with it; and a host's death, which each joiner times out.
-    rows.push_back({0, "OOO", Event::kill, 2, true, false});
-    rows.push_back({0, "OOOO", Event::kill, 2, true, false});
-    rows.push_back({0, "OOS", Event::kill, 2, true, false});
-    rows.push_back({0, "OOO", Event::kill, 0, true, false});
+    // protocol, at the lobby's own short delay: a live machine that lost one of the dead one's
+    // last inputs stands still behind it as long as it is silent, and must not go with it;
+    // and a host's death, which each joiner times out.
+    rows.push_back({0, "OOO", Event::kill, 2, true, false, 0});
+    rows.push_back({0, "OOOO", Event::kill, 2, true, false, 0});
+    rows.push_back({0, "OOS", Event::kill, 2, true, false, 0});
+    rows.push_back({0, "OOO", Event::kill, 0, true, false, 0});
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].id = static_cast<int>(i + 1);
     // The test suite's few rows, with no loss: a death, a cut and a short stall of a joiner
     // of the base protocol among ours, and a leave on purpose beside such machines; a host's

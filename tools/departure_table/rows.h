@@ -26,6 +26,9 @@ struct Row {
     int target = 0;  // the machine the event strikes: 0 the host, 1.. the joiners
     bool lossy = false;
     bool quick = false;  // one of the few rows the test suite plays
+    // The input delay the host sets, in frames; 0: the lobby's own, from the trip times (a
+    // frame or two on loopback), so a machine's inputs run out soon after it stops.
+    int delay = 8;
 };
 
 const char* event_name(Event e);
