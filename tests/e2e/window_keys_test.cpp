@@ -36,6 +36,9 @@ constexpr int kStartMs = 20000;
 // Pages reached with keys held long enough for any menu to see them (about 40 ms, two lock-step
 // frames), each followed by a pause for the page to come.
 const std::string kSlow = "--delay 80";
+// How long a page may take to open: a sanitized program on a busy machine (every core taken)
+// has been seen to take over 4 s, and a key pressed before its page is up may be lost.
+constexpr int kPageMs = 15000;
 
 class WindowKeys : public ::testing::Test {
   protected:
@@ -90,6 +93,17 @@ class WindowKeys : public ::testing::Test {
             p.rgb.push_back((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
         return p;
     }
+    // Return on a page captioned `from` leads to the page captioned `to`. A key that comes
+    // while the program is held up (a busy machine) is now and then never seen: while the
+    // page it was meant for still shows a few seconds later, it is pressed again.
+    static bool confirm(const std::string& from, const std::string& to) {
+        for (int tries = 0; tries < 3; ++tries) {
+            xdotool("key " + kSlow + " Return");
+            if (shows(to, e2e::caption_y)) return true;
+            if (!shows(from, e2e::caption_y, 0)) break;
+        }
+        return shows(to, e2e::caption_y, kPageMs);
+    }
     // Whether the window comes to show the menu text at row y within a few seconds.
     static bool shows(const std::string& text, int y, int ms = 4000) {
         return comes_to([&] { return e2e::shows_text(picture(), text, y); }, ms);
@@ -132,14 +146,18 @@ TEST_F(WindowKeys, AQuickAltF4EndsTheGameOnEveryPageAndLeavesTheWindowAlone) {
     } cases[] = {
         {"the main page", "", "VARROWICK"},
         {"options", "Down Down Return", "OPTIONS"},
-        {"level select, inside a match", "Return Return", "LEVEL SELECT"},
+        {"level select, inside a match", "", "LEVEL SELECT"},  // Play, Single
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
         start();
         if (HasFatalFailure()) return;
         if (*c.keys) xdotool("key " + kSlow + " " + c.keys);
-        ASSERT_TRUE(shows(c.caption, e2e::caption_y));
+        if (std::string(c.caption) == "LEVEL SELECT") {
+            ASSERT_TRUE(confirm("VARROWICK", "Play"));
+            ASSERT_TRUE(confirm("Play", "LEVEL SELECT"));
+        }
+        ASSERT_TRUE(shows(c.caption, e2e::caption_y, kPageMs));
         xdotool(
             "keydown --delay 0 alt keydown --delay 0 F4 keyup --delay 0 F4 keyup --delay 0 "
             "alt");
@@ -158,8 +176,8 @@ TEST_F(WindowKeys, QuickTapsOnAPageInsideAMatchCountEveryOne) {
     if (HasFatalFailure()) return;
     // Play, Single; once the level select shows (a loaded machine may take a while to open
     // it), down to EXTRAS, Confirm.
-    xdotool("key " + kSlow + " Return Return");
-    ASSERT_TRUE(shows("LEVEL SELECT", e2e::caption_y));
+    ASSERT_TRUE(confirm("VARROWICK", "Play"));
+    ASSERT_TRUE(confirm("Play", "LEVEL SELECT"));
     xdotool("key " + kSlow + " Down Down Down Return");
     constexpr int row = 67;  // the first of two items
     ASSERT_TRUE(shows("< SELF SWITCH: 1 >", row));
