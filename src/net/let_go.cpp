@@ -25,6 +25,7 @@ struct Held {
     double since = 0;            // when it was let go
     std::int64_t told_from = 0;  // the first frame of the words that told it (none: the end)
     double repeated_at = 0;      // when they last went again
+    bool took_all = false;  // it acknowledged every frame we sent
 };
 // Oldest first.
 std::vector<Held> g_held;
@@ -40,11 +41,24 @@ void close(const dp_link_ref& link) {
     std::erase_if(g_held, [&link](const Held& h) { return h.link == link; });
 }
 
+// The machine let go is as good as gone, and another program may take its address: what comes
+// from there is nobody's word that it receives our frames. So its proof goes (an echo of the
+// token sent before proves nothing either), and only what comes from its address from now on
+// buys what it is sent unasked.
+void forget_proof(dp_link& l) {
+    l.proven = false;
+    l.proof_sent = false;
+    l.proof_token = 0;
+    l.heard_bytes = 0;
+    l.unasked_bytes = 0;
+}
+
 // The link leaves the match's lists and stays open.
 void hold(const dp_link_ref& link, std::int64_t told_from) {
     dp_link_list_remove(g_dp_net_current_list, link);
     if (g_held.size() >= dp_net_let_go_open_max) close(g_held.front().link);
     link->role = g_dp_link_CTR_LET_GO;
+    forget_proof(*link);
     const double now = dp_getTimer();
     g_held.push_back(Held{link, now, told_from, now});
 }
@@ -74,7 +88,7 @@ void say_again(const Held& h) {
 bool done(const Held& h, double now) {
     const dp_link& l = *h.link;
     if (now - h.since > dp_net_let_go_hold_ms) return true;
-    if (std::max(l.acked_through, l.taken_through) >= l.send_sequence) return true;
+    if (h.took_all || std::max(l.acked_through, l.taken_through) >= l.send_sequence) return true;
     return l.last_control_time > h.since && now - l.last_control_time > dp_net_let_go_quiet_ms;
 }
 
@@ -130,6 +144,16 @@ dp_link_ref dp_net_let_go_find(std::optional<int> socket, const std::string& url
         if (dp_link_is(*h.link, socket, url, port)) return h.link;
     }
     return nullptr;
+}
+
+void dp_net_let_go_heard(const dp_link_ref& link, int buffer, int size) {
+    const int s = rt::buffer_tell(buffer);
+    if (size < msg_ack_size || rt::buffer_peek(buffer, s, rt::buffer_u8) != msg_ack) return;
+    const auto last = static_cast<std::int64_t>(rt::buffer_peek(buffer, s + 1, rt::buffer_u32));
+    if (last + 1 != link->send_sequence) return;
+    for (Held& h : g_held) {
+        if (h.link == link) h.took_all = true;
+    }
 }
 
 void dp_net_let_go_handle(const dp_link_ref& link, int buffer) {
