@@ -4,10 +4,12 @@
 //
 // A machine let go hears it, however the network treats the words that tell it: its link
 // leaves the match's lists (nobody waits on it, nothing else goes to it), but stays open a
-// while. Its requests are served, and the words are said again once a second, until it
-// leaves (its leaving notice, or its acknowledgement of everything) or stops asking for them,
-// and for dp_net_let_go_hold_ms at most; then the link closes. A machine of the base protocol
-// never acknowledges: its leaving notice, or its requests stopping, is all it says.
+// while. Its requests are served, and the words are said again once a second, behind a run of
+// the frames before them it has not shown it took (a machine of the base protocol that lacks
+// one may never ask for it again while frames keep coming), until it leaves (its leaving
+// notice, or its acknowledgement of everything) or stops asking for them, and for
+// dp_net_let_go_hold_ms at most; then the link closes. A machine of the base protocol never
+// acknowledges: its leaving notice, or its requests stopping, is all it says.
 //
 // Let go, the machine may be gone, and its address someone else's: it takes with it the proof
 // that it receives our frames, and only what comes from its address from then on buys what it

@@ -1,6 +1,8 @@
 // What goes to a machine the host let go in a match, read at a socket of this test that stands
 // for it. Once let go, the machine is as good as gone: what comes from its address may be
-// anyone's, so only what comes from there from then on buys what it is sent unasked.
+// anyone's, so only what comes from there from then on buys what it is sent unasked. And a
+// machine of the base protocol that lacks a frame from before the let-go, and asks nothing
+// more, gets that frame and then the words that tell it.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -168,6 +171,53 @@ TEST_F(LetGo, RequestsFromItsAddressBuyNoMoreThanTheirOwnBytesDo) {
         EXPECT_GT(got, 0) << "the requests were served";
         EXPECT_LE(got, dp_link_budget_factor * asked + dp_link_budget_allowance)
             << asked << " bytes asked for";
+        dp_reset();
+    }
+}
+
+// A machine of the base protocol lost a frame before the let-go, and the let-go words' first
+// copies; its one request was lost too, and it asks nothing more. The frame comes again, and
+// the words behind it: within two repeats it has every frame through the error. Frames go
+// again in runs, each within the bound on an address that has not shown it receives: a long
+// tail of large frames behind the one it lacks leaves room for the words.
+TEST_F(LetGo, AMachineLackingAnEarlierFrameGetsItAndThenTheWords) {
+    struct Case {
+        const char* what;
+        bool last;  // it lost the frame just before the words, else the first
+        int large_frames;
+    };
+    const Case cases[] = {
+        {"it lost the first frame", false, 0},
+        {"it lost the frame before the words", true, 0},
+        {"it lost the first frame of many large ones", false, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        play_until_let_go(false, c.large_frames);
+        const double let_go = dp_getTimer();
+        const std::uint32_t lost = c.last ? static_cast<std::uint32_t>(words_from - 1) : 0;
+        const std::uint32_t error = static_cast<std::uint32_t>(link->send_sequence - 1);
+        ASSERT_GT(words_from, 1);
+        ASSERT_EQ(message_of(error), kError);
+        std::set<std::uint32_t> held;  // the frames it holds, by number
+        for (const Bytes& d : receive(true)) {
+            if (sequence_of(d) != lost && sequence_of(d) < words_from) held.insert(sequence_of(d));
+        }
+        std::vector<std::uint32_t> came;  // what came after the let-go, in order
+        double whole_at = -1;
+        while (!link->destroyed && dp_getTimer() - let_go < dp_net_let_go_hold_ms + 2000) {
+            step();
+            for (const Bytes& d : receive(true)) {
+                held.insert(sequence_of(d));
+                came.push_back(sequence_of(d));
+            }
+            const bool whole = held.size() == error + 1u && *held.rbegin() == error;
+            if (whole && whole_at < 0) whole_at = dp_getTimer() - let_go;
+        }
+        EXPECT_GE(whole_at, 0) << "it never had every frame through the error";
+        EXPECT_LE(whole_at, 2 * dp_net_let_go_repeat_ms + 100);
+        const auto again = std::find(came.begin(), came.end(), lost);
+        EXPECT_NE(std::find(again, came.end(), error), came.end()) << "the words come behind it";
         dp_reset();
     }
 }
