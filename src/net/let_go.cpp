@@ -30,9 +30,11 @@ struct Held {
     double since = 0;            // when it was let go
     std::int64_t told_from = 0;  // the first frame of the words that told it (none: the end)
     double repeated_at = 0;      // when they last went again
-    // The frames it had shown it took when it was let go, and where the next run starts.
+    // The frames it had shown it took when it was let go, where the next run starts, and when
+    // a run last went as far as the words (or nothing before them was left to send).
     std::int64_t shown = 0;
     std::int64_t run_next = 0;
+    double through_at = -1;
     bool took_all = false;  // it acknowledged every frame we sent
 };
 // Oldest first.
@@ -85,10 +87,13 @@ void hold(const dp_link_ref& link, std::int64_t told_from) {
 void send_run(Held& h, std::int64_t room) {
     dp_link& l = *h.link;
     const std::int64_t oldest = std::max(h.shown, l.taken_through);
-    if (oldest >= h.told_from) return;
     const auto past = dp_link_first_from(l, h.told_from);
     auto first = dp_link_first_from(l, std::max(oldest, h.run_next));
     if (first >= past) first = dp_link_first_from(l, oldest);
+    if (oldest >= h.told_from || first >= past) {
+        h.through_at = dp_getTimer();
+        return;
+    }
     int count = 0;
     for (auto it = first; it != past && count < kRunFramesMax && it->size <= room; ++it) {
         room -= it->size;
@@ -97,6 +102,7 @@ void send_run(Held& h, std::int64_t room) {
     if (count == 0) return;
     dp_link_send_again(l, &*first, count);
     h.run_next = dp_link_sequence_of(first[count - 1]) + 1;
+    if (first + count == past) h.through_at = dp_getTimer();
 }
 
 // What it may lack from before the let-go, then the words that told it, unchanged, but those it
@@ -127,12 +133,15 @@ void say_again(Held& h) {
 }
 
 // Done with it: it took everything we sent, or it asked and has stopped asking (it has what
-// it needs, or it left and its notice was lost), or the hold is out.
+// it needs, or it left and its notice was lost), or the hold is out. Stopped asking only once
+// the runs have gone through to the words since its last request: an answer to it may have
+// been lost, and a machine of the base protocol may not ask again while our repeats come.
 bool done(const Held& h, double now) {
     const dp_link& l = *h.link;
     if (now - h.since > dp_net_let_go_hold_ms) return true;
     if (h.took_all || std::max(l.acked_through, l.taken_through) >= l.send_sequence) return true;
-    return l.last_control_time > h.since && now - l.last_control_time > dp_net_let_go_quiet_ms;
+    return l.last_control_time > h.since && h.through_at > l.last_control_time &&
+           now - l.last_control_time > dp_net_let_go_quiet_ms;
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ class LetGo : public FlowWorld {
     // A match with the remote machine in slot 1, its link sending to the test's socket: it
     // plays four frames, then goes silent and the host lets it go. A machine of ours has shown
     // it receives our frames; one of the base protocol never does. Before it goes silent the
-    // host sends it so many frames of 200 bytes more.
-    void play_until_let_go(bool ours, int large_frames = 0) {
+    // host sends it so many more frames of the given size.
+    void play_until_let_go(bool ours, int more_frames = 0, int size = 0) {
         receive();  // what an earlier match left
         ASSERT_TRUE(dp_host(-1));
         const dp_player_ref p = dp_player_create();
@@ -100,9 +100,9 @@ class LetGo : public FlowWorld {
             dp_net_current_handle(link, b, static_cast<int>(msg.size()));
             rt::buffer_delete(b);
         }
-        const int large = rt::buffer_create(200);
-        for (int i = 0; i < large_frames; ++i) dp_link_send(link, large, 200);
-        rt::buffer_delete(large);
+        const int more = rt::buffer_create(std::max(size, 1));
+        for (int i = 0; i < more_frames; ++i) dp_link_send(link, more, size);
+        rt::buffer_delete(more);
         for (int i = 0; i < 1000 && !g_dp_net_current_list.empty(); ++i) step();
         ASSERT_TRUE(g_dp_net_current_list.empty()) << "the host let it go";
         ASSERT_FALSE(link->destroyed) << "its link stays open a while";
@@ -177,23 +177,28 @@ TEST_F(LetGo, RequestsFromItsAddressBuyNoMoreThanTheirOwnBytesDo) {
 
 // A machine of the base protocol lost a frame before the let-go, and the let-go words' first
 // copies; its one request was lost too, and it asks nothing more. The frame comes again, and
-// the words behind it: within two repeats it has every frame through the error. Frames go
-// again in runs, each within the bound on an address that has not shown it receives: a long
-// tail of large frames behind the one it lacks leaves room for the words.
+// the words behind it: within a repeat for each run of frames it waits for, it has every frame
+// through the error. Frames go again in runs, each within the bound on an address that has not
+// shown it receives: a long tail of large frames behind the one it lacks leaves room for the
+// words. A request that came, and whose answer was lost, does not close the link before the
+// runs have gone through to the words since.
 TEST_F(LetGo, AMachineLackingAnEarlierFrameGetsItAndThenTheWords) {
     struct Case {
         const char* what;
         bool last;  // it lost the frame just before the words, else the first
-        int large_frames;
+        int more_frames, size;
+        bool asked;  // its request came just after the let-go, and the answer was lost
+        int runs;    // of frames it waits for
     };
     const Case cases[] = {
-        {"it lost the first frame", false, 0},
-        {"it lost the frame before the words", true, 0},
-        {"it lost the first frame of many large ones", false, 40},
+        {"it lost the first frame", false, 0, 0, false, 1},
+        {"it lost the frame before the words", true, 0, 0, false, 1},
+        {"it lost the first frame of many large ones", false, 40, 200, false, 1},
+        {"it asked for the frame before the words of many", true, 40, 10, true, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        play_until_let_go(false, c.large_frames);
+        play_until_let_go(false, c.more_frames, c.size);
         const double let_go = dp_getTimer();
         const std::uint32_t lost = c.last ? static_cast<std::uint32_t>(words_from - 1) : 0;
         const std::uint32_t error = static_cast<std::uint32_t>(link->send_sequence - 1);
@@ -202,6 +207,11 @@ TEST_F(LetGo, AMachineLackingAnEarlierFrameGetsItAndThenTheWords) {
         std::set<std::uint32_t> held;  // the frames it holds, by number
         for (const Bytes& d : receive(true)) {
             if (sequence_of(d) != lost && sequence_of(d) < words_from) held.insert(sequence_of(d));
+        }
+        if (c.asked) {
+            step();
+            hear(nettest::resend_run(lost, 1));
+            receive();
         }
         std::vector<std::uint32_t> came;  // what came after the let-go, in order
         double whole_at = -1;
@@ -215,7 +225,7 @@ TEST_F(LetGo, AMachineLackingAnEarlierFrameGetsItAndThenTheWords) {
             if (whole && whole_at < 0) whole_at = dp_getTimer() - let_go;
         }
         EXPECT_GE(whole_at, 0) << "it never had every frame through the error";
-        EXPECT_LE(whole_at, 2 * dp_net_let_go_repeat_ms + 100);
+        EXPECT_LE(whole_at, c.runs * dp_net_let_go_repeat_ms + 100);
         const auto again = std::find(came.begin(), came.end(), lost);
         EXPECT_NE(std::find(again, came.end(), error), came.end()) << "the words come behind it";
         dp_reset();
