@@ -154,6 +154,7 @@ void handle_data(const std::string& url, double port, int socket, int buffer, in
     }
     // A machine let go, whose link stays open until it has heard so.
     if (const dp_link_ref gone = dp_net_let_go_find(socket, url, port)) {
+        dp_net_let_go_heard(gone, buffer, size);
         hand_over(gone, g_dp_link_CTR_LET_GO, buffer, size);
         return;
     }

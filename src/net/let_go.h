@@ -4,10 +4,16 @@
 //
 // A machine let go hears it, however the network treats the words that tell it: its link
 // leaves the match's lists (nobody waits on it, nothing else goes to it), but stays open a
-// while. Its requests are served, and the words are said again once a second, until it
-// leaves (its leaving notice, or its acknowledgement of everything) or stops asking for them,
-// and for dp_net_let_go_hold_ms at most; then the link closes. A machine of the base protocol
-// never acknowledges: its leaving notice, or its requests stopping, is all it says.
+// while. Its requests are served, and the words are said again once a second, behind a run of
+// the frames before them it has not shown it took (a machine of the base protocol that lacks
+// one may never ask for it again while frames keep coming), until it leaves (its leaving
+// notice, or its acknowledgement of everything) or stops asking for them, and for
+// dp_net_let_go_hold_ms at most; then the link closes. A machine of the base protocol never
+// acknowledges: its leaving notice, or its requests stopping, is all it says.
+//
+// Let go, the machine may be gone, and its address someone else's: it takes with it the proof
+// that it receives our frames, and only what comes from its address from then on buys what it
+// is sent unasked (link_budget.h), the words included.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +52,11 @@ void dp_net_let_go_quietly(const std::shared_ptr<dp_link>& link);
 // The open let-go link of that endpoint, if any.
 std::shared_ptr<dp_link> dp_net_let_go_find(std::optional<int> socket, const std::string& url,
                                             double port);
+// A datagram from a let-go machine's address, before its link reads it: its acknowledgement of
+// every frame we sent says it needs nothing more. Its link no longer takes acknowledgements
+// from there (anyone may send them once it is let go); but this one only closes the link
+// sooner, which sends nothing, as a request that stops would.
+void dp_net_let_go_heard(const std::shared_ptr<dp_link>& link, int buffer, int size);
 // A whole message from a let-go link: only its leaving notice matters.
 void dp_net_let_go_handle(const std::shared_ptr<dp_link>& link, int buffer);
 // Per step: the words said again, the links that are done closed.

@@ -1,5 +1,7 @@
 #include "net/link_budget.h"
 
+#include <limits>
+
 namespace {
 
 std::int64_t room(const dp_link& link) {
@@ -7,6 +9,10 @@ std::int64_t room(const dp_link& link) {
 }
 
 }  // namespace
+
+std::int64_t dp_link_budget_room(const dp_link& link) {
+    return link.proven ? std::numeric_limits<std::int64_t>::max() : room(link);
+}
 
 bool dp_link_budget_spend(dp_link& link, std::int64_t n) {
     if (link.proven) return true;

@@ -23,6 +23,8 @@ inline constexpr std::int64_t dp_link_budget_allowance = 2048;
 inline void dp_link_budget_heard(dp_link& link, int bytes) {
     if (bytes > 0) link.heard_bytes += bytes;
 }
+// How many bytes may go to the link unasked now (a link that has shown it receives: no bound).
+std::int64_t dp_link_budget_room(const dp_link& link);
 // Whether n bytes may go to the link unasked now; when they may, they are counted.
 bool dp_link_budget_spend(dp_link& link, std::int64_t n);
 // How many of count frames, from the first on, may go now; those are counted.
