@@ -5,6 +5,7 @@
 #include "input/trace.h"
 #include "lockstep/globals.h"
 #include "lockstep/player.h"
+#include "lockstep/queries.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
 
@@ -13,15 +14,16 @@ namespace {
 struct Leaving {
     double uid;
     double frame;
+    double heard_at;  // when this machine heard of it
 };
 std::vector<Leaving> g_leaving;
 // The machines whose players left during this match, and the frame they left at.
 std::vector<Leaving> g_left;
 
-void leave_now(double uid) {
+void leave_now(double uid, double heard_at) {
     if (g_dp_flow_is_active) {
         std::erase_if(g_left, [uid](const Leaving& l) { return rt::eq(l.uid, uid); });
-        g_left.push_back({uid, g_dp_current_frame});
+        g_left.push_back({uid, g_dp_current_frame, heard_at});
     }
     const size_t n = g_dp_player_list.size();
     for (size_t i = 0; i < n && i < g_dp_player_list.size(); ++i) {
@@ -47,7 +49,7 @@ double dp_player_leave_frame(double frames) {
 
 void dp_player_leave_at(double uid, double frame) {
     if (!g_dp_flow_is_active || frame <= g_dp_current_frame) {
-        leave_now(uid);
+        leave_now(uid, dp_getTimer());
         std::erase_if(g_leaving, [uid](const Leaving& l) { return rt::eq(l.uid, uid); });
         return;
     }
@@ -57,7 +59,7 @@ void dp_player_leave_at(double uid, double frame) {
             return;
         }
     }
-    g_leaving.push_back({uid, frame});
+    g_leaving.push_back({uid, frame, dp_getTimer()});
     if (rt::truthy(g_dp_debug_state)) {
         trace("u" + rt::string(uid) + " leaves at frame " + rt::string(frame) + ".");
     }
@@ -79,6 +81,16 @@ double dp_player_leaves_at(double uid) {
     return -1;
 }
 
+double dp_player_leave_heard_at(double frame) {
+    double first = -1;
+    for (const std::vector<Leaving>* list : {&g_leaving, &g_left}) {
+        for (const Leaving& l : *list) {
+            if (l.frame >= frame && (first < 0 || l.heard_at < first)) first = l.heard_at;
+        }
+    }
+    return first;
+}
+
 void dp_flow_apply_departures() {
     if (g_leaving.empty()) return;
     std::vector<Leaving> due;
@@ -87,7 +99,7 @@ void dp_flow_apply_departures() {
         due.push_back(l);
         return true;
     });
-    for (const Leaving& l : due) leave_now(l.uid);
+    for (const Leaving& l : due) leave_now(l.uid, l.heard_at);
 }
 
 void dp_player_leave_clear() {

@@ -16,6 +16,9 @@ bool dp_player_is_leaving(double uid);
 // The frame the machine is due to leave at, or left at in this match; negative when it is not
 // leaving and has not left.
 double dp_player_leaves_at(double uid);
+// When this machine first heard of a machine that is due to leave, or left in this match, at
+// `frame` or later (dp_getTimer); negative when it heard of none.
+double dp_player_leave_heard_at(double frame);
 // Applies the departures whose frame has come; the pacing runs it before it asks whether the
 // next frame can be played.
 void dp_flow_apply_departures();

@@ -369,6 +369,36 @@ dp_link_ref behind(const dp_link_ref& link, double now) {
     return most;
 }
 
+// Under a host that is not ours nobody settles a frame at which a machine leaves: the machines
+// of the base protocol wait for it as long as it takes. Two of them recover a frame lost
+// between them slowly (one gap request, then a request for everything from the first missing
+// frame only after a silence), more slowly still on a busy computer, and talk all the while;
+// were our joiner to leave meanwhile, each would take its leave at the frame it stands on, and
+// the two would part. So it waits with them while the match can still go on, and leaves a
+// match that has stood still on the link's machine for the silence limit only once a machine
+// of the match has sent nothing new for the limit, or once the match has stood still for
+// dp_net_hold_max at once. Such a machine may be the one the match waits on, or one behind
+// it: a machine that lacks a dead one's frames stands still too, and talks. Or it may have
+// left the match: it sends nothing at all from its notice on, and one of the base protocol
+// that lacks its last frames or its notice waits for them for ever. A machine that took the
+// notice as this one did goes on within a round trip, so a match that stands still
+// kSendsNothingMs after the notice came here waits on the leaver. The machine the match waits
+// on has sent its inputs up to this frame, so it stands no further back than a delay before
+// it: only a machine that leaves, or left, there or later can hold it.
+bool gives_up(const dp_link& link, double now) {
+    if (link.destroyed) return true;
+    const double still = dp_net_silence(link, now);
+    if (still <= dp_net_silence_limit) return false;
+    if (still > dp_net_hold_max) return true;
+    const double left = dp_player_leave_heard_at(g_dp_current_frame - g_dp_flow_delay);
+    if (left >= 0 && now - left > kSendsNothingMs) return true;
+    return std::any_of(g_dp_net_current_list.begin(), g_dp_net_current_list.end(),
+                       [now](const dp_link_ref& l) {
+                           return in_match(l->uid) &&
+                                  dp_net_frame_silence(*l, now) > dp_net_silence_limit;
+                       });
+}
+
 }  // namespace
 
 void dp_net_state_handle(const dp_link_ref& link, dp_msg_reader& in) {
@@ -414,13 +444,15 @@ void dp_net_silence_update(double now) {
         // Under a host that has not shown it speaks our additions, a report would go unheard
         // and its verdict never come. A machine of the base protocol alone waits for the
         // machine, as that protocol has it; ours has nobody to settle a frame with, and leaves
-        // a match that has stood still on the machine for the silence limit at once, rather
-        // than stand still for ever. (A machine that makes the match wait now and then, as one
-        // of the base protocol through a lossy network may, is no reason to leave.)
+        // a match that stands still for good rather than stand still for ever, the host's
+        // silence as a peer's. (A machine that makes the match wait now and then, as one of
+        // the base protocol through a lossy network may, is no reason to leave.)
         const bool reporter = !g_dp_net_is_server && l != g_dp_net_server_link;
         if (reporter && !dp_net_takes_part_in_verdicts()) continue;
-        if (reporter && (!g_dp_net_server_link || !dp_net_is_ours(*g_dp_net_server_link))) {
-            if (!l->destroyed && dp_net_silence(*l, now) <= dp_net_silence_limit) continue;
+        const bool unsettled = !g_dp_net_is_server &&
+                               (!g_dp_net_server_link || !dp_net_is_ours(*g_dp_net_server_link));
+        if (unsettled && !gives_up(*l, now)) continue;
+        if (reporter && unsettled) {
             if (debug()) {
                 trace(dp_link_print(*l) + " has been silent for too long, and no verdict can come.");
             }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -588,6 +589,122 @@ TEST_F(Departure, AJoinerReportsASilentPeerOnlyToAHostThatSpeaksOurAdditions) {
             // The peer was only held up: its next input comes, and waits for the verdict.
             feed(5, 1);
             EXPECT_EQ(dp_player_at(1)->stateQueue.size(), 0u) << "taken only where no verdict is awaited";
+        }
+        g_dp_lobby_on_error = nullptr;
+        dp_reset();
+    }
+}
+
+// Under a host of the base protocol alone nobody settles a frame at which a machine leaves,
+// and two such machines recover a frame lost between them slowly, talking all the while: the
+// joiner waits with them. It leaves a match that stands still on a machine (the host or a
+// peer) only once a machine of the match has sent nothing new for the silence limit (the one
+// it waits on, one whose inputs reach ahead, or, half that after its notice, one that left),
+// or once the match has stood still for the bound at once. A host that talks and makes the
+// match wait more than half the time, an input every 6 s, keeps it too.
+TEST_F(Departure, AJoinerUnderAStrictHostLeavesOnlyAMatchThatStandsStillForGood) {
+    enum class Holder { peer, host };
+    enum class Does { talks, says_nothing, an_input_every_6s };
+    enum class Other {
+        keeps_up,     // its inputs come as the match needs them, and it talks
+        stops_ahead,  // its inputs reach a delay past the holder's; then it sends nothing more
+        leaves,       // it keeps up and talks, says it leaves 10 s into the stop, and then
+                      // sends nothing more
+    };
+    struct Case {
+        const char* what;
+        Holder holder;      // the machine the match stands still on
+        Does does;          // what it sends from then on
+        Other other;        // what the other machine does
+        double gone_after;  // ms from the stop; negative: it stays
+    };
+    const double limit = dp_net_silence_limit;
+    const Case cases[] = {
+        {"a peer that talks", Holder::peer, Does::talks, Other::keeps_up, dp_net_hold_max},
+        {"a peer that says nothing", Holder::peer, Does::says_nothing, Other::keeps_up, limit},
+        {"a host that talks", Holder::host, Does::talks, Other::keeps_up, dp_net_hold_max},
+        {"a host that says nothing", Holder::host, Does::says_nothing, Other::keeps_up, limit},
+        {"a host that talks, an input every 6 s", Holder::host, Does::an_input_every_6s,
+         Other::keeps_up, -1},
+        {"a peer that talks behind a host that says nothing", Holder::peer, Does::talks,
+         Other::stops_ahead, limit},
+        {"a host that talks behind a peer that left", Holder::host, Does::talks, Other::leaves,
+         10000 + limit / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The host in slot 1, a peer in slot 3, both of the base protocol alone.
+        ASSERT_TRUE(dp_host(-1));
+        g_dp_net_is_server = false;
+        const std::pair<int, double> seats[] = {{1, remote_uid}, {3, remote_uid + 1}};
+        for (const auto& [slot, uid] : seats) {
+            const dp_player_ref p = dp_player_create();
+            p->uid = uid;
+            g_dp_player_list[static_cast<size_t>(slot)] = p;
+        }
+        link = dp_link_create(std::nullopt, "127.0.0.1", 7002);
+        link->uid = remote_uid;
+        const dp_link_ref peer = dp_link_create(std::nullopt, "127.0.0.1", 7003);
+        peer->uid = remote_uid + 1;
+        g_dp_net_current_list = {link, peer};
+        g_dp_net_server_link = link;
+        g_dp_net_is_online = true;
+        g_dp_flow_delay = 3;
+        dp_flow_start();
+        g_errors.clear();
+        g_dp_lobby_on_error = [](const std::string& key, const std::string&, double) {
+            g_errors.push_back(key);
+        };
+        const dp_link_ref holder = c.holder == Holder::host ? link : peer;
+        const dp_link_ref other = c.holder == Holder::host ? peer : link;
+        // Each machine's k-th input, from its own link.
+        std::map<dp_link_ref, size_t> fed = {{link, 0}, {peer, 0}};
+        const auto feed_next = [&](const dp_link_ref& l) {
+            std::vector<std::uint8_t> msg = sent().at(fed[l]++);
+            msg[1] = l == link ? 1 : 3;
+            deliver(msg, l);
+            l->last_receive_time = dp_getTimer();
+        };
+        for (int k = 0; k < 4; ++k) {
+            advance();
+            feed_next(link);
+            feed_next(peer);
+        }
+        if (c.other == Other::stops_ahead) {
+            for (int k = 0; k < 3; ++k) {
+                advance();
+                feed_next(other);
+            }
+        }
+        const double stopped = dp_getTimer();
+        double last_input = stopped;
+        const double played = g_dp_current_frame;
+        bool left = false;
+        while (g_errors.empty() && dp_getTimer() - stopped < 2 * dp_net_wait_window) {
+            if (c.other == Other::leaves && !left && dp_getTimer() - stopped >= 10000) {
+                deliver({244, static_cast<std::uint8_t>(fed[other]), 0, 0, 0}, other);
+                left = true;
+            }
+            if (c.other == Other::keeps_up || (c.other == Other::leaves && !left)) {
+                while (fed[other] < sent().size()) feed_next(other);
+                other->last_receive_time = dp_getTimer();  // the trip-time exchange goes on
+            }
+            if (c.does != Does::says_nothing) holder->last_receive_time = dp_getTimer();
+            if (c.does == Does::an_input_every_6s && dp_getTimer() - last_input >= 6000 &&
+                fed[holder] < sent().size()) {
+                feed_next(holder);
+                last_input = dp_getTimer();
+            }
+            step();
+        }
+        const double gone_at = dp_getTimer() - stopped;
+        if (c.gone_after < 0) {
+            EXPECT_TRUE(g_errors.empty()) << "it left " << gone_at << " ms after";
+            EXPECT_GE(g_dp_current_frame, played + dp_net_wait_window / 6000) << "the match moved";
+        } else {
+            EXPECT_EQ(g_errors, std::vector<std::string>{"connection_timeout"});
+            EXPECT_GT(gone_at, c.gone_after);
+            EXPECT_LE(gone_at, c.gone_after + 200);
         }
         g_dp_lobby_on_error = nullptr;
         dp_reset();
