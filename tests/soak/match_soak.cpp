@@ -42,12 +42,14 @@ TEST(Soak, ABareWireJoinerPlaysTenThousandFramesThroughALossyRelayAlike) {
 // joiner is the relay's second face), the admission, whose loss neither of them ever asks for
 // again. Between the two strict machines a lost frame comes back only once its receiver has
 // heard nothing for a while and asked, so the match runs slower still (428 s for 200 s of
-// pace, once): time for three times the pace.
+// pace, once), and slower again on a busy computer (beside a busy loop per core, 6923 frames
+// in 660 s once, and 458 to 511 s for all of them in three runs): time for six times the pace,
+// within the relay's own limit.
 TEST(Soak, OurJoinerBesideStrictMachinesPlaysTenThousandFramesThroughALossyRelayAlike) {
     play_through_relay(10000, 34, 2,
                        {{"--strict"}, {}, {"--strict", "--chat", "100:base protocol alone"}},
                        "chat 109 2 base protocol alone", {"--spare", "2:40"},
-                       60 + 3 * 10000 / 50);
+                       60 + 6 * 10000 / 50);
 }
 
 // A real join request, as a joiner sends it first: read at a port of the test's.
