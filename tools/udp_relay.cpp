@@ -4,12 +4,13 @@
 // number of seconds or of datagrams, whichever comes first, and prints what it did.
 //
 //   udp_relay --listen PORT --target IP:PORT [--seed N] [--drop P] [--dup P] [--reorder P]
-//             [--corrupt P] [--corrupt-data P] [--delay MS] [--jitter MS]
+//             [--drop-way WAY:P] [--corrupt P] [--corrupt-data P] [--delay MS] [--jitter MS]
 //             [--drop-first-frame] [--drop-once WAY:KIND[:SEQ]]... [--watch CODE,...]
 //             [--spare FACE:N] [--cut FROM:TO[@MS][+FOR]]... [--calm] [--nat] [--seconds N]
 //             [--count N]
 //
-// Probabilities are 0..1 per datagram. --reorder holds a datagram back until the next one of
+// Probabilities are 0..1 per datagram. --drop-way drops that many more of the datagrams going
+// one way only: WAY is `to` (towards the target) or `from` (from it). --reorder holds a datagram back until the next one of
 // the same direction has gone. --corrupt flips one bit of any datagram, whatever its kind;
 // --corrupt-data flips one bit of data frames alone (the datagrams that carry checks of their
 // own). --drop-first-frame drops the first copy of each side's data
@@ -73,6 +74,7 @@ struct Options {
     sockaddr_in target{};
     std::uint64_t seed = 1;
     double drop = 0, dup = 0, reorder = 0, corrupt = 0, corrupt_data = 0;
+    double drop_way[2] = {0, 0};  // --drop-way, by direction: 0 to the target, 1 from it
     double delay_ms = 0, jitter_ms = 0;
     bool drop_first_frame = false;
     struct DropOnce {
@@ -143,6 +145,14 @@ Options parse(int argc, char** argv) {
             o.seed = static_cast<std::uint64_t>(number(value(), 0, 1e18));
         } else if (a == "--drop") {
             o.drop = probability(value());
+        } else if (a == "--drop-way") {
+            const std::string v = value();
+            const auto colon = v.find(':');
+            const std::string way = v.substr(0, colon);
+            if (colon == std::string::npos || (way != "to" && way != "from")) {
+                usage("--drop-way takes WAY:P, the way to or from");
+            }
+            o.drop_way[way == "to" ? 0 : 1] = probability(v.c_str() + colon + 1);
         } else if (a == "--dup") {
             o.dup = probability(value());
         } else if (a == "--reorder") {
@@ -429,7 +439,7 @@ int main(int argc, char** argv) {
             ++st.dropped;
             return;
         }
-        if (chance(o.drop)) {
+        if (chance(o.drop) || chance(o.drop_way[d.direction])) {
             ++st.dropped;
             return;
         }

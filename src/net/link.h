@@ -25,6 +25,12 @@ struct dp_link_relpacket {
     // A kept frame: when the other end first said it holds it (negative: it has not, or asked
     // for it since).
     double acked_at = -1;
+    // When it last went out (first sent, sent again on request or unasked), whether it went
+    // more than once, and whether a gap request asked for it too soon after: then it goes again
+    // once the wait is out (link_requests.cpp).
+    double sent_at = 0;
+    bool sent_again = false;
+    bool asked = false;
 };
 
 // Link roles: who receives the messages of a link.
@@ -130,6 +136,9 @@ struct dp_link {
     double resend_allowance = dp_link_resend_burst_max;
     double resend_allowance_time = 0;
     std::int64_t resend_allowance_sequence = 0;
+    // The kept frames marked asked lie from asked_first up to asked_end (-1: none).
+    std::int64_t asked_first = -1;
+    std::int64_t asked_end = -1;
     // The numbers of the frames that carried this end's trip-time probes not yet paired with
     // an answer, oldest first. Each end answers every probe it takes at once, in the order the
     // probes came, so a msg_rtt answers the oldest of them at the latest. But the other end may

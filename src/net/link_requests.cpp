@@ -1,6 +1,7 @@
 // The service of the other end's requests: a kept frame goes out again when the receiver asks
 // for it, from the sent store, and every frame that goes out again goes through one place.
 #include <algorithm>
+#include <vector>
 
 #include "input/trace.h"
 #include "lockstep/queries.h"
@@ -22,6 +23,17 @@ constexpr double kUnkeptPatienceMs = 1000;
 // as junk would be.
 constexpr double kAllowancePerSecond = 16;
 constexpr double kAllowanceMax = 1024;
+// A frame goes again on request no sooner than a round trip after it last went out (first
+// sent, sent again on request or unasked): a request that comes sooner was made before that
+// copy could have arrived, and the copy answers it. Anyone can send requests in the other
+// end's name, at any rate and naming any first frame; so they make a frame go again at most
+// once a round trip, and what the allowance holds is left for the frames the other end lacks.
+// (But for a gap request, which ends at a frame the other end holds: it took that later frame
+// without this one, so the first copy is gone, and a frame sent once goes at once.) At most
+// this long (a machine of the base protocol asks "from" again no sooner than 500 ms after it
+// last did, and must be served), and this long while no round trip is measured.
+constexpr double kResendGapMaxMs = 500;
+constexpr double kResendGapUnmeasuredMs = 250;
 // A request for frames shown taken that names the same first frame past doubt is served all
 // the same: the showing may have been wrong (a trip-time answer forged in the other end's name
 // shows taken what never arrived), and a receiver that truly lacks a frame keeps asking for it
@@ -30,6 +42,42 @@ constexpr double kAllowanceMax = 1024;
 // later than a second. A first frame not named so for this long is forgotten.
 constexpr double kDoubtMaxMs = 1000;
 constexpr double kDoubtForgetMs = 2000;
+
+// The frames below this number the other end has shown it took: those sent before a trip-time
+// answer it gave, or acknowledged beyond doubt, and, from an other end whose acknowledgements
+// keep pace with our frames (one of ours, which asks for a frame it lacks as soon as a later
+// one comes), those it acknowledged.
+std::int64_t shown_taken(const dp_link& link) {
+    if (!dp_link_acknowledges(link)) return link.taken_through;
+    return std::max(link.taken_through, link.acked_through);
+}
+
+// Where the service of a request for frames from first starts. A receiver names as the first
+// frame the first it lacks, and it never showed that one taken: frames are delivered in order,
+// so it answered no trip-time probe sent after it. A request whose first frame it has shown
+// taken is a copy held back on the way, or forged (anyone can send one in its name, naming any
+// frame), and of it only the frames not shown taken go: not those an end that keeps pace
+// acknowledged either, which would go again while it holds them, out of the allowance its real
+// requests draw on, and would have their acknowledgement taken back, held from release and the
+// wait of the sender's own repeat restarted for as long as such requests came. A request whose
+// first frame was not shown taken is served from that frame, acknowledged or not: an
+// acknowledgement carries no check of its own, and a damaged one may name frames the other
+// end lacks.
+std::int64_t served_from(const dp_link& link, std::int64_t first) {
+    return first >= link.taken_through ? first : shown_taken(link);
+}
+
+// How long after a frame last went out a request may send it again. A request that reaches
+// the newest frame sent is no gap request; from an other end whose acknowledgements keep pace
+// it comes only after a silence of twice the round trip and the margin, so the frames it lacks
+// went out a round trip and the margin before it at least. Those sent since may only be
+// waiting for their acknowledgement, which such an end says every 20 ms at most often: a
+// request forged so, at any rate, sends none of them again.
+double resend_gap(const dp_link& link, bool to_newest) {
+    if (link.rtt < 0) return kResendGapUnmeasuredMs;
+    const bool after_silence = to_newest && dp_link_acknowledges(link);
+    return std::min(link.rtt + (after_silence ? dp_link_silence_margin_ms : 0), kResendGapMaxMs);
+}
 
 // The other end asked for the frames from first on (none it has shown it took): whatever
 // acknowledgement named them was damaged or forged (or is older than the request), so they
@@ -78,16 +126,55 @@ bool asked_past_doubt(dp_link& link, std::int64_t first, double now) {
     return now - link.doubted_since > doubt;
 }
 
+// The frames of a request that go again, gathered from the store.
+std::vector<dp_link_relpacket> g_due;
+
+// Sends again the frames gathered, within the allowance.
+void send_due(dp_link& link, double now) {
+    const std::int64_t n = dp_link_resend_allowed(link, static_cast<std::int64_t>(g_due.size()), now);
+    if (n > 0) dp_link_send_again(link, g_due.data(), static_cast<int>(n));
+    g_due.clear();
+}
+
+// The frame is asked for too soon after it last went: it goes once the wait is out.
+void mark_asked(dp_link& link, dp_link_relpacket& frame) {
+    const std::int64_t q = dp_link_sequence_of(frame);
+    frame.asked = true;
+    link.asked_first = link.asked_first < 0 ? q : std::min(link.asked_first, q);
+    link.asked_end = std::max(link.asked_end, q + 1);
+}
+
+// Sends again, of a burst of the kept frames from `from` up to end, those that did not go out
+// within the wait (resend_gap), and for a gap request those sent once, no more than the
+// allowance. Of a gap request, the others go once the wait is out: a machine of the base
+// protocol asks for a gap once, and a round trip faster than the last measured must not lose
+// its answer for good. A request that reaches the newest frame sent (to_newest) comes again
+// while the other end lacks what it names.
+void serve(dp_link& link, std::int64_t from, std::int64_t end, bool to_newest, double now) {
+    const auto it = dp_link_first_from(link, from);
+    const auto burst = it + std::min({end - from, dp_link_resend_burst_max,
+                                      static_cast<std::int64_t>(link.sent.end() - it)});
+    const double gap = resend_gap(link, to_newest);
+    for (auto f = it; f != burst; ++f) {
+        if ((!to_newest && !f->sent_again) || now - f->sent_at >= gap) {
+            g_due.push_back(*f);
+        } else if (!to_newest) {
+            mark_asked(link, *f);
+        }
+    }
+    send_due(link, now);
+}
+
 // Serves a request for count frames from first: the part the other end has shown it took is
 // stale (a copy held back on the way, or a forgery: anyone can send a request from its
 // address) and is cut off. What is left, if it names frames sent, shows the other end lives
-// and lacks them: they are kept until acknowledged again. Those still kept go again, at most
-// a burst of them from the first, and no more than the allowance; the stale part too once it
-// has been asked for past doubt, though it still shows nothing of the other end.
+// and lacks them. Those still kept go again, at most a burst of them from the first, each no
+// sooner than a while after it last went; the stale part too once it has been asked for past
+// doubt, though it still shows nothing of the other end.
 void resend_range(dp_link& link, std::int64_t first, std::int64_t count) {
     const std::int64_t end = std::min(first + count, link.send_sequence);
     const double now = dp_getTimer();
-    std::int64_t from = std::max(first, link.taken_through);
+    std::int64_t from = served_from(link, first);
     if (from < end) {
         link.last_control_time = now;
         asked_for(link, from, end - from);
@@ -97,12 +184,7 @@ void resend_range(dp_link& link, std::int64_t first, std::int64_t count) {
         asked_past_doubt(link, first, now)) {
         from = first;
     }
-    if (from >= end) return;
-    const auto it = dp_link_first_from(link, from);
-    const std::int64_t kept = link.sent.end() - it;
-    const std::int64_t wanted = std::min({end - from, dp_link_resend_burst_max, kept});
-    const std::int64_t n = dp_link_resend_allowed(link, wanted, now);
-    if (n > 0) dp_link_send_again(link, &*it, static_cast<int>(n));
+    if (from < end) serve(link, from, end, first + count >= link.send_sequence, now);
 }
 
 }  // namespace
@@ -119,7 +201,18 @@ std::int64_t dp_link_resend_allowed(dp_link& link, std::int64_t wanted, double n
 }
 
 int dp_link_send_again(dp_link& link, const dp_link_relpacket* frames, int count) {
-    return dp_link_sendRaw_many(link, frames, dp_link_budget_frames(link, frames, count));
+    const int went = dp_link_sendRaw_many(link, frames, dp_link_budget_frames(link, frames, count));
+    // The frames that went are marked in the store (the caller's may be copies).
+    const double now = dp_getTimer();
+    for (int i = 0; i < went; ++i) {
+        const std::int64_t q = dp_link_sequence_of(frames[i]);
+        const auto it = dp_link_first_from(link, q);
+        if (it == link.sent.end() || dp_link_sequence_of(*it) != q) continue;
+        it->sent_at = now;
+        it->sent_again = true;
+        it->asked = false;
+    }
+    return went;
 }
 
 void dp_link_resend_from(dp_link& link, std::int64_t first) {
@@ -128,4 +221,24 @@ void dp_link_resend_from(dp_link& link, std::int64_t first) {
 
 void dp_link_resend(dp_link& link, std::int64_t first, std::int64_t count) {
     resend_range(link, first, count);
+}
+
+// Frames the other end has shown it took since are left out: one of ours whose acknowledgement
+// was damaged asks again for what it still lacks.
+void dp_link_serve_asked(dp_link& link, double now) {
+    if (link.asked_first < 0) return;
+    const auto end = dp_link_first_from(link, link.asked_end);
+    auto it = dp_link_first_from(link, std::max(link.asked_first, shown_taken(link)));
+    link.asked_first = link.asked_end = -1;
+    const double gap = resend_gap(link, false);
+    for (; it < end; ++it) {
+        if (!it->asked) continue;
+        if (now - it->sent_at < gap) {
+            mark_asked(link, *it);
+        } else {
+            it->asked = false;
+            g_due.push_back(*it);
+        }
+    }
+    send_due(link, now);
 }

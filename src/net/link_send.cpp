@@ -107,7 +107,9 @@ void release_oldest(dp_link& link) {
 // destroyed. How many the socket took, from the front.
 int hand_over(const dp_link_ref& link, std::vector<dp_link_relpacket>& frames) {
     const int went = dp_link_sendRaw_many(*link, frames.data(), static_cast<int>(frames.size()));
+    const double now = dp_getTimer();
     for (std::size_t i = 0; i < frames.size(); ++i) {
+        frames[i].sent_at = now;
         if (link->destroyed) {
             dp_freeBuffer(*frames[i].buffer);
         } else {

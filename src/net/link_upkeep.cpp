@@ -63,8 +63,10 @@ double silence_limit(const dp_link& link) {
 void retry_pass(dp_link& link) {
     if (link.retry.empty()) return;
     const int went = dp_link_sendRaw_many(link, link.retry.data(), static_cast<int>(link.retry.size()));
+    const double now = dp_getTimer();
     for (int i = 0; i < went; ++i) {
-        const dp_link_relpacket& frame = link.retry[static_cast<std::size_t>(i)];
+        dp_link_relpacket& frame = link.retry[static_cast<std::size_t>(i)];
+        frame.sent_at = now;
         link.sent.insert(dp_link_first_from(link, dp_link_sequence_of(frame)), frame);
     }
     link.retry.erase(link.retry.begin(), link.retry.begin() + went);
@@ -211,6 +213,7 @@ void dp_link_update(const dp_link_ref& link) {
     retry_pass(l);
     dp_link_proof_update(link);
     const double now = dp_getTimer();
+    dp_link_serve_asked(l, now);
     if (!dp_net_acknowledges()) {
         dp_link_bare_upkeep(l, now);
         return;

@@ -31,7 +31,8 @@ inline std::vector<dp_link_relpacket>::iterator dp_link_first_from(dp_link& link
 
 // Every kept frame that goes out again, asked for or not, goes through here: count of them
 // from frames, in order, as many as the bound on what an address that has not shown it
-// receives may be sent lets go (link_budget.h). How many the socket took from the front.
+// receives may be sent lets go (link_budget.h). How many the socket took from the front; when
+// they went is marked on the frames in the sent store.
 int dp_link_send_again(dp_link& link, const dp_link_relpacket* frames, int count);
 // How many of the wanted frames the other end's requests (or acknowledgements said again) may
 // have sent again now: no more than the link's allowance, which they are taken from.
@@ -48,6 +49,8 @@ void dp_link_ask_from(dp_link& link, double now);
 void dp_link_ask_run(const dp_link& link, std::int64_t first, std::int64_t count);
 void dp_link_send_asks(dp_link& link);
 
+// The frames a gap request asked for too soon after they last went, once they may go.
+void dp_link_serve_asked(dp_link& link, double now);
 // The sender's own repeat of frames nobody has shown taken.
 void dp_link_repeat_untaken(dp_link& link, double now);
 // The whole upkeep of a machine of the base protocol alone.

@@ -390,6 +390,127 @@ TEST(ForgedRequest, AStreamInALiveJoinersNameCostsNoMoreThanJunk) {
     }
 }
 
+#ifdef FIREPIT_RELAY
+
+// Two matches of a host and a joiner side by side at the game's pace, each through a relay
+// that loses 2% of what the host sends the joiner. From a second into the matches until each
+// ends, one host gets "resend from 0" in its joiner's name 200 times a second, the other the
+// same bytes of junk from its joiner's address. The lost frames still come back: the joiner
+// under requests keeps within a fifth of the pace of the one under junk, both matches end
+// alike and nobody leaves. Each run of the test (--gtest_repeat) takes the next seed for the
+// relays' losses; the figures are printed.
+TEST(ForgedRequest, AStreamBesideARealLossKeepsThePaceOfJunk) {
+    const Forger forger;
+    REQUIRE_FORGER(forger);
+    static int runs = 0;
+    const int seed = 40 + runs++;
+    constexpr int kRate = 200;
+    constexpr int kFrames = 600;
+    using Clock = FrameWatch::Clock;
+    struct Side {
+        const char* name;
+        Bytes datagram;
+        Peers peers;
+        std::unique_ptr<Peer> relay;
+        int host = -1, face = -1;  // the host's port, and the relay's, where it sees the joiner
+        Clock::time_point start, end;
+        bool started = false, ended = false;
+        ~Side() {
+            show(peers);
+            if (relay) relay->kill();
+        }
+    };
+    Side sides[2];
+    sides[0].name = "requests";
+    sides[0].datagram = resend_from(0);
+    sides[1].name = "junk";
+    sides[1].datagram = Bytes{99, 0, 0, 0, 0};
+    // 12 s at the game's pace; the machines and the relays end by themselves within a minute.
+    const std::vector<std::string> common = {"--machines", "2", "--frames", std::to_string(kFrames),
+                                             "--paced", "--limit-ms", "45000"};
+    for (Side& s : sides) {
+        s.host = free_udp_port();
+        std::vector<std::string> h = {"--host", std::to_string(s.host), "--delay", "8", "--seed", "400"};
+        h.insert(h.end(), common.begin(), common.end());
+        s.peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, h));
+        ASSERT_NE(s.peers[0]->wait_for("ready", kWait), "") << s.name;
+        s.relay = std::make_unique<Peer>(
+            FIREPIT_RELAY, std::vector<std::string>{"--listen", "0", "--target", "127.0.0.1:" + std::to_string(s.host),
+                                                    "--seed", std::to_string(seed), "--drop-way", "from:0.02",
+                                                    "--seconds", "60"});
+        const std::string listen = s.relay->wait_for("", kWait);
+        ASSERT_NE(listen, "") << s.name;
+        s.face = std::stoi(listen);
+        std::vector<std::string> j = {"--join", "127.0.0.1:" + listen, "--seed", "401"};
+        j.insert(j.end(), common.begin(), common.end());
+        s.peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, j));
+    }
+    // The datagrams go every 5 ms, from a thread of their own, to the matches still playing once
+    // both have played a second; each joiner's start and end are read as they come.
+    std::atomic<bool> forging[2] = {false, false};
+    std::atomic<bool> stop{false};
+    std::atomic<long> forged{0}, unsent{0};
+    std::thread forge([&] {
+        for (auto next = Clock::now(); !stop; next += std::chrono::microseconds(1000000 / kRate)) {
+            std::this_thread::sleep_until(next);
+            bool any = false;
+            for (int i = 0; i < 2; ++i) {
+                if (!forging[i]) continue;
+                any = true;
+                if (!forger.send(sides[i].face, sides[i].host, sides[i].datagram)) ++unsent;
+            }
+            if (any) ++forged;
+        }
+    });
+    const auto began = Clock::now();
+    while ((!sides[0].ended || !sides[1].ended) && Clock::now() < began + std::chrono::seconds(45)) {
+        for (int i = 0; i < 2; ++i) {
+            Side& s = sides[i];
+            Peer& joiner = *s.peers[1];
+            if (!s.started && !joiner.wait_for("start", 10).empty()) {
+                s.started = true;
+                s.start = Clock::now();
+            }
+            if (s.started && !s.ended && !joiner.wait_for("end", 10).empty()) {
+                s.ended = true;
+                s.end = Clock::now();
+            }
+            forging[i] = sides[0].started && sides[1].started && !s.ended &&
+                         Clock::now() > std::max(sides[0].start, sides[1].start) + std::chrono::seconds(1);
+        }
+    }
+    stop = true;
+    forge.join();
+    EXPECT_EQ(unsent, 0) << "datagrams the forger could not send";
+    double pace[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        Side& s = sides[i];
+        SCOPED_TRACE(s.name);
+        ASSERT_TRUE(s.ended) << "the joiner did not end its match";
+        pace[i] = kFrames / std::chrono::duration<double>(s.end - s.start).count();
+        expect_same_end(s.peers, std::to_string(kFrames), 30000);
+        for (auto& p : s.peers) {
+            EXPECT_EQ(p->find("left"), "");
+            EXPECT_EQ(p->find("error"), "");
+        }
+    }
+    // What each host sent in its match: the last word of its end line.
+    std::string sent[2];
+    for (int i = 0; i < 2; ++i) {
+        const auto w = words(sides[i].peers[0]->find("end"));
+        sent[i] = w.empty() ? "?" : w.back();
+    }
+    std::printf("seed %d: %ld datagrams each; the joiner under requests played %.1f frames a second, "
+                "the one under junk %.1f; the hosts sent %s and %s bytes\n",
+                seed, forged.load(), pace[0], pace[1], sent[0].c_str(), sent[1].c_str());
+    EXPECT_GE(pace[0], 0.8 * pace[1]) << "the pace under requests";
+    for (Side& s : sides) {
+        for (auto& p : s.peers) p->finish(kWait);
+    }
+}
+
+#endif
+
 }  // namespace
 }  // namespace nettest
 

@@ -263,6 +263,8 @@ TEST_F(LinkPair, ALostFirstFrameIsRecoveredLikeAnyOther) {
     dp_link_update(b);
     const std::vector<Bytes> ask = receive(sa);
     ASSERT_EQ(ask, std::vector<Bytes>{resend(0, 1)}) << "only the missing frame";
+    // The request reaches a a round trip after frame 0 went (none measured yet: 250 ms).
+    rt::clock_step(1000.0 / 250);
     EXPECT_TRUE(feed(a, ask[0]));
     const std::vector<Bytes> again = receive(sb);
     ASSERT_EQ(again.size(), 1u);
@@ -342,6 +344,8 @@ TEST_F(LinkPair, OnTheBareWireEveryDataFrameBreaksASilence) {
 }
 
 TEST_F(LinkPair, RequestsAreServedFromTheStore) {
+    // A round trip of 0 ms: a frame may go again at once, however lately it went.
+    a->rtt = 0;
     const std::vector<Bytes> f = send_numbered(4);
     struct Case {
         Bytes request;
@@ -380,6 +384,8 @@ TEST_F(LinkPair, RequestsAreServedWithinWhatTheLinksOwnFramesEarn) {
         for (const Bytes& d : receive(s, 0)) n += !d.empty() && d[0] == 171;
         return n;
     };
+    // A round trip of 0 ms: a frame may go again at once, however lately it went.
+    a->rtt = 0;
     send_numbered(200);
     struct Step {
         const char* name;
@@ -447,7 +453,8 @@ TEST_F(LinkPair, FailedSendsWaitAndJoinTheStoreInOrder) {
     EXPECT_EQ(rt::buffer_peek(*a->sent[0].buffer, 1, rt::buffer_u32), 0);
     EXPECT_EQ(rt::buffer_peek(*a->sent[1].buffer, 1, rt::buffer_u32), 1);
     EXPECT_EQ(receive(sb).size(), 1u);
-    // A request from 0 brings both, in order.
+    // A request from 0, a round trip later (none measured yet: 250 ms), brings both, in order.
+    rt::clock_step(1000.0 / 250);
     EXPECT_TRUE(feed(a, resend_from(0)));
     const std::vector<Bytes> got = receive(sb, 2);
     ASSERT_EQ(got.size(), 2u);
