@@ -374,14 +374,15 @@ dp_link_ref behind(const dp_link_ref& link, double now) {
 // between them slowly (one gap request, then a request for everything from the first missing
 // frame only after a silence), more slowly still on a busy computer, and talk all the while;
 // were our joiner to leave meanwhile, each would take its leave at the frame it stands on, and
-// the two would part. So it waits with them while the match can still go on, and leaves a
-// match that has stood still on the link's machine for the silence limit only once a machine
-// of the match has sent nothing new for the limit, or once the match has stood still for
-// dp_net_hold_max at once. Such a machine may be the one the match waits on, or one behind
-// it: a machine that lacks a dead one's frames stands still too, and talks. Or it may have
-// left the match: it sends nothing at all from its notice on, and one of the base protocol
-// that lacks its last frames or its notice waits for them for ever. A machine that took the
-// notice as this one did goes on within a round trip, so a match that stands still
+// the two would part. So it waits with them while the match can go on: it leaves a match that
+// has stood still on the link's machine for the silence limit only once some machine of the
+// match has sent nothing new for the limit (the one the match waits on, or one behind it: a
+// machine that lacks a dead one's frames stands still too, and talks), or once the match has
+// stood still for dp_net_hold_max at once.
+//
+// A machine that left the match sends nothing at all from its notice on, and one of the base
+// protocol that lacks its last frames or its notice waits for them for ever. One that took the
+// notice as this one did goes on within a round trip, so a match still standing
 // kSendsNothingMs after the notice came here waits on the leaver. The machine the match waits
 // on has sent its inputs up to this frame, so it stands no further back than a delay before
 // it: only a machine that leaves, or left, there or later can hold it.
