@@ -25,22 +25,23 @@ std::uint32_t sequence_of(const Bytes& frame) {
 }
 
 // a sends b one frame every 20 ms, as a host sends a joiner in a match, and both keep their
-// links as our machines do; both have measured a round trip of 20 ms, and the trip-time
-// exchange beside shows a, each step, what b had taken by the step before. From frame 100 on, one
-// frame in 50 is lost on its first way to b (but in the last 2 s), and a gets a forged request
-// in b's name every 5 ms, 200 a second.
+// links as our machines do; both have measured a round trip of 20 ms. Beside it runs the
+// trip-time exchange, a probe in every fourth frame: each step shows a the frames up to the
+// last probe b had taken by the step before. From frame 100 on, one frame in 70 is lost on its
+// first way to b (but in the last 2 s), and a gets a forged request in b's name every 5 ms,
+// 200 a second.
 class LinkForged : public LinkPair {
   protected:
-    static bool lost(std::uint32_t q) { return q >= 100 && q % 50 == 0; }
+    static bool lost(std::uint32_t q) { return q >= 100 && q % 70 == 0; }
 
     // Steps of 20 ms for ms: a sends its next frame and gets the step's forged requests (none
-    // when empty), what arrived goes to its link, the upkeeps run. The longest a lost frame took to reach b (-1:
-    // one never did).
+    // when empty), what arrived goes to its link, the upkeeps run. The longest a lost frame
+    // took to reach b (-1: one never did).
     double run(double ms, const Bytes& forged) {
         // By frame, when its first copy was lost (-1: it was not; -2: it was, and came since).
         std::vector<double> lost_at;
         double longest = 0;
-        std::int64_t taken = b->receive_sequence;
+        std::int64_t taken = a->taken_through;
         for (double t = 0; t < ms; t += 20) {
             const int m = buffer_of(next_message());
             dp_link_send(a, m, 2);
@@ -64,7 +65,7 @@ class LinkForged : public LinkPair {
                 feed(e.id == sa ? a : b, d);
             });
             dp_link_show_taken(*a, taken);
-            taken = b->receive_sequence;
+            taken = b->receive_sequence > 0 ? (b->receive_sequence - 1) / 4 * 4 + 1 : 0;
             dp_link_update(a);
             dp_link_update(b);
             for (int i = 0; i < 2 && !forged.empty(); ++i) feed(a, forged);
@@ -98,12 +99,15 @@ class LinkForged : public LinkPair {
         delivered().clear();
     }
 
-    // a's next message, as run sends it: the number of messages before it.
-    Bytes next_message() const { return {static_cast<std::uint8_t>(sent), static_cast<std::uint8_t>(sent >> 8)}; }
+    // a's next message, as run sends it: its number, in two bytes.
+    Bytes next_message() const {
+        return {static_cast<std::uint8_t>(sent), static_cast<std::uint8_t>(sent >> 8)};
+    }
 
     bool delivered_in_order() const {
         for (size_t i = 0; i < delivered().size(); ++i) {
-            if (delivered()[i].bytes != Bytes{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)}) {
+            if (delivered()[i].bytes !=
+                Bytes{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)}) {
                 return false;
             }
         }
@@ -136,10 +140,10 @@ TEST_F(LinkForged, TheLostFramesComeBackAndWhatWasTakenIsReleased) {
         SCOPED_TRACE(c.name);
         fresh_pair();
         lose_requests = c.lose_requests;
-        const double longest = run(14000, c.forged);
+        const double longest = run(24000, c.forged);
         EXPECT_GE(longest, 0) << "a lost frame never came";
         EXPECT_LE(longest, c.within_ms) << "a lost frame came late";
-        EXPECT_GT(a->sent_head, 100) << "nothing b took was released";
+        EXPECT_GE(a->sent_head, sent - 600) << "what b took 12 s ago is not released";
         EXPECT_EQ(delivered().size(), static_cast<size_t>(b->receive_sequence));
         EXPECT_TRUE(delivered_in_order());
     }

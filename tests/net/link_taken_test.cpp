@@ -321,7 +321,6 @@ TEST_F(LinkTaken, AForgedAcknowledgementThenARealLossStillRecovers) {
     dp_link_update(b);
     const std::vector<Bytes> ask = receive(sa, 2);
     ASSERT_FALSE(ask.empty());
-    advance(250);  // a round trip after frame 3 went (none measured yet)
     for (const Bytes& d : ask) feed(a, d);
     for (const Bytes& d : receive(sb)) feed(b, d);
     EXPECT_TRUE(delivered_in_order(5));

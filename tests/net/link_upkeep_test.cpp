@@ -263,8 +263,6 @@ TEST_F(LinkPair, ALostFirstFrameIsRecoveredLikeAnyOther) {
     dp_link_update(b);
     const std::vector<Bytes> ask = receive(sa);
     ASSERT_EQ(ask, std::vector<Bytes>{resend(0, 1)}) << "only the missing frame";
-    // The request reaches a a round trip after frame 0 went (none measured yet: 250 ms).
-    rt::clock_step(1000.0 / 250);
     EXPECT_TRUE(feed(a, ask[0]));
     const std::vector<Bytes> again = receive(sb);
     ASSERT_EQ(again.size(), 1u);
