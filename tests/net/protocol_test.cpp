@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "lockstep/queries.h"
 #include "net/admission.h"
 #include "net/net_fixture.h"
 #include "net/protocol.h"
@@ -231,7 +232,9 @@ TEST_F(Protocol, AverageTripTimeIsTheRoundedMeanOfElevenSamples) {
 
 TEST_F(Protocol, ShortRttMessageChangesNothing) {
     host_with({2});
-    links[0]->probe_time = 0;
+    // Our probe went 100 ms ago, so the report of 7 ms lies within what our own measure allows
+    // (the clock starts with the machine: a probe at 0 was only a few ms old).
+    links[0]->probe_time = dp_getTimer() - 100;
     deliver(links[0], Bytes{242, 1, 2});
     EXPECT_EQ(links[0]->rtt, -1);
     deliver(links[0], Bytes{242, 7, 0, 0, 0});
