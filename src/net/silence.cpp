@@ -366,6 +366,10 @@ dp_link_ref behind(const dp_link_ref& link, double now) {
             most = l;
         }
     }
+    if (most != link && debug()) {
+        trace("The match waits on " + dp_link_print(*link) + " behind " + dp_link_print(*most) +
+              ", which sends nothing.");
+    }
     return most;
 }
 
@@ -469,12 +473,7 @@ void dp_net_silence_update(double now) {
         }
         if (g_dp_net_is_server) {
             const dp_link_ref cause = l->destroyed ? l : behind(l, now);
-            if (!cause) continue;
-            if (cause != l && debug()) {
-                trace("The match waits on " + dp_link_print(*l) + " behind " +
-                      dp_link_print(*cause) + ", which sends nothing.");
-            }
-            open_case(cause->uid);
+            if (cause) open_case(cause->uid);
         } else if (l == g_dp_net_server_link) {
             // Our host may stand still behind another machine, as this one does: while it
             // talks and another sends nothing, that one is reported, and the host's verdict
@@ -482,10 +481,6 @@ void dp_net_silence_update(double now) {
             // a verdict is awaited already).
             const dp_link_ref cause = l->destroyed || !dp_net_is_ours(*l) ? l : behind(l, now);
             if (cause && cause != l) {
-                if (debug()) {
-                    trace("The match waits on " + dp_link_print(*l) + " behind " +
-                          dp_link_print(*cause) + ", which sends nothing.");
-                }
                 report(cause->uid, reach_of(cause->uid));
                 continue;
             }
