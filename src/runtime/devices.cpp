@@ -38,6 +38,8 @@ void latch_one(Edges& raw, Latched& out) {
     raw.went_down = raw.went_up = raw.went_down_with_alt = false;
 }
 
+bool changed(const Edges& e) { return e.went_down || e.went_up; }
+
 void press(Edges& e, bool down) {
     if (down == e.down) return;  // auto-repeat makes no press or release
     e.down = down;
@@ -214,6 +216,15 @@ void devices_pad_axis(int pad, int axis, double value) {
     g.pads[pad].axis[a] = value < -1 ? -1 : (value > 1 ? 1 : value);
 }
 void devices_set_application_position(AppRect rect) { g.app = rect; }
+
+bool devices_key_changed(int key) { return key_in_range(key) && changed(g.keys_raw[key]); }
+bool devices_mouse_changed(int button) {
+    return button > 0 && button < kButtons && changed(g.mouse_raw[button]);
+}
+bool devices_pad_changed(int pad, int button) {
+    const int s = pad_button_slot(button);
+    return s >= 0 && pad >= 0 && pad < gamepad_slots && changed(g.pads[pad].raw[s]);
+}
 
 namespace {
 

@@ -85,6 +85,12 @@ void devices_pad_connected(int pad, bool connected);
 void devices_pad_button(int pad, int button, bool down);
 void devices_pad_axis(int pad, int axis, double value);
 void devices_set_application_position(AppRect rect);
+// Whether a key, mouse button or pad button went down or up since the last latch. A step
+// shows one change of each: a backend keeps a second one for the next step, since a tap and
+// a press after it latched in one step would read as one press.
+bool devices_key_changed(int key);
+bool devices_mouse_changed(int button);
+bool devices_pad_changed(int pad, int button);
 
 // Start of a step: take every event since the last latch into this step's state.
 void devices_latch();

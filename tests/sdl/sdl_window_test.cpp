@@ -272,6 +272,48 @@ TEST_F(SdlWindow, EventsReachTheDevices) {
     EXPECT_TRUE(backend_->close_requested());
 }
 
+// A program held up reads two taps of Down and a click between them, then Return, in one
+// pump: each change of a key or button takes a step of its own, held the step it goes down
+// and up the next, so every tap presses, and what came behind waits in order.
+TEST_F(SdlWindow, EveryTapOfAHeldUpProgramPressesInItsOwnStep) {
+    auto tap = [](SDL_Scancode sc, SDL_Keycode sym) {
+        SDL_Event down = key_event(SDL_KEYDOWN, sc, sym, false);
+        SDL_Event up = key_event(SDL_KEYUP, sc, sym, false);
+        SDL_PushEvent(&down);
+        SDL_PushEvent(&up);
+    };
+    auto click = [] {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        SDL_PushEvent(&e);
+        e.type = SDL_MOUSEBUTTONUP;
+        SDL_PushEvent(&e);
+    };
+    tap(SDL_SCANCODE_DOWN, SDLK_DOWN);
+    click();
+    tap(SDL_SCANCODE_DOWN, SDLK_DOWN);
+    click();
+    tap(SDL_SCANCODE_RETURN, SDLK_RETURN);
+
+    const struct {
+        bool down, click, enter;
+    } steps[] = {{true, false, false}, {false, true, false}, {true, false, false},
+                 {false, true, false}, {false, false, true}, {false, false, false}};
+    for (const auto& want : steps) {
+        SCOPED_TRACE(&want - steps);
+        backend_->pump();
+        backend_->pump();  // pumps within a step (a wait) take no more of it
+        devices_latch();
+        EXPECT_EQ(keyboard_check(vk_down), want.down);
+        EXPECT_EQ(keyboard_check_pressed(vk_down), want.down);
+        EXPECT_EQ(mouse_check_button(mb_left), want.click);
+        EXPECT_EQ(mouse_check_button_pressed(mb_left), want.click);
+        EXPECT_EQ(keyboard_check(vk_enter), want.enter);
+        EXPECT_EQ(keyboard_check_pressed(vk_enter), want.enter);
+    }
+}
+
 TEST_F(SdlWindow, AGamepadTakesTheFirstSlot) {
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;

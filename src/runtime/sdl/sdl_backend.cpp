@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "runtime/debug.h"
@@ -65,11 +66,16 @@ private:
         show();
     }
     void on_window_event(const SDL_WindowEvent& e);
+    void on_event(const SDL_Event& e);
+    bool changes_again(const SDL_Event& e) const;
     void on_pad_added(int device_index);
     void on_pad_removed(SDL_JoystickID id);
     int pad_slot(SDL_JoystickID id) const;
 
     SDL_Window* window_ = nullptr;
+    // An event that would change again a key or button that changed in this step waits for
+    // the next step, and every event behind it with it (still in SDL's queue).
+    std::optional<SDL_Event> held_;
     std::vector<std::uint32_t> last_;  // the picture shown, for redrawing after exposure
     int last_w_ = 0, last_h_ = 0;
     long long shown_ = 0;  // pictures that were new when presented
@@ -335,69 +341,107 @@ void SdlBackend::on_window_event(const SDL_WindowEvent& e) {
     }
 }
 
+// A program held up (a busy machine) reads many events in one pump. A key that went down and
+// up in it and down again would latch as one press, so each key, button or pad button changes
+// once a step: an event that would change it again waits, with every event behind it, for the
+// next step. Every tap counts, in the order it came.
 void SdlBackend::pump() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT:
-                close_ = true;
-                break;
-            case SDL_WINDOWEVENT:
-                on_window_event(e.window);
-                break;
-            case SDL_KEYDOWN:
-                // Backspace edits the typed text on every repeat; keys themselves press once.
-                if (e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE) devices_backspace();
-                // Whether Alt was down is the event's to say: Alt may come and go within one
-                // pump, before and after the key.
-                if (!e.key.repeat) {
-                    devices_key(sdl_key_code(e.key.keysym.sym, e.key.keysym.scancode), true,
-                                (e.key.keysym.mod & KMOD_ALT) != 0);
-                }
-                break;
-            case SDL_KEYUP:
-                devices_key(sdl_key_code(e.key.keysym.sym, e.key.keysym.scancode), false);
-                break;
-            case SDL_TEXTINPUT:
-                devices_text(e.text.text);
-                break;
-            case SDL_MOUSEMOTION:
-                devices_mouse_move(e.motion.x, e.motion.y);
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                devices_mouse_button(sdl_mouse_button(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
-                break;
-            case SDL_MOUSEWHEEL: {
-                int y = e.wheel.y;
-                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
-                devices_mouse_wheel(y > 0 ? y : 0, y < 0 ? -y : 0);
-                break;
-            }
-            case SDL_CONTROLLERDEVICEADDED:
-                on_pad_added(e.cdevice.which);
-                break;
-            case SDL_CONTROLLERDEVICEREMOVED:
-                on_pad_removed(e.cdevice.which);
-                break;
-            case SDL_CONTROLLERBUTTONDOWN:
-            case SDL_CONTROLLERBUTTONUP: {
-                const int slot = pad_slot(e.cbutton.which);
-                const int button = sdl_pad_button(e.cbutton.button);
-                if (slot >= 0 && button) devices_pad_button(slot, button, e.type == SDL_CONTROLLERBUTTONDOWN);
-                break;
-            }
-            case SDL_CONTROLLERAXISMOTION: {
-                const int slot = pad_slot(e.caxis.which);
-                if (slot < 0) break;
-                const double v = sdl_axis_value(e.caxis.value);
-                if (const int stick = sdl_pad_stick(e.caxis.axis)) devices_pad_axis(slot, stick, v);
-                if (const int trigger = sdl_pad_trigger(e.caxis.axis)) devices_pad_button(slot, trigger, v > 0.5);
-                break;
-            }
-            default:
-                break;
+    for (;;) {
+        if (held_) {
+            e = *held_;
+            held_.reset();
+        } else if (!SDL_PollEvent(&e)) {
+            return;
         }
+        if (changes_again(e)) {
+            held_ = e;
+            SDL_PumpEvents();  // the window still answers its system meanwhile
+            return;
+        }
+        on_event(e);
+    }
+}
+
+bool SdlBackend::changes_again(const SDL_Event& e) const {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            return !e.key.repeat &&
+                   devices_key_changed(sdl_key_code(e.key.keysym.sym, e.key.keysym.scancode));
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return devices_mouse_changed(sdl_mouse_button(e.button.button));
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const int slot = pad_slot(e.cbutton.which);
+            return slot >= 0 && devices_pad_changed(slot, sdl_pad_button(e.cbutton.button));
+        }
+        default:
+            return false;
+    }
+}
+
+void SdlBackend::on_event(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            close_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            on_window_event(e.window);
+            break;
+        case SDL_KEYDOWN:
+            // Backspace edits the typed text on every repeat; keys themselves press once.
+            if (e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE) devices_backspace();
+            // Whether Alt was down is the event's to say: Alt may come and go within one
+            // pump, before and after the key.
+            if (!e.key.repeat) {
+                devices_key(sdl_key_code(e.key.keysym.sym, e.key.keysym.scancode), true,
+                            (e.key.keysym.mod & KMOD_ALT) != 0);
+            }
+            break;
+        case SDL_KEYUP:
+            devices_key(sdl_key_code(e.key.keysym.sym, e.key.keysym.scancode), false);
+            break;
+        case SDL_TEXTINPUT:
+            devices_text(e.text.text);
+            break;
+        case SDL_MOUSEMOTION:
+            devices_mouse_move(e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            devices_mouse_button(sdl_mouse_button(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        case SDL_MOUSEWHEEL: {
+            int y = e.wheel.y;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+            devices_mouse_wheel(y > 0 ? y : 0, y < 0 ? -y : 0);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            on_pad_added(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            on_pad_removed(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const int slot = pad_slot(e.cbutton.which);
+            const int button = sdl_pad_button(e.cbutton.button);
+            if (slot >= 0 && button) devices_pad_button(slot, button, e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const int slot = pad_slot(e.caxis.which);
+            if (slot < 0) break;
+            const double v = sdl_axis_value(e.caxis.value);
+            if (const int stick = sdl_pad_stick(e.caxis.axis)) devices_pad_axis(slot, stick, v);
+            if (const int trigger = sdl_pad_trigger(e.caxis.axis)) devices_pad_button(slot, trigger, v > 0.5);
+            break;
+        }
+        default:
+            break;
     }
 }
 
