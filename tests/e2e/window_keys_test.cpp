@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -74,6 +75,19 @@ class WindowKeys : public ::testing::Test {
         }
         // A sanitized program's start (its window, its assets) takes seconds on a busy machine.
         ASSERT_TRUE(shows("VARROWICK", e2e::caption_y, kStartMs)) << "no main page";
+        // A menu ignores keys in its first two steps: two new pictures after the first show
+        // that it takes them. (The background scrolls a pixel every few steps.)
+        Picture last = picture();
+        int pictures = 0;
+        ASSERT_TRUE(comes_to(
+            [&] {
+                Picture now = picture();
+                if (now.rgb != last.rgb) ++pictures;
+                last = std::move(now);
+                return pictures >= 2;
+            },
+            kPageMs))
+            << "the main page stands still";
     }
     void end() {
         if (pid <= 0) return;
