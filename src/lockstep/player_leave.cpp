@@ -91,6 +91,16 @@ double dp_player_leave_heard_at(double frame) {
     return first;
 }
 
+std::vector<double> dp_player_leavers_from(double frame) {
+    std::vector<double> out;
+    for (const std::vector<Leaving>* list : {&g_leaving, &g_left}) {
+        for (const Leaving& l : *list) {
+            if (l.frame >= frame) out.push_back(l.uid);
+        }
+    }
+    return out;
+}
+
 void dp_flow_apply_departures() {
     if (g_leaving.empty()) return;
     std::vector<Leaving> due;

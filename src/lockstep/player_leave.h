@@ -3,6 +3,8 @@
 // machine at a different moment, so it names a frame, and the pacing applies it there.
 #pragma once
 
+#include <vector>
+
 // The first frame of a machine that leaves after playing `frames` frames of its own: the
 // inputs it sent run out there (a state polled in frame f is played in frame f + delay).
 double dp_player_leave_frame(double frames);
@@ -19,6 +21,8 @@ double dp_player_leaves_at(double uid);
 // When this machine first heard of a machine that is due to leave, or left in this match, at
 // `frame` or later (dp_getTimer); negative when it heard of none.
 double dp_player_leave_heard_at(double frame);
+// The machines due to leave, or that left in this match, at `frame` or later.
+std::vector<double> dp_player_leavers_from(double frame);
 // Applies the departures whose frame has come; the pacing runs it before it asks whether the
 // next frame can be played.
 void dp_flow_apply_departures();

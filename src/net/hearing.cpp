@@ -99,11 +99,14 @@ void dp_net_hearing_reset() {
 }
 
 void dp_net_hearing_forgive(double now) {
-    for (auto& [uid, w] : g_watch) {
-        w.fed_at = now;
-        w.waiting = false;
-        w.waits.clear();
-    }
+    for (auto& [uid, w] : g_watch) dp_net_hearing_forgive_machine(uid, now);
+}
+
+void dp_net_hearing_forgive_machine(double uid, double now) {
+    Watch& w = watch_of(uid);
+    w.fed_at = now;
+    w.waiting = false;
+    w.waits.clear();
 }
 
 void dp_net_deaf(double from, double to) {

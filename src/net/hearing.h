@@ -43,6 +43,9 @@ void dp_net_hearing_reset();
 // machine's silence and waits count afresh from `now`; one that keeps the match waiting after
 // it goes as before.
 void dp_net_hearing_forgive(double now);
+// The same for one machine: the match stood still behind another that left, whose frame it
+// had yet to hear.
+void dp_net_hearing_forgive_machine(double uid, double now);
 // This machine could not hear everything from `from` to `to`.
 void dp_net_deaf(double from, double to);
 // A new input state of the machine was queued.

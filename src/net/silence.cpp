@@ -60,6 +60,9 @@ std::vector<double> g_reported;
 // The server's: which reporter was told which machine leaves at which frame (reporter, machine).
 // An honest reporter asks once; each answer may carry hundreds of inputs.
 std::set<std::pair<double, double>> g_told;
+// Which machine's wait was forgiven once for standing behind which machine that left
+// (machine, leaver).
+std::set<std::pair<double, double>> g_forgiven;
 
 bool debug() {
     return rt::truthy(g_dp_debug_state);
@@ -154,12 +157,14 @@ void fill_in(double uid, double frame, const std::vector<Kept>& states) {
 
 // Every survivor lets the machine go at the same frame. The server tells the machine itself,
 // should it still be there, in words a machine of the base protocol takes in a match (it has
-// no use for a verdict): it leaves rather than wait for ever for inputs nobody sends.
+// no use for a verdict): it leaves rather than wait for ever for inputs nobody sends. A
+// settled departure forgives every machine the wait it stood behind the departed one, once.
 void let_go(double uid, double frame, const std::vector<Kept>& states) {
     if (debug()) trace("u" + rt::string(uid) + " is gone; it leaves at frame " + rt::string(frame));
     fill_in(uid, frame, states);
     dp_player_leave_at(uid, frame);
     dp_net_hearing_forgive(dp_getTimer());
+    for (const dp_link_ref& l : g_dp_net_current_list) g_forgiven.emplace(l->uid, uid);
     if (const dp_link_ref link = dp_link_list_findUID(g_dp_net_current_list, uid)) {
         if (g_dp_net_is_server) {
             dp_net_let_go(link);
@@ -404,6 +409,33 @@ bool gives_up(const dp_link& link, double now) {
                        });
 }
 
+// A machine that left sends nothing from its notice on. One that took the notice goes on; one
+// whose copy was lost, or whose host has yet to settle the frame, stands still at or before
+// it and talks, and the match waits on it as on a dead one. The first time the match has
+// waited too long on a machine of ours standing so, its wait is forgiven and it has a full
+// silence limit afresh to go on: the host tells it the frame, and a joiner reports the leaver
+// to its host, so the host has what this one holds to settle it with.
+bool stands_behind_a_leaver(const dp_link_ref& link, double now) {
+    if (link->destroyed || !dp_net_is_ours(*link)) return false;
+    const double at = reach_of(link->uid) - g_dp_flow_delay;
+    for (const double leaver : dp_player_leavers_from(at)) {
+        if (!g_forgiven.emplace(link->uid, leaver).second) continue;
+        if (debug()) {
+            trace("The match waits on " + dp_link_print(*link) + " at frame " + rt::string(at) +
+                  ", behind u" + rt::string(leaver) + ", which leaves at frame " +
+                  rt::string(dp_player_leaves_at(leaver)) + ".");
+        }
+        if (g_dp_net_is_server) {
+            if (g_told.emplace(link->uid, leaver).second) tell_leave(link, leaver, at);
+        } else if (!reported(leaver)) {
+            report(leaver, dp_player_leaves_at(leaver));
+        }
+        dp_net_hearing_forgive_machine(link->uid, now);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void dp_net_state_handle(const dp_link_ref& link, dp_msg_reader& in) {
@@ -470,6 +502,9 @@ void dp_net_silence_update(double now) {
         if (debug()) {
             trace(dp_link_print(*l) +
                   (l->destroyed ? " was closed: it leaves." : " has been silent for too long."));
+        }
+        if ((g_dp_net_is_server || l == g_dp_net_server_link) && stands_behind_a_leaver(l, now)) {
+            continue;
         }
         if (g_dp_net_is_server) {
             const dp_link_ref cause = l->destroyed ? l : behind(l, now);
@@ -570,4 +605,5 @@ void dp_net_silence_reset() {
     g_accusations.clear();
     g_reported.clear();
     g_told.clear();
+    g_forgiven.clear();
 }

@@ -36,6 +36,8 @@ namespace flowtest {
 namespace {
 
 constexpr double remote_uid = 2;
+// The errors the lobby reported, once a test catches them.
+std::vector<std::string> g_errors;
 
 class Departure : public FlowWorld {
   protected:
@@ -50,9 +52,10 @@ class Departure : public FlowWorld {
     }
     // The state messages this machine sent so far: the link keeps them, since nothing
     // acknowledges them here.
-    std::vector<std::vector<std::uint8_t>> sent() const {
+    std::vector<std::vector<std::uint8_t>> sent() const { return sent(link); }
+    static std::vector<std::vector<std::uint8_t>> sent(const dp_link_ref& to) {
         std::vector<std::vector<std::uint8_t>> out;
-        for (const auto& m : nettest::unsent(*link)) {
+        for (const auto& m : nettest::unsent(*to)) {
             if (!m.empty() && m[0] == 42) out.push_back(m);
         }
         return out;
@@ -80,6 +83,50 @@ class Departure : public FlowWorld {
             advance();
             feed(k, 1);
         }
+    }
+
+    // A match of this machine and two others, with a delay of 3: `link` (remote_uid, slot 1)
+    // and the one returned (remote_uid + 1, slot 3). `host` says which machine hosts; a
+    // joiner's list holds its host's link first. Machines of ours have shown it (a proven
+    // link that paces its acknowledgements).
+    enum class Host { us, first, second };
+    dp_link_ref seat_two(Host host, bool ours = true) {
+        EXPECT_TRUE(dp_host(-1));
+        const std::pair<int, double> seats[] = {{1, remote_uid}, {3, remote_uid + 1}};
+        for (const auto& [slot, uid] : seats) {
+            const dp_player_ref p = dp_player_create();
+            p->uid = uid;
+            g_dp_player_list[static_cast<size_t>(slot)] = p;
+        }
+        link = dp_link_create(std::nullopt, "127.0.0.1", 7002);
+        link->uid = remote_uid;
+        const dp_link_ref second = dp_link_create(std::nullopt, "127.0.0.1", 7003);
+        second->uid = remote_uid + 1;
+        for (const dp_link_ref& l : {link, second}) {
+            if (!ours) continue;
+            l->proven = true;
+            l->paced_acks = dp_link_paced_acks_min;
+        }
+        g_dp_net_current_list = {link, second};
+        if (host == Host::second) g_dp_net_current_list = {second, link};
+        g_dp_net_is_online = true;
+        g_dp_flow_delay = 3;
+        dp_flow_start();
+        if (host != Host::us) {
+            g_dp_net_is_server = false;
+            g_dp_net_server_link = host == Host::first ? link : second;
+        }
+        return second;
+    }
+    static void catch_errors() {
+        g_errors.clear();
+        g_dp_lobby_on_error = [](const std::string& key, const std::string&, double) {
+            g_errors.push_back(key);
+        };
+    }
+    static bool seated(const dp_link_ref& l) {
+        return std::find(g_dp_net_current_list.begin(), g_dp_net_current_list.end(), l) !=
+               g_dp_net_current_list.end();
     }
 
     // The remote machine's k-th frame (k from 1) sends, for each of its slots, the state this
@@ -174,16 +221,11 @@ TEST_F(Departure, LeaverGoesAtTheFrameItsInputsRunOut) {
 // A joiner's match lives on its host: when the host leaves, the joiner plays the host's inputs
 // up to the frame they reach, as every machine does, and then its match and lobby end with the
 // reason for its game.
-std::vector<std::string> g_errors;
-
 TEST_F(Departure, AJoinersMatchEndsAtTheFrameItsHostLeaves) {
     start_online({1});
     g_dp_net_is_server = false;  // this machine joined; the other is its host
     g_dp_net_server_link = link;
-    g_errors.clear();
-    g_dp_lobby_on_error = [](const std::string& key, const std::string&, double) {
-        g_errors.push_back(key);
-    };
+    catch_errors();
     for (size_t k = 1; k <= 5; ++k) {
         advance();
         feed(k, 1);
@@ -210,10 +252,7 @@ TEST_F(Departure, AJoinerThatLeftWithItsHostHearsNoMore) {
     start_online({1});
     g_dp_net_is_server = false;
     g_dp_net_server_link = link;
-    g_errors.clear();
-    g_dp_lobby_on_error = [](const std::string& key, const std::string&, double) {
-        g_errors.push_back(key);
-    };
+    catch_errors();
     advance();
     feed(1, 1);
     deliver({244, 1, 0, 0, 0});
@@ -464,10 +503,7 @@ TEST_F(Departure, AJoinerInTheLobbyHearsWhenItsHostIsGone) {
         g_dp_net_current_list.push_back(link);
         g_dp_net_server_link = link;
         dp_net_rtt_start(link);  // its answer to the host's probe: a frame the host may ask for
-        g_errors.clear();
-        g_dp_lobby_on_error = [](const std::string& key, const std::string&, double) {
-            g_errors.push_back(key);
-        };
+        catch_errors();
         if (c.closed) dp_link_destroy(link);
         const double from = dp_getTimer();
         for (int i = 0; i < 2 * dp_net_silence_limit / 10 && g_errors.empty(); ++i) {
@@ -556,10 +592,7 @@ TEST_F(Departure, AJoinerReportsASilentPeerOnlyToAHostThatSpeaksOurAdditions) {
     for (const bool speaks : {false, true}) {
         start_online({1});
         g_dp_net_is_server = false;
-        g_errors.clear();
-        g_dp_lobby_on_error = [](const std::string& key, const std::string&, double) {
-            g_errors.push_back(key);
-        };
+        catch_errors();
         const dp_link_ref host = dp_link_create(std::nullopt, "127.0.0.1", 7001);
         host->uid = 5;  // in no slot: only the peer is watched here
         // A host of ours echoed our token and keeps pace with its acknowledgements.
@@ -634,27 +667,8 @@ TEST_F(Departure, AJoinerUnderAStrictHostLeavesOnlyAMatchThatStandsStillForGood)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // The host in slot 1, a peer in slot 3, both of the base protocol alone.
-        ASSERT_TRUE(dp_host(-1));
-        g_dp_net_is_server = false;
-        const std::pair<int, double> seats[] = {{1, remote_uid}, {3, remote_uid + 1}};
-        for (const auto& [slot, uid] : seats) {
-            const dp_player_ref p = dp_player_create();
-            p->uid = uid;
-            g_dp_player_list[static_cast<size_t>(slot)] = p;
-        }
-        link = dp_link_create(std::nullopt, "127.0.0.1", 7002);
-        link->uid = remote_uid;
-        const dp_link_ref peer = dp_link_create(std::nullopt, "127.0.0.1", 7003);
-        peer->uid = remote_uid + 1;
-        g_dp_net_current_list = {link, peer};
-        g_dp_net_server_link = link;
-        g_dp_net_is_online = true;
-        g_dp_flow_delay = 3;
-        dp_flow_start();
-        g_errors.clear();
-        g_dp_lobby_on_error = [](const std::string& key, const std::string&, double) {
-            g_errors.push_back(key);
-        };
+        const dp_link_ref peer = seat_two(Host::first, false);
+        catch_errors();
         const dp_link_ref holder = c.holder == Holder::host ? link : peer;
         const dp_link_ref other = c.holder == Holder::host ? peer : link;
         // Each machine's k-th input, from its own link.
@@ -835,25 +849,7 @@ TEST_F(Departure, AMachineLetGoInAMatchHearsItUntilItLeaves) {
 // does: the match here waits on the second, which still talks. The one to go first is the one
 // that sends nothing.
 TEST_F(Departure, AMatchWaitingOnATalkerBehindAMachineThatSendsNothingLetsThatOneGoAlone) {
-    ASSERT_TRUE(dp_host(-1));
-    const std::pair<int, double> seats[] = {{1, remote_uid}, {3, remote_uid + 1}};
-    for (const auto& [slot, uid] : seats) {
-        const dp_player_ref p = dp_player_create();
-        p->uid = uid;
-        g_dp_player_list[static_cast<size_t>(slot)] = p;
-    }
-    link = dp_link_create(std::nullopt, "127.0.0.1", 7002);
-    link->uid = remote_uid;
-    const dp_link_ref talker = dp_link_create(std::nullopt, "127.0.0.1", 7003);
-    talker->uid = remote_uid + 1;
-    for (const dp_link_ref& l : {link, talker}) {  // machines of ours
-        l->proven = true;
-        l->paced_acks = dp_link_paced_acks_min;
-    }
-    g_dp_net_current_list = {link, talker};
-    g_dp_net_is_online = true;
-    g_dp_flow_delay = 3;
-    dp_flow_start();
+    const dp_link_ref talker = seat_two(Host::us);
     const auto feed_both = [&](size_t k) {
         feed(k, 1);
         std::vector<std::uint8_t> msg = sent().at(k - 1);
@@ -871,10 +867,6 @@ TEST_F(Departure, AMatchWaitingOnATalkerBehindAMachineThatSendsNothingLetsThatOn
     }
     const double stopped = dp_getTimer();
     link->last_receive_time = stopped;
-    const auto seated = [](const dp_link_ref& l) {
-        return std::find(g_dp_net_current_list.begin(), g_dp_net_current_list.end(), l) !=
-               g_dp_net_current_list.end();
-    };
     while (seated(link) && seated(talker) && dp_getTimer() - stopped < 15000) {
         talker->last_receive_time = dp_getTimer();  // the trip-time exchange goes on
         step();
@@ -899,32 +891,8 @@ TEST_F(Departure, AMatchWaitingOnATalkerBehindAMachineThatSendsNothingLetsThatOn
 // and so the joiner's match waits on the host, which still talks. The joiner reports the
 // silent machine and awaits the verdict rather than leave.
 TEST_F(Departure, AJoinerWhoseHostStandsStillBehindAMachineThatSendsNothingReportsThatOne) {
-    constexpr double host_uid = 5;
-    ASSERT_TRUE(dp_host(-1));
-    const std::pair<int, double> seats[] = {{1, remote_uid}, {3, host_uid}};
-    for (const auto& [slot, uid] : seats) {
-        const dp_player_ref p = dp_player_create();
-        p->uid = uid;
-        g_dp_player_list[static_cast<size_t>(slot)] = p;
-    }
-    link = dp_link_create(std::nullopt, "127.0.0.1", 7002);
-    link->uid = remote_uid;
-    const dp_link_ref host = dp_link_create(std::nullopt, "127.0.0.1", 7001);
-    host->uid = host_uid;
-    for (const dp_link_ref& l : {link, host}) {  // machines of ours
-        l->proven = true;
-        l->paced_acks = dp_link_paced_acks_min;
-    }
-    g_dp_net_current_list = {host, link};
-    g_dp_net_is_online = true;
-    g_dp_flow_delay = 3;
-    dp_flow_start();
-    g_dp_net_is_server = false;
-    g_dp_net_server_link = host;
-    g_errors.clear();
-    g_dp_lobby_on_error = [](const std::string& key, const std::string&, double) {
-        g_errors.push_back(key);
-    };
+    const dp_link_ref host = seat_two(Host::second);
+    catch_errors();
     for (size_t k = 1; k <= 4; ++k) {
         advance();
         feed(k, 1);
@@ -952,6 +920,64 @@ TEST_F(Departure, AJoinerWhoseHostStandsStillBehindAMachineThatSendsNothingRepor
     EXPECT_TRUE(reported());
     EXPECT_TRUE(g_errors.empty()) << g_errors.front();
     g_dp_lobby_on_error = nullptr;
+}
+
+// A machine left with a notice that reached this one but not a third of ours, which stands
+// still at the leave frame waiting for inputs nobody sends, and talks. The match waits on it
+// as on a dead one; the first time it has waited too long, the third machine is forgiven:
+// our host tells it the frame, our joiner reports the leaver to its host. It goes only if it
+// keeps the match waiting a silence limit after that.
+TEST_F(Departure, AMachineStandingAtTheFrameOfALeaverItHasNotHeardOfIsForgivenOnce) {
+    for (const bool we_host : {true, false}) {
+        SCOPED_TRACE(we_host ? "our host" : "our joiner");
+        const dp_link_ref third = seat_two(we_host ? Host::us : Host::second);
+        catch_errors();
+        std::map<dp_link_ref, size_t> fed;
+        const auto feed_next = [&](const dp_link_ref& l) {
+            std::vector<std::uint8_t> msg = sent(third).at(fed[l]++);
+            msg[1] = l == link ? 1 : 3;
+            deliver(msg, l);
+        };
+        for (int k = 0; k < 5; ++k) {
+            advance();
+            feed_next(link);
+            feed_next(third);
+        }
+        deliver({244, 5, 0, 0, 0});  // the leaver's notice: it leaves at frame 5 + 3
+        // The third machine plays on to the leave frame: its inputs reach a delay past it.
+        for (int k = 0; k < 3; ++k) {
+            advance();
+            feed_next(third);
+        }
+        const double stopped = dp_getTimer();
+        const auto sent_to_third = [&](int code) {
+            for (const auto& m : nettest::unsent(*third)) {
+                if (m.size() > 5 && m[0] == code && m[1] == remote_uid) return true;
+            }
+            return false;
+        };
+        const int word = we_host ? msg_peer_gone : msg_peer_silent;
+        double forgiven = -1;
+        while (seated(third) && g_errors.empty() && dp_getTimer() - stopped < 3 * dp_net_silence_limit) {
+            third->last_receive_time = dp_getTimer();  // the trip-time exchange goes on
+            step();
+            if (forgiven < 0 && sent_to_third(word)) forgiven = dp_getTimer();
+        }
+        EXPECT_FALSE(departures.empty()) << "the leaver left at its frame";
+        ASSERT_GT(forgiven, 0) << "the third machine was not told, nor its host asked";
+        EXPECT_NEAR(forgiven - stopped, dp_net_silence_limit, 300);
+        const double gone_at = dp_getTimer() - forgiven;
+        EXPECT_GT(gone_at, dp_net_silence_limit - 200) << "it went with the leaver";
+        EXPECT_LT(gone_at, dp_net_silence_limit + dp_net_silence_verdict_wait + 500);
+        if (we_host) {
+            EXPECT_FALSE(seated(third)) << "standing still a limit after, it goes";
+        } else {
+            EXPECT_EQ(g_errors, std::vector<std::string>{"connection_timeout"});
+        }
+        g_dp_lobby_on_error = nullptr;
+        departures.clear();
+        dp_reset();
+    }
 }
 
 TEST_F(Departure, AMachineHeldUpPastTheLimitReadsWhatCameBeforeItJudges) {
