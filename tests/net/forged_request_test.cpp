@@ -232,7 +232,8 @@ TEST(ForgedTripTime, AnAnswerInAJoinersNameLosesItNoFrameForGood) {
 
     // The trip-time exchange runs on: the joiner's frames and the host's cross all the time.
     const FrameWatch from_joiner(joiner, host_face), to_joiner(host_face, joiner);
-    ASSERT_TRUE(from_joiner.permitted() && to_joiner.permitted());
+    const FrameWatch from_host(host, face);  // on its way into the relay
+    ASSERT_TRUE(from_joiner.permitted() && to_joiner.permitted() && from_host.permitted());
     std::this_thread::sleep_for(milliseconds(1000));
     const auto cut = FrameWatch::Clock::now();
     ASSERT_EQ(kill(relay.pid(), SIGUSR1), 0);
@@ -254,18 +255,29 @@ TEST(ForgedTripTime, AnAnswerInAJoinersNameLosesItNoFrameForGood) {
             EXPECT_GT(f.at, forged) << "the joiner's own frame came first";
         }
     }
-    // The first frame the cut took from the joiner reached it after the cut.
-    std::int64_t reached = -1;
-    for (const FrameWatch::Frame& f : to_joiner.frames()) {
-        if (f.at < cut) reached = std::max<std::int64_t>(reached, f.sequence);
+    // The first frame the cut took from the joiner reached it after the cut. The relay cuts
+    // when it next looks after the signal, a little later on a busy machine: the frame lost
+    // is the first the host sent after the signal that did not cross the relay to the joiner
+    // within 20 ms (a datagram crosses it within a few).
+    const auto crossed_by = [&](std::uint32_t q, FrameWatch::Clock::time_point by) {
+        const auto frames = to_joiner.frames();
+        return std::any_of(frames.begin(), frames.end(), [&](const FrameWatch::Frame& f) {
+            return f.sequence == q && f.at < by;
+        });
+    };
+    std::int64_t lost = -1, newest_sent = -1;
+    for (const FrameWatch::Frame& f : from_host.frames()) {
+        const bool first_sending = f.sequence > newest_sent;
+        newest_sent = std::max<std::int64_t>(newest_sent, f.sequence);
+        if (f.at < cut || !first_sending || crossed_by(f.sequence, f.at + milliseconds(20))) continue;
+        lost = f.sequence;
+        break;
     }
-    ASSERT_GE(reached, 0) << "the watch saw none of the host's frames";
+    ASSERT_GE(lost, 0) << "the cut took none of the host's frames";
     int back = 0;
-    for (const FrameWatch::Frame& f : to_joiner.frames()) {
-        back += f.sequence == reached + 1 && f.at > cut + milliseconds(kCutMs);
-    }
-    EXPECT_GT(back, 0) << "frame " << reached + 1 << ", lost in the cut, never came back";
-    std::printf("frame %lld, lost in the cut, came back %d times\n", static_cast<long long>(reached + 1), back);
+    for (const FrameWatch::Frame& f : to_joiner.frames()) back += f.sequence == lost;
+    EXPECT_GT(back, 0) << "frame " << lost << ", lost in the cut, never came back";
+    std::printf("frame %lld, lost in the cut, came back %d times\n", static_cast<long long>(lost), back);
 
     start({"--join", "127.0.0.1:" + listen}, 202);
     expect_same_end(peers, "200", 60000);
