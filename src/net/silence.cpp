@@ -412,11 +412,14 @@ bool gives_up(const dp_link& link, double now) {
 // A machine that left sends nothing from its notice on. One that took the notice goes on; one
 // whose copy was lost, or whose host has yet to settle the frame, stands still at or before
 // it and talks, and the match waits on it as on a dead one. The first time the match has
-// waited too long on a machine of ours standing so, its wait is forgiven and it has a full
-// silence limit afresh to go on: the host tells it the frame, and a joiner reports the leaver
-// to its host, so the host has what this one holds to settle it with.
+// waited too long on a machine of ours standing so while it talks, its wait is forgiven and
+// it has a full silence limit afresh to go on: the host tells it the frame, and a joiner
+// reports the leaver to its host, so the host has what this one holds to settle it with. (One
+// that sends nothing at all is dead, whoever left meanwhile: a joiner that timed a dead host
+// out leaves the match too.)
 bool stands_behind_a_leaver(const dp_link_ref& link, double now) {
     if (link->destroyed || !dp_net_is_ours(*link)) return false;
+    if (dp_net_frame_silence(*link, now) > kSendsNothingMs) return false;
     const double at = reach_of(link->uid) - g_dp_flow_delay;
     for (const double leaver : dp_player_leavers_from(at)) {
         if (!g_forgiven.emplace(link->uid, leaver).second) continue;

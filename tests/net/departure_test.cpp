@@ -926,10 +926,11 @@ TEST_F(Departure, AJoinerWhoseHostStandsStillBehindAMachineThatSendsNothingRepor
 // still at the leave frame waiting for inputs nobody sends, and talks. The match waits on it
 // as on a dead one; the first time it has waited too long, the third machine is forgiven:
 // our host tells it the frame, our joiner reports the leaver to its host. It goes only if it
-// keeps the match waiting a silence limit after that.
+// keeps the match waiting a silence limit after that. One that sends nothing at all is dead
+// (our host killed, say, and the other joiner gone on its own), and goes at the limit.
 TEST_F(Departure, AMachineStandingAtTheFrameOfALeaverItHasNotHeardOfIsForgivenOnce) {
-    for (const bool we_host : {true, false}) {
-        SCOPED_TRACE(we_host ? "our host" : "our joiner");
+    for (const auto& [we_host, talks] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
+        SCOPED_TRACE(std::string(we_host ? "our host" : "our joiner") + (talks ? ", talks" : ", dead"));
         const dp_link_ref third = seat_two(we_host ? Host::us : Host::second);
         catch_errors();
         std::map<dp_link_ref, size_t> fed;
@@ -937,6 +938,7 @@ TEST_F(Departure, AMachineStandingAtTheFrameOfALeaverItHasNotHeardOfIsForgivenOn
             std::vector<std::uint8_t> msg = sent(third).at(fed[l]++);
             msg[1] = l == link ? 1 : 3;
             deliver(msg, l);
+            l->last_receive_time = dp_getTimer();
         };
         for (int k = 0; k < 5; ++k) {
             advance();
@@ -959,14 +961,19 @@ TEST_F(Departure, AMachineStandingAtTheFrameOfALeaverItHasNotHeardOfIsForgivenOn
         const int word = we_host ? msg_peer_gone : msg_peer_silent;
         double forgiven = -1;
         while (seated(third) && g_errors.empty() && dp_getTimer() - stopped < 3 * dp_net_silence_limit) {
-            third->last_receive_time = dp_getTimer();  // the trip-time exchange goes on
+            if (talks) third->last_receive_time = dp_getTimer();  // the trip-time exchange
             step();
             if (forgiven < 0 && sent_to_third(word)) forgiven = dp_getTimer();
         }
         EXPECT_FALSE(departures.empty()) << "the leaver left at its frame";
-        ASSERT_GT(forgiven, 0) << "the third machine was not told, nor its host asked";
-        EXPECT_NEAR(forgiven - stopped, dp_net_silence_limit, 300);
-        const double gone_at = dp_getTimer() - forgiven;
+        if (talks) {
+            ASSERT_GT(forgiven, 0) << "the third machine was not told, nor its host asked";
+            EXPECT_NEAR(forgiven - stopped, dp_net_silence_limit, 300);
+        } else {
+            EXPECT_LT(forgiven, 0) << "a dead machine was forgiven";
+        }
+        const double from = talks ? forgiven : stopped;
+        const double gone_at = dp_getTimer() - from;
         EXPECT_GT(gone_at, dp_net_silence_limit - 200) << "it went with the leaver";
         EXPECT_LT(gone_at, dp_net_silence_limit + dp_net_silence_verdict_wait + 500);
         if (we_host) {
