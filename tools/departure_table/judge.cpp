@@ -308,8 +308,9 @@ Verdict judge(const Record& played) {
         for (int m = 0; m < f.n; ++m) {
             const Process& p = f.proc(m);
             if (f.killed(m) || strict(row, m) || p.find("end ")) continue;
-            ends_within(m, rec.event_ms, kHostLostEndsMs, "lost its match to the " + what);
             // A host that died sends nothing more: its joiners time it out.
+            ends_within(m, rec.event_ms, f.killed(0) ? kDeadHostEndsMs : kHostLostEndsMs,
+                        "lost its match to the " + what);
             const Line* error = p.find("error ");
             if (f.killed(0) && error && word(error->text, 1) != "connection_timeout") {
                 fail(f.name(m) + " lost its dead host with " + error->text);

@@ -13,7 +13,8 @@
 //   of it, kPlayOnLossyMs through loss, kCutResolvedMs after a cut.
 // - Every machine let go ends within kLetGoEndsMs of the host's decision and says why
 //   (`error <key>`); a machine of ours whose host is gone or stands still ends within
-//   kHostLostEndsMs of the event.
+//   kHostLostEndsMs of the event, and within kDeadHostEndsMs of its host's death, having
+//   heard nothing from it for the silence limit.
 // - No process hangs to its limit, except a machine of the base protocol that waits as that
 //   protocol has it: it watches nobody's silence in a match, so when its host dies, it is cut
 //   off from its host, or it is the host and a joiner is gone, it waits; the tool ends it and
@@ -33,6 +34,7 @@ inline constexpr double kPlayOnLossyMs = 15000;
 inline constexpr double kCutResolvedMs = 15000;
 inline constexpr double kLetGoEndsMs = 15000;
 inline constexpr double kHostLostEndsMs = 15000;
+inline constexpr double kDeadHostEndsMs = 10000;
 
 struct Verdict {
     bool pass = true;
