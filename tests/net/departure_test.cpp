@@ -116,7 +116,20 @@ class Departure : public FlowWorld {
             g_dp_net_is_server = false;
             g_dp_net_server_link = host == Host::first ? link : second;
         }
+        second_ = second;
+        fed.clear();
         return second;
+    }
+    // One of the two machines seat_two seated sends its next input, the state this machine
+    // sent in the frame it answers, through its own link, which it was last heard on then. The
+    // states are read off the first one's link, or the second's once the first's closed.
+    void feed_next(const dp_link_ref& l) {
+        std::vector<std::vector<std::uint8_t>> states = sent();
+        if (states.size() <= fed[l]) states = sent(second_);
+        std::vector<std::uint8_t> msg = states.at(fed[l]++);
+        msg[1] = l == link ? 1 : 3;
+        deliver(msg, l);
+        l->last_receive_time = dp_getTimer();
     }
     static void catch_errors() {
         g_errors.clear();
@@ -192,6 +205,8 @@ class Departure : public FlowWorld {
     }
 
     dp_link_ref link;
+    dp_link_ref second_;                      // seat_two's second machine
+    std::map<dp_link_ref, size_t> fed;        // by link: the inputs feed_next sent through it
     std::vector<std::pair<int, double>> departures;  // slot, frame it left at
 };
 
@@ -671,14 +686,6 @@ TEST_F(Departure, AJoinerUnderAStrictHostLeavesOnlyAMatchThatStandsStillForGood)
         catch_errors();
         const dp_link_ref holder = c.holder == Holder::host ? link : peer;
         const dp_link_ref other = c.holder == Holder::host ? peer : link;
-        // Each machine's k-th input, from its own link.
-        std::map<dp_link_ref, size_t> fed = {{link, 0}, {peer, 0}};
-        const auto feed_next = [&](const dp_link_ref& l) {
-            std::vector<std::uint8_t> msg = sent().at(fed[l]++);
-            msg[1] = l == link ? 1 : 3;
-            deliver(msg, l);
-            l->last_receive_time = dp_getTimer();
-        };
         for (int k = 0; k < 4; ++k) {
             advance();
             feed_next(link);
@@ -850,23 +857,17 @@ TEST_F(Departure, AMachineLetGoInAMatchHearsItUntilItLeaves) {
 // that sends nothing.
 TEST_F(Departure, AMatchWaitingOnATalkerBehindAMachineThatSendsNothingLetsThatOneGoAlone) {
     const dp_link_ref talker = seat_two(Host::us);
-    const auto feed_both = [&](size_t k) {
-        feed(k, 1);
-        std::vector<std::uint8_t> msg = sent().at(k - 1);
-        msg[1] = 3;
-        deliver(msg, talker);
-    };
     for (size_t k = 1; k <= 4; ++k) {
         advance();
-        feed_both(k);
+        feed_next(link);
+        feed_next(talker);
     }
     // The first machine's inputs reach a delay past the second's; then it stops.
-    for (size_t k = 5; k <= 7; ++k) {
+    for (int k = 0; k < 3; ++k) {
         advance();
-        feed(k, 1);
+        feed_next(link);
     }
     const double stopped = dp_getTimer();
-    link->last_receive_time = stopped;
     while (seated(link) && seated(talker) && dp_getTimer() - stopped < 15000) {
         talker->last_receive_time = dp_getTimer();  // the trip-time exchange goes on
         step();
@@ -895,18 +896,15 @@ TEST_F(Departure, AJoinerWhoseHostStandsStillBehindAMachineThatSendsNothingRepor
     catch_errors();
     for (size_t k = 1; k <= 4; ++k) {
         advance();
-        feed(k, 1);
-        std::vector<std::uint8_t> msg = sent().at(k - 1);
-        msg[1] = 3;
-        deliver(msg, host);
+        feed_next(link);
+        feed_next(host);
     }
     // The other machine's inputs reach a delay past the host's; then it stops.
-    for (size_t k = 5; k <= 7; ++k) {
+    for (int k = 0; k < 3; ++k) {
         advance();
-        feed(k, 1);
+        feed_next(link);
     }
     const double stopped = dp_getTimer();
-    link->last_receive_time = stopped;
     const auto reported = [&] {
         for (const auto& m : nettest::unsent(*host)) {
             if (m.size() > 1 && m[0] == 247 && m[1] == remote_uid) return true;
@@ -933,13 +931,6 @@ TEST_F(Departure, AMachineStandingAtTheFrameOfALeaverItHasNotHeardOfIsForgivenOn
         SCOPED_TRACE(std::string(we_host ? "our host" : "our joiner") + (talks ? ", talks" : ", dead"));
         const dp_link_ref third = seat_two(we_host ? Host::us : Host::second);
         catch_errors();
-        std::map<dp_link_ref, size_t> fed;
-        const auto feed_next = [&](const dp_link_ref& l) {
-            std::vector<std::uint8_t> msg = sent(third).at(fed[l]++);
-            msg[1] = l == link ? 1 : 3;
-            deliver(msg, l);
-            l->last_receive_time = dp_getTimer();
-        };
         for (int k = 0; k < 5; ++k) {
             advance();
             feed_next(link);
