@@ -156,6 +156,9 @@ struct dp_link {
     double last_repeat_time = 0;
     std::int64_t repeat_next = 0;
     bool repeat_oldest = true;
+    // The highest frame a gap request named, not shown taken when it came (-1: none): each
+    // run leads with it while it is kept and still not shown taken.
+    std::int64_t repeat_gap = -1;
     // Acknowledgements that named one of the frames sent last: an other end that keeps pace
     // this way speaks our acknowledgements, and with them the rest of our additions to the
     // base protocol. One acknowledgement proves nothing: anyone can send it.

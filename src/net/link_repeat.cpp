@@ -5,6 +5,7 @@
 // other end that keeps pace with its acknowledgements has taken everything by then, and
 // nothing goes.
 #include <algorithm>
+#include <vector>
 
 #include "input/trace.h"
 #include "lockstep/globals.h"
@@ -23,8 +24,27 @@ namespace {
 // oldest past the newest: the frame the other end lacks may lie further on, and a machine of
 // the base protocol that asked for it once never asks again while frames keep coming, copies
 // included: the runs reach it within a few seconds.
+//
+// But a frame it asked for by gap leads every run while it is not shown taken: such a machine
+// holds every frame before it, and a match that waits for it stands still, sending nothing that
+// could show it taken; the copies of frames it holds count as hearing us, so it asks for
+// nothing more, and a run that reached the frame only every few seconds lost it twice at 5%
+// loss before the other side of the match gave the silent one up. The highest frame so named
+// leads: a request forged in its name can make one more frame go per run, and hide the real
+// one from the lead but not from the runs.
 constexpr double kRepeatAfterMs = 1000;
 constexpr std::int64_t kRepeatFramesMax = 16;
+
+// The frame a gap request named, while it is kept and not shown taken (from: the oldest not
+// shown taken); otherwise the end of the store.
+std::vector<dp_link_relpacket>::iterator gap_asked(dp_link& l, std::int64_t from) {
+    if (l.repeat_gap < from) return l.sent.end();
+    const auto it = dp_link_first_from(l, l.repeat_gap);
+    return it != l.sent.end() && dp_link_sequence_of(*it) == l.repeat_gap ? it : l.sent.end();
+}
+
+// The frames of a run, gathered from the store.
+std::vector<dp_link_relpacket> g_run;
 
 }  // namespace
 
@@ -51,14 +71,25 @@ void dp_link_repeat_untaken(dp_link& l, double now) {
     const bool oldest = l.repeat_oldest;
     auto it = dp_link_first_from(l, oldest ? from : std::max(from, l.repeat_next));
     if (it == l.sent.end()) it = dp_link_first_from(l, from);
-    const std::int64_t count = std::min(kRepeatFramesMax, static_cast<std::int64_t>(l.sent.end() - it));
+    std::int64_t count = std::min(kRepeatFramesMax, static_cast<std::int64_t>(l.sent.end() - it));
     if (count <= 0) return;
+    auto lead = gap_asked(l, from);
+    if (lead >= it && lead < it + count) lead = l.sent.end();
+    const bool led = lead != l.sent.end();
     l.last_repeat_time = now;
     if (rt::truthy(g_dp_debug_rel)) {
-        trace("Sending " + dp_link_print(l) + " packets #" + rt::string(dp_link_sequence_of(*it)) +
-              "+ again unasked.");
+        trace("Sending " + dp_link_print(l) + " packets " +
+              (led ? "#" + rt::string(l.repeat_gap) + " and " : "") + "#" +
+              rt::string(dp_link_sequence_of(*it)) + "+ again unasked.");
     }
-    const int went = dp_link_send_again(l, &*it, static_cast<int>(count));
+    g_run.clear();
+    if (led) {
+        g_run.push_back(*lead);
+        count = std::min(count, kRepeatFramesMax - 1);
+    }
+    g_run.insert(g_run.end(), it, it + count);
+    const int went = dp_link_send_again(l, g_run.data(), static_cast<int>(g_run.size())) - (led ? 1 : 0);
+    g_run.clear();
     if (went <= 0) return;
     const std::int64_t past = dp_link_sequence_of(it[went - 1]) + 1;
     l.repeat_next = oldest ? std::max(l.repeat_next, past) : past;

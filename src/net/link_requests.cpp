@@ -170,10 +170,15 @@ void serve(dp_link& link, std::int64_t from, std::int64_t end, bool to_newest, d
 // address) and is cut off. What is left, if it names frames sent, shows the other end lives
 // and lacks them. Those still kept go again, at most a burst of them from the first, each no
 // sooner than a while after it last went; the stale part too once it has been asked for past
-// doubt, though it still shows nothing of the other end.
+// doubt, though it still shows nothing of the other end. The first frame of a gap request
+// leads the sender's own repeats until it is shown taken (link_repeat.cpp).
 void resend_range(dp_link& link, std::int64_t first, std::int64_t count) {
     const std::int64_t end = std::min(first + count, link.send_sequence);
     const double now = dp_getTimer();
+    const bool to_newest = first + count >= link.send_sequence;
+    if (!to_newest && first < end && first >= link.taken_through) {
+        link.repeat_gap = std::max(link.repeat_gap, first);
+    }
     std::int64_t from = served_from(link, first);
     if (from < end) {
         link.last_control_time = now;
@@ -184,7 +189,7 @@ void resend_range(dp_link& link, std::int64_t first, std::int64_t count) {
         asked_past_doubt(link, first, now)) {
         from = first;
     }
-    if (from < end) serve(link, from, end, first + count >= link.send_sequence, now);
+    if (from < end) serve(link, from, end, to_newest, now);
 }
 
 }  // namespace

@@ -347,8 +347,8 @@ TEST_F(LinkTaken, AForgedAcknowledgementThenARealLossStillRecovers) {
 // frame 0 nor "from" before its receive sequence is past 1, and asks for a gap once), frames
 // lost with nothing behind them go again unasked, about once a second, a short run from the
 // oldest not shown taken, the next from where it ended. So does a frame past the first run
-// whose one request was lost (the other end asks nothing more). Towards one that
-// acknowledges, nothing goes unasked.
+// whose one request was lost (the other end asks nothing more), and a frame it asked for by gap
+// leads every run. Towards one that acknowledges, nothing goes unasked.
 TEST_F(LinkTaken, TheSenderRepeatsWhatAMachineThatNeverAsksLacks) {
     struct Case {
         const char* name;
@@ -358,6 +358,7 @@ TEST_F(LinkTaken, TheSenderRepeatsWhatAMachineThatNeverAsksLacks) {
         Upkeep upkeep = Upkeep::bare;
         double within_ms = 2200;  // two runs at most
         int copies_lost = 0;      // of the lost frame, sent again
+        bool asked_by_gap = false;  // the other end asked for it once, by a gap request
     };
     const Case cases[] = {
         {"frame 0, the first probe on a peer link", {0}, true},
@@ -366,6 +367,9 @@ TEST_F(LinkTaken, TheSenderRepeatsWhatAMachineThatNeverAsksLacks) {
         {"frame 20 of 24, its request lost", {20}, true, 24, Upkeep::none},
         // Within three runs, not a whole round of four runs and back.
         {"frame 2 of 64, its request and first copy lost", {2}, true, 64, Upkeep::none, 3200, 1},
+        // The frame asked for leads each run, not only the run that reaches it in the round.
+        {"frame 40 of 64 asked for by gap, its answer and next copy lost", {40}, true, 64, Upkeep::none,
+         2200, 2, true},
     };
     for (const Case& c : cases) {
         delivered().clear();
@@ -383,6 +387,7 @@ TEST_F(LinkTaken, TheSenderRepeatsWhatAMachineThatNeverAsksLacks) {
         for (int i = 0; i < c.sent; ++i) {
             if (std::find(c.lost.begin(), c.lost.end(), i) == c.lost.end()) feed(b, f[static_cast<size_t>(i)]);
         }
+        if (c.asked_by_gap) feed(a, resend(static_cast<std::uint32_t>(c.lost.front()), 1));
         int copies_lost = c.copies_lost;
         lose_copy = [&](const Bytes& d) {
             const bool lost = copies_lost > 0 && d.size() > 4 && d[1] == c.lost.front() &&
