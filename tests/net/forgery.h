@@ -6,6 +6,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <linux/filter.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -100,6 +101,20 @@ class FrameWatch {
         // The match's traffic comes in bursts: room for them while this thread sleeps.
         const int room = 4 << 20;
         setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+        // A raw socket gets a copy of every datagram on the machine: beside other tests' floods
+        // its room filled up with theirs and frames of this watch were dropped. The kernel
+        // keeps only those between the two ports.
+        std::vector<sock_filter> code = {BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0)};  // x: the IP header
+        if (from_ >= 0) {
+            code.push_back(BPF_STMT(BPF_LD | BPF_H | BPF_IND, 0));  // the source port
+            code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(from_), 0, 3));
+        }
+        code.push_back(BPF_STMT(BPF_LD | BPF_H | BPF_IND, 2));  // the destination port
+        code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(to_), 0, 1));
+        code.push_back(BPF_STMT(BPF_RET | BPF_K, 0xffff));
+        code.push_back(BPF_STMT(BPF_RET | BPF_K, 0));
+        const sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
+        setsockopt(fd_, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
         thread_ = std::thread([this] { run(); });
     }
     ~FrameWatch() {
