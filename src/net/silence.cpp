@@ -57,6 +57,10 @@ struct Accusation {
 std::map<double, std::map<double, Accusation>> g_accusations;
 // The machines this one has reported (or, on the server, opened a case for).
 std::vector<double> g_reported;
+// By uid, the machines whose silence this one has said in its trace while it lasts, and the
+// one it said the match waits behind (its own uid: none): while a verdict is awaited the
+// silence goes on step after step, and once is enough.
+std::map<double, double> g_said;
 // The server's: which reporter was told which machine leaves at which frame (reporter, machine).
 // An honest reporter asks once; each answer may carry hundreds of inputs.
 std::set<std::pair<double, double>> g_told;
@@ -371,10 +375,12 @@ dp_link_ref behind(const dp_link_ref& link, double now) {
             most = l;
         }
     }
-    if (most != link && debug()) {
+    double& said = g_said.try_emplace(link->uid, link->uid).first->second;
+    if (most != link && said != most->uid && debug()) {
         trace("The match waits on " + dp_link_print(*link) + " behind " + dp_link_print(*most) +
               ", which sends nothing.");
     }
+    said = most->uid;
     return most;
 }
 
@@ -474,7 +480,11 @@ void dp_net_silence_update(double now) {
         return;
     }
     for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
-        if (reported(l->uid) || !dp_net_gone(*l, now)) continue;
+        if (reported(l->uid)) continue;
+        if (!dp_net_gone(*l, now)) {
+            g_said.erase(l->uid);
+            continue;
+        }
         if (!dp_net_holds_slots(l->uid)) {
             // A closed link of a machine without players has nothing left to settle.
             if (l->destroyed) dp_net_current_remove(l);
@@ -502,7 +512,7 @@ void dp_net_silence_update(double now) {
             }
             continue;
         }
-        if (debug()) {
+        if (g_said.try_emplace(l->uid, l->uid).second && debug()) {
             trace(dp_link_print(*l) +
                   (l->destroyed ? " was closed: it leaves." : " has been silent for too long."));
         }
@@ -607,6 +617,7 @@ void dp_net_silence_reset() {
     g_cases.clear();
     g_accusations.clear();
     g_reported.clear();
+    g_said.clear();
     g_told.clear();
     g_forgiven.clear();
 }
