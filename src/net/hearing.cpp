@@ -11,6 +11,8 @@
 #include "lockstep/player_query.h"
 #include "lockstep/queries.h"
 #include "net/link.h"
+#include "net/link_upkeep.h"
+#include "net/lists.h"
 #include "net/ours.h"
 #include "runtime/real.h"
 
@@ -30,13 +32,23 @@ double g_watch_from = 0;
 // By uid: when its latest input state was queued.
 std::map<double, double> g_input_at;
 
+// A span the match waited on a machine, and of its part that a machine of the base protocol
+// may wait as its ordinary pace, how long it was seen lacking no frame of ours (lacks_nothing).
+struct Wait {
+    double from = 0;
+    double to = 0;
+    double idle = 0;
+};
+
 // What the watch knows of one machine in a match.
 struct Watch {
     double fed_at = 0;     // when last seen not waited on, or when its latest input was queued
     bool waiting = false;  // the last update found the match waiting on it
-    std::deque<Span> waits;  // the spans the match waited on it, within the window, oldest first
+    std::deque<Wait> waits;  // the spans the match waited on it, within the window, oldest first
 };
 std::map<double, Watch> g_watch;
+// When the watch last updated.
+double g_updated_at = 0;
 
 Watch& watch_of(double uid) {
     return g_watch.try_emplace(uid, Watch{g_watch_from, false, {}}).first->second;
@@ -66,23 +78,64 @@ double heard_time(double from, double now) {
 constexpr double kOrdinaryWaitMs = 250;
 // A machine of the base protocol asks once for a frame lost on the way; should that request be
 // lost too, it has the frame only when the sender repeats it unasked, a second or two later.
-// Through a lossy network such waits are its ordinary pace.
+// Through a lossy network such waits are its ordinary pace. But not while it lacks no frame of
+// ours: then it waits on nothing we could send, and of its waits what passes a quarter of a
+// second counts, as of ours. (It may lack a frame of a third machine, which we cannot see.)
 constexpr double kOrdinaryBaseWaitMs = 2500;
 
+// Whether the machine at the other end of the link, of the base protocol, lacks no frame of
+// ours: of the frames it was sent, all but those that went out once within the last second
+// it has shown it took (the trip-time exchange goes to and fro all the time, and frames are
+// delivered in order), and it asked for none for two seconds.
+constexpr double kShownWithinMs = 1000;
+constexpr double kAskedNoneForMs = 2000;
+bool lacks_nothing(const dp_link& link, double now) {
+    if (link.asked_time >= 0 && now - link.asked_time < kAskedNoneForMs) return false;
+    const auto it = std::find_if(link.sent.begin(), link.sent.end(), [&](const dp_link_relpacket& p) {
+        return dp_link_sequence_of(p) >= link.taken_through;
+    });
+    return it == link.sent.end() || (!it->sent_again && now - it->sent_at < kShownWithinMs);
+}
+
 // How long the match waited on the machine in the window up to `now`, past its ordinary
-// waits and over the time this machine could hear.
-double waited(const Watch& w, double now, double ordinary) {
+// waits and over the time this machine could hear. Of a machine of the base protocol, the
+// part of its ordinary waits in which it lacked nothing of ours counts too.
+double waited(const Watch& w, double now, bool ours) {
+    const double ordinary = ours ? kOrdinaryWaitMs : kOrdinaryBaseWaitMs;
     const double lo = now - dp_net_wait_window;
-    double all = 0;
-    for (const auto& [a, b] : w.waits) all += std::max(0.0, b - std::max(a + ordinary, lo));
+    double idle = 0;
+    if (!ours) {
+        for (const Wait& s : w.waits) idle += s.from >= lo ? s.idle : 0;
+    }
+    double all = idle;
+    for (const Wait& s : w.waits) all += std::max(0.0, s.to - std::max(s.from + ordinary, lo));
     // Within the bound, deafness cannot matter: no need to weigh it.
     if (all <= dp_net_wait_window / 2) return all;
-    double ms = 0;
-    for (const auto& [a, b] : w.waits) {
-        const double from = std::max(a + ordinary, lo);
-        if (b > from) ms += b - from - deaf_within(from, b);
+    double ms = idle;
+    for (const Wait& s : w.waits) {
+        const double from = std::max(s.from + ordinary, lo);
+        if (s.to > from) ms += s.to - from - deaf_within(from, s.to);
     }
     return ms;
+}
+
+// The link of the machine among the current links (null: none).
+const dp_link* link_of(double uid) {
+    for (const dp_link_ref& l : g_dp_net_current_list) {
+        if (l && rt::eq(l->uid, uid)) return l.get();
+    }
+    return nullptr;
+}
+
+// The match waits on the machine since the last update: of a machine of the base protocol
+// that lacks nothing of ours, the time within its ordinary wait past a quarter of a second
+// that this machine could hear is noted as idle.
+void note_idle(Wait& s, double uid, double now) {
+    const dp_link* link = link_of(uid);
+    if (!link || dp_net_is_ours(*link) || !lacks_nothing(*link, now)) return;
+    const double lo = std::max({g_updated_at, s.from + kOrdinaryWaitMs});
+    const double hi = std::min(now, s.from + kOrdinaryBaseWaitMs);
+    if (hi > lo) s.idle += hi - lo - deaf_within(lo, hi);
 }
 
 bool in_match_with_slots(const dp_link& link) {
@@ -93,6 +146,7 @@ bool in_match_with_slots(const dp_link& link) {
 
 void dp_net_hearing_reset() {
     g_watch_from = dp_getTimer();
+    g_updated_at = g_watch_from;
     g_deaf.clear();
     g_input_at.clear();
     g_watch.clear();
@@ -151,16 +205,20 @@ void dp_net_hearing_update(double now) {
         if (all_fed) {
             w.fed_at = now;
             w.waiting = false;
-        } else if (w.waiting) {
-            w.waits.back().second = now;
         } else {
-            w.waits.emplace_back(std::max(w.fed_at, g_watch_from), now);
-            w.waiting = true;
+            if (w.waiting) {
+                w.waits.back().to = now;
+            } else {
+                w.waits.push_back(Wait{std::max(w.fed_at, g_watch_from), now, 0});
+                w.waiting = true;
+            }
+            note_idle(w.waits.back(), uid, now);
         }
-        while (!w.waits.empty() && w.waits.front().second < now - dp_net_wait_window) {
+        while (!w.waits.empty() && w.waits.front().to < now - dp_net_wait_window) {
             w.waits.pop_front();
         }
     }
+    g_updated_at = now;
 }
 
 bool dp_net_holds_slots(double uid) {
@@ -182,6 +240,5 @@ bool dp_net_gone(const dp_link& link, double now) {
     if (link.destroyed || dp_net_silence(link, now) > dp_net_silence_limit) return true;
     if (!in_match_with_slots(link)) return false;
     const auto it = g_watch.find(link.uid);
-    const double ordinary = dp_net_is_ours(link) ? kOrdinaryWaitMs : kOrdinaryBaseWaitMs;
-    return it != g_watch.end() && waited(it->second, now, ordinary) > dp_net_wait_window / 2;
+    return it != g_watch.end() && waited(it->second, now, dp_net_is_ours(link)) > dp_net_wait_window / 2;
 }

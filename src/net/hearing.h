@@ -7,8 +7,9 @@
 // is not here. It counts as gone once the match has waited on it longer than the silence
 // limit at once, or for more than half of the last dp_net_wait_window, however a trickle of
 // inputs comes (of each wait, only what passes a quarter of a second counts there: shorter
-// ones are the ordinary pace of a network). A machine on a poor link that makes the match
-// wait now and then keeps its place.
+// ones are the ordinary pace of a network; of a machine of the base protocol, what passes 2.5
+// seconds, but for the time in which it lacked no frame of ours). A machine on a poor link
+// that makes the match wait now and then keeps its place.
 //
 // A silence counts only over the time this machine could hear: while its own socket
 // overflowed (the system dropped datagrams on it), whatever came may be lost, and while the

@@ -121,6 +121,8 @@ struct dp_link {
     // overflows. Hellos and their answers, and requests for frames shown taken, say nothing:
     // anyone can send them from the other end's address.
     double last_control_time = 0;
+    // When the other end last asked for frames it had not shown taken (negative: never).
+    double asked_time = -1;
     // Frames below this number the other end has shown it took: acknowledged beyond doubt, or
     // sent before a trip-time probe it answered (frames are delivered in order). A request
     // only for such frames is stale.

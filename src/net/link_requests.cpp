@@ -182,6 +182,7 @@ void resend_range(dp_link& link, std::int64_t first, std::int64_t count) {
     std::int64_t from = served_from(link, first);
     if (from < end) {
         link.last_control_time = now;
+        link.asked_time = now;
         asked_for(link, from, end - from);
     }
     // (Only while its first frame is kept: without it the rest is of no use to the other end.)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lockstep/flow_fixture.h"
@@ -29,6 +30,7 @@
 #include "net/net.h"
 #include "net/silence.h"
 #include "net/trip_time.h"
+#include "runtime/debug.h"
 #include "runtime/network.h"
 #include "net_fixture.h"
 
@@ -424,7 +426,8 @@ TEST_F(Departure, AMachineWhoseLinkThisOneClosedLeavesThoughItKeepsSending) {
 // however its acknowledgements, requests or a trickle of inputs come, once the match has
 // waited on it longer than the limit at once, or for more than half of the window. One whose
 // inputs come late now and then, or always a little late, or that stalls twice for 5 s, keeps
-// its place; so does a machine of the base protocol late by up to 2.5 s again and again.
+// its place; so does a machine of the base protocol late by up to 2.5 s again and again, but
+// for the time in which it showed it lacked no frame of ours.
 TEST_F(Departure, AMachineTheMatchKeepsWaitingOnGoesHoweverItsWordsCome) {
     struct Case {
         const char* what;
@@ -434,7 +437,8 @@ TEST_F(Departure, AMachineTheMatchKeepsWaitingOnGoesHoweverItsWordsCome) {
         bool asks;           // its requests and acknowledgements come every half second
         double gone_by;      // ms by which it is gone; negative: it stays over the whole run
         bool ours = true;    // a machine of ours; else one of the base protocol alone, whose
-                             // waits of up to 2.5 s are its ordinary pace through loss
+                             // waits of up to 2.5 s are its ordinary pace through loss...
+        bool lacks_nothing = false;  // ...but while it shows it took every frame of ours
     };
     const double window = dp_net_wait_window;
     const Case cases[] = {
@@ -446,6 +450,10 @@ TEST_F(Departure, AMachineTheMatchKeepsWaitingOnGoesHoweverItsWordsCome) {
         {"stalls 5 s every 15 s", 0, 15000, 5000, true, -1},
         {"base protocol: an input every 6 s", 6000, 0, 0, false, window + 200, false},
         {"base protocol: late by 2 s every 4 s", 0, 4000, 2000, false, -1, false},
+        {"base protocol lacking nothing of ours: an input every second", 1000, 0, 0, false,
+         window * 3 / 4, false, true},
+        {"base protocol lacking nothing of ours: late by 2 s every 5 s", 0, 5000, 2000, false, -1,
+         false, true},
     };
     const double run = 2 * window;
     for (const Case& c : cases) {
@@ -477,6 +485,8 @@ TEST_F(Departure, AMachineTheMatchKeepsWaitingOnGoesHoweverItsWordsCome) {
                 hear_ack(link->send_sequence - 1);
                 last_ask = dp_getTimer();
             }
+            // Its trip-time answers show it took every frame sent it.
+            if (c.lacks_nothing) dp_link_show_taken(*link, link->send_sequence);
             step();
             if (!departures.empty()) gone_at = dp_getTimer() - from;
         }
@@ -857,6 +867,13 @@ TEST_F(Departure, AMachineLetGoInAMatchHearsItUntilItLeaves) {
 // that sends nothing.
 TEST_F(Departure, AMatchWaitingOnATalkerBehindAMachineThatSendsNothingLetsThatOneGoAlone) {
     const dp_link_ref talker = seat_two(Host::us);
+    // While the verdict is awaited, each machine's silence is said in the trace once.
+    std::map<std::string, int> said;
+    rt::debug_set_sink([&](std::string_view line) {
+        for (const char* s : {"has been silent for too long.", "which sends nothing."}) {
+            if (line.find(s) != std::string_view::npos) ++said[std::string(line.substr(0, 4)) + s];
+        }
+    });
     for (size_t k = 1; k <= 4; ++k) {
         advance();
         feed_next(link);
@@ -875,6 +892,9 @@ TEST_F(Departure, AMatchWaitingOnATalkerBehindAMachineThatSendsNothingLetsThatOn
     EXPECT_FALSE(seated(link)) << "the one that sends nothing is let go";
     EXPECT_TRUE(seated(talker));
     EXPECT_LT(dp_getTimer() - stopped, dp_net_silence_limit + dp_net_silence_verdict_wait + 500);
+    rt::debug_set_sink({});
+    EXPECT_GE(said.size(), 2u);
+    for (const auto& [what, times] : said) EXPECT_EQ(times, 1) << what;
 
     // The verdict forgives the talker the wait it stood behind the other: the talker, on its
     // way to the verdict, counts afresh from it, and goes only if it keeps the match waiting
