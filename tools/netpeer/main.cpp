@@ -29,7 +29,7 @@
 // host it seats a joiner at once), says its join request and its hellos once, asks for frames
 // by the base protocol's rules alone, counts every data frame, good or bad, as hearing the other
 // end, waits for its start exactly as told, and lets a leaving machine go on receipt of its
-// notice. It keeps our bounds against bad datagrams: a request is served for 256 frames at most
+// notice. It keeps our bounds against bad datagrams: a request is served for 64 frames at most
 // and never for frames shown taken, early frames are parked within bounds, acknowledged frames
 // are held, early input states are kept, 246 and 252 come only from the server link, and
 // trip-time reports are clamped.
