@@ -43,6 +43,10 @@
 //                [--chat FRAME:TEXT]... [--leave-at FRAME] [--hang-at FRAME] [--limit-ms MS]
 //                [--delay N] [--password P] [--game-name N] [--game-version V] [--slots N]
 //                [--players N] [--paced] [--tcp] [--strict] [--trace] [--progress]
+//        netpeer --help
+//
+// --help prints the usage on standard output and ends with status 0; a command line it cannot
+// read prints it on standard error and ends with status 2.
 #include <time.h>
 
 #include <chrono>
@@ -102,6 +106,7 @@ struct Options {
     bool tcp = false;
     bool strict = false;
     bool progress = false;
+    bool help = false;
 };
 Options g_opt;
 
@@ -369,7 +374,10 @@ bool parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--host") {
+        if (a == "--help") {
+            g_opt.help = true;
+            return true;
+        } else if (a == "--host") {
             g_opt.host_port = std::atoi(next().c_str());
         } else if (a == "--join") {
             const std::string v = next();
@@ -426,14 +434,20 @@ bool parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* usage =
+        "usage: netpeer (--host PORT | --join IP:PORT) [--machines N] [--frames N] "
+        "[--seed S] [--chat FRAME:TEXT] [--leave-at FRAME] [--hang-at FRAME] "
+        "[--limit-ms MS] [--delay N] [--password P] [--game-name N] "
+        "[--game-version V] [--slots N] [--players N] [--paced] [--tcp] [--strict] "
+        "[--trace] [--progress]\n"
+        "       netpeer --help\n";
     if (!parse(argc, argv)) {
-        std::fprintf(stderr,
-                     "usage: netpeer (--host PORT | --join IP:PORT) [--machines N] [--frames N] "
-                     "[--seed S] [--chat FRAME:TEXT] [--leave-at FRAME] [--hang-at FRAME] "
-                     "[--limit-ms MS] [--delay N] [--password P] [--game-name N] "
-                     "[--game-version V] [--slots N] [--players N] [--paced] [--tcp] [--strict] "
-                     "[--trace] [--progress]\n");
+        std::fputs(usage, stderr);
         return 2;
+    }
+    if (g_opt.help) {
+        std::fputs(usage, stdout);
+        return 0;
     }
     g_keys.seed(g_opt.seed);
     if (g_opt.quiet_trace) {
