@@ -26,6 +26,9 @@
 #include "lockstep/init.h"
 #include "measure.h"
 #include "net/link_io.h"
+#include "net/messages.h"
+#include "net/protocol.h"
+#include "net/trip_time.h"
 #include "runtime/buffer.h"
 #include "runtime/clock.h"
 #include "runtime/debug.h"
@@ -100,7 +103,18 @@ Result run_ours(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
     std::vector<Clock::time_point> sent_at;
     sent_at.reserve(1 << 20);
     g_ours = {&sent_at, &r};
-    g_dp_link_handlers[g_dp_link_CTR_CURRENT] = [](const dp_link_ref&, int) {
+    g_dp_link_handlers[g_dp_link_CTR_CURRENT] = [](const dp_link_ref& link, int message) {
+        // The trip-time exchange runs on both links, as on every link of a match: the link
+        // times what it sends again by the round trip it measures. Its messages are the only
+        // ones of their size.
+        const int at = rt::buffer_tell(message);
+        if (rt::buffer_get_size(message) - at == msg_rtt_size &&
+            rt::buffer_peek(message, at, rt::buffer_u8) == msg_rtt) {
+            dp_msg_reader in(message);
+            in.u8();
+            dp_net_packet__rtt_handle(link, in);
+            return;
+        }
         Result& res = *g_ours.result;
         res.waits_ms.push_back(ms_since((*g_ours.sent_at)[static_cast<std::size_t>(res.delivered)]));
         ++res.delivered;
@@ -110,6 +124,7 @@ Result run_ours(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
     const int size = static_cast<int>(msgs[0].size());
     const int out = rt::buffer_create(size * static_cast<int>(kInFlight), rt::buffer_grow);
     std::vector<dp_link_message> burst;
+    dp_net_rtt_start(a);
     const auto start = Clock::now();
     auto turn = start;
     bool sending = true;

@@ -54,6 +54,9 @@ struct dp_link {
     std::string url;            // the other end's address, dotted quad
     double port = -1;
     double rtt = -1;  // last measured round trip in ms; negative until measured
+    // The last few round trips measured, newest last: a probe held up behind a frame lost on
+    // the way measures that frame's recovery too, and the least of them is the network's own.
+    std::deque<double> recent_rtts;
     double mtt = 0;   // the other end's last trip-time report
     double att = 0;   // rounded mean of the recent samples
     std::optional<dp_type_vector> samples;  // trip-time samples; none once destroyed

@@ -72,11 +72,14 @@ std::int64_t served_from(const dp_link& link, std::int64_t first) {
 // it comes only after a silence of twice the round trip and the margin, so the frames it lacks
 // went out a round trip and the margin before it at least. Those sent since may only be
 // waiting for their acknowledgement, which such an end says every 20 ms at most often: a
-// request forged so, at any rate, sends none of them again.
+// request forged so, at any rate, sends none of them again. The round trip is the least of
+// the last few measured: one that waited on a lost frame is no measure of the wait here.
 double resend_gap(const dp_link& link, bool to_newest) {
     if (link.rtt < 0) return kResendGapUnmeasuredMs;
+    double rtt = link.rtt;
+    for (const double r : link.recent_rtts) rtt = std::min(rtt, r);
     const bool after_silence = to_newest && dp_link_acknowledges(link);
-    return std::min(link.rtt + (after_silence ? dp_link_silence_margin_ms : 0), kResendGapMaxMs);
+    return std::min(rtt + (after_silence ? dp_link_silence_margin_ms : 0), kResendGapMaxMs);
 }
 
 // The other end asked for the frames from first on (none it has shown it took): whatever

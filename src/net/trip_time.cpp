@@ -18,6 +18,8 @@ namespace {
 
 // The most unanswered probes a link records.
 constexpr std::size_t kProbesKeptMax = 64;
+// How many of the last round trips a link keeps.
+constexpr std::size_t kRecentRttsMax = 8;
 
 // The current link of the slot's player's machine; none for a local player.
 const dp_link* player_link(double slot) {
@@ -88,6 +90,8 @@ void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_read
     const double rtt = std::floor(now - link->probe_time);
     const double report = report_within_reach(*link, rtt, said);
     link->rtt = rtt;
+    link->recent_rtts.push_back(rtt);
+    if (link->recent_rtts.size() > kRecentRttsMax) link->recent_rtts.pop_front();
     link->mtt = report;
     link->probe_time = now;
     dp_link_add_trip_sample(*link, rtt, report);

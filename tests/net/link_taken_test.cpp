@@ -124,6 +124,35 @@ TEST_F(LinkTaken, TripTimeAnswersShowWhatTheOtherEndTook) {
     receive(sb, 0);
 }
 
+// A frame asked for again goes no sooner than a round trip after it last went, and that round
+// trip is the least of the last few measured: an answer held up behind a frame lost on the way
+// measures that frame's recovery too, and must not hold back what the other end asks for next.
+TEST_F(LinkTaken, AFrameAskedForAgainWaitsTheLeastOfTheRecentRoundTrips) {
+    const auto copies_of = [&](std::uint8_t q) {
+        size_t n = 0;
+        for (const Bytes& d : receive(sb, 0)) n += d.size() > 4 && d[0] == msg_data && d[1] == q;
+        return n;
+    };
+    a->probe_time = dp_getTimer();
+    advance(50);
+    trip_time(a);  // the other end starts the exchange: a's answer is its first probe
+    advance(5);
+    trip_time(a);  // 5 ms
+    advance(200);
+    trip_time(a);  // 200 ms, held up
+    ASSERT_EQ(a->rtt, 200);
+    send_numbered(8);
+    receive(sb, 0);
+    EXPECT_TRUE(feed(a, resend(6, 1)));
+    EXPECT_EQ(copies_of(6), 1u) << "a frame that went once goes at once";
+    advance(2);
+    EXPECT_TRUE(feed(a, resend(6, 1)));
+    EXPECT_EQ(copies_of(6), 0u) << "within the least round trip its copy may yet arrive";
+    advance(4);
+    EXPECT_TRUE(feed(a, resend(6, 1)));
+    EXPECT_EQ(copies_of(6), 1u) << "past the least round trip it goes again";
+}
+
 // Two exchanges on one link, ours and one the other end started as ours crossed it: each
 // msg_rtt shows taken only the frames before the oldest probe still unanswered, and the other
 // end's first shows nothing, so nothing the other end has not taken passes for taken.
