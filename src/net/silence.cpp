@@ -537,7 +537,17 @@ void dp_net_silence_update(double now) {
             dp_session_end("connection_timeout", l->url, l->port);
             return;
         } else {
-            report(l->uid, reach_of(l->uid));
+            // A peer may stand still behind another machine too: the last inputs of one that
+            // stopped reached this machine and were lost on their way to the peer. While it
+            // talks and another sends nothing, that one is reported, as the host judges it
+            // (none: a verdict is awaited already). Were the peer reported, this machine would
+            // take no more of its inputs and stand still once it went on after the verdict,
+            // and the host, hearing it, would let this one go as the one that cannot. A host
+            // that sends nothing is nobody to report: the peer is, and the host's silence ends
+            // the match above.
+            dp_link_ref cause = l->destroyed ? l : behind(l, now);
+            if (cause && cause == g_dp_net_server_link) cause = l;
+            if (cause) report(cause->uid, reach_of(cause->uid));
         }
     }
     if (!g_dp_net_is_server) return;

@@ -70,6 +70,13 @@ constexpr int chat_frame = 120;
 constexpr int kill_frame = 210;
 constexpr int walk_frame = 240;
 constexpr int steps = frame_0 + 800;
+// Each program plays on 50 frames past its last picture before it ends. A program that ends
+// sends its last inputs and its leaving notice once: should the relay lose them, a machine a
+// frame or two behind waits the silence limit for them and lets the ended one go at the frame
+// its inputs ran out, and its picture of that frame would say so. A machine can end only once
+// every other has sent its inputs up to a delay before its last frame, so 50 frames on, every
+// machine has drawn the last picture before any of them ends.
+constexpr int after_last = 50;
 
 constexpr int at(int frame) {
     return frame_0 + frame;
@@ -121,7 +128,7 @@ TEST_P(OnlineMatch, FromTheMenusToTheGameOverWithChatAndNoDesync) {
     std::vector<pid_t> pids;
     for (int i = 0; i < c.machines; ++i) {
         pids.push_back(game(who[static_cast<size_t>(i)], script(i, i == 0 ? port : join_port),
-                            steps, shots()));
+                            steps + after_last, shots()));
     }
     const int last = c.machines - 1;
     if (c.kill) {
@@ -132,7 +139,7 @@ TEST_P(OnlineMatch, FromTheMenusToTheGameOverWithChatAndNoDesync) {
         kill(pids.back(), SIGKILL);
     }
     const int survivors = c.kill ? last : c.machines;
-    wait_all({pids.begin(), pids.begin() + survivors}, steps / 50.0 + 60);
+    wait_all({pids.begin(), pids.begin() + survivors}, (steps + after_last) / 50.0 + 60);
     if (c.kill) end({pids.back()}, 0);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -940,6 +940,55 @@ TEST_F(Departure, AJoinerWhoseHostStandsStillBehindAMachineThatSendsNothingRepor
     g_dp_lobby_on_error = nullptr;
 }
 
+// The same seen from a third joiner: the other two stand between it and the host (in no slot
+// here: only the joiners are watched). One stops and sends nothing at all; the other lost its
+// last inputs on the way and stands still, talking. The match here waits on the talker alone
+// (the stopped one's inputs reached a delay past it) or on both. The joiner reports only the
+// one that sends nothing, as the host judges it: a report takes no more of a machine's inputs,
+// so the talker, going on after the verdict, would leave this joiner standing, and the host,
+// hearing the talker, would let this joiner go as the one that cannot hear it.
+TEST_F(Departure, AJoinerWhosePeerStandsStillBehindAMachineThatSendsNothingReportsThatOneAlone) {
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "its inputs reach past the talker's" : "its inputs end with the talker's");
+        const dp_link_ref talker = seat_two(Host::us);
+        g_dp_net_is_server = false;
+        catch_errors();
+        const dp_link_ref host = dp_link_create(std::nullopt, "127.0.0.1", 7001);
+        host->uid = 5;
+        host->proven = true;
+        host->paced_acks = dp_link_paced_acks_min;
+        g_dp_net_current_list.push_back(host);
+        g_dp_net_server_link = host;
+        for (size_t k = 1; k <= 4; ++k) {
+            advance();
+            feed_next(link);
+            feed_next(talker);
+        }
+        for (int k = 0; ahead && k < 3; ++k) {
+            advance();
+            feed_next(link);
+        }
+        const double stopped = dp_getTimer();
+        const auto reported = [&](double uid) {
+            for (const auto& m : nettest::unsent(*host)) {
+                if (m.size() > 1 && m[0] == msg_peer_silent && m[1] == uid) return true;
+            }
+            return false;
+        };
+        while (!reported(talker->uid) && g_errors.empty() &&
+               dp_getTimer() - stopped < 2 * dp_net_silence_limit) {
+            host->last_receive_time = dp_getTimer();  // the trip-time exchanges go on
+            talker->last_receive_time = dp_getTimer();
+            step();
+        }
+        EXPECT_TRUE(reported(link->uid)) << "the one that sends nothing";
+        EXPECT_FALSE(reported(talker->uid)) << "the one standing behind it";
+        EXPECT_TRUE(g_errors.empty()) << g_errors.front();
+        g_dp_lobby_on_error = nullptr;
+        dp_reset();
+    }
+}
+
 // A machine left with a notice that reached this one but not a third of ours, which stands
 // still at the leave frame waiting for inputs nobody sends, and talks. The match waits on it
 // as on a dead one; the first time it has waited too long, the third machine is forgiven:
