@@ -91,8 +91,8 @@ constexpr double kShownWithinMs = 1000;
 constexpr double kAskedNoneForMs = 2000;
 bool lacks_nothing(const dp_link& link, double now) {
     if (link.asked_time >= 0 && now - link.asked_time < kAskedNoneForMs) return false;
-    const auto it = std::find_if(link.sent.begin(), link.sent.end(), [&](const dp_link_relpacket& p) {
-        return dp_link_sequence_of(p) >= link.taken_through;
+    const auto it = std::partition_point(link.sent.begin(), link.sent.end(), [&](const dp_link_relpacket& p) {
+        return dp_link_sequence_of(p) < link.taken_through;
     });
     return it == link.sent.end() || (!it->sent_again && now - it->sent_at < kShownWithinMs);
 }
