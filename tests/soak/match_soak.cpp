@@ -30,10 +30,13 @@ TEST(Soak, MachineKilledBehindALossyRelayLeavesAtOneFrameEverywhere) {
 
 // Our host, one of our joiners and a joiner on the bare wire (it acknowledges nothing and says
 // nothing unasked), every datagram crossing the lossy relay: the match ends alike on all three,
-// and the chat line of the bare-wire machine reaches each in the same frame.
+// and the chat line of the bare-wire machine reaches each in the same frame. The relay spares
+// the first datagrams between the host and the bare-wire joiner (its second face): such a
+// joiner sends its join request once, and one lost on the way (2 of 5 runs on a busy machine)
+// leaves it waiting until it gives the host up.
 TEST(Soak, ABareWireJoinerPlaysTenThousandFramesThroughALossyRelayAlike) {
     play_through_relay(10000, 33, 2, {{}, {}, {"--strict", "--chat", "100:on the bare wire"}},
-                       "chat 109 2 on the bare wire");
+                       "chat 109 2 on the bare wire", {"--spare", "2:40"});
 }
 
 // A host and a joiner that are machines of the base protocol alone, and one of our joiners
