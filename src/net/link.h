@@ -161,6 +161,7 @@ struct dp_link {
     double last_repeat_time = 0;
     std::int64_t repeat_next = 0;
     bool repeat_oldest = true;
+    int repeat_runs = 0;  // runs gone since the oldest frame not shown taken became so
     // The highest frame a gap request named, not shown taken when it came (-1: none): each
     // run leads with it while it is kept and still not shown taken.
     std::int64_t repeat_gap = -1;

@@ -32,8 +32,14 @@ namespace {
 // loss before the other side of the match gave the silent one up. The highest frame so named
 // leads: a request forged in its name can make one more frame go per run, and hide the real
 // one from the lead but not from the runs.
+//
+// And while the oldest stays so, each run is twice as long as the last, up to a bound: the
+// oldest a machine of the base protocol has shown taken may lag far behind what it holds (a
+// trip-time answer lost, none since: the match stands still), so the first runs send it only
+// frames it holds, while its one request for the frame past them was lost too.
 constexpr double kRepeatAfterMs = 1000;
 constexpr std::int64_t kRepeatFramesMax = 16;
+constexpr std::int64_t kRepeatFramesLongest = 64;
 
 // The frame a gap request named, while it is kept and not shown taken (from: the oldest not
 // shown taken); otherwise the end of the store.
@@ -64,6 +70,7 @@ void dp_link_repeat_untaken(dp_link& l, double now) {
         l.repeat_from_time = now;
         l.repeat_next = from;
         l.repeat_oldest = true;
+        l.repeat_runs = 0;
         return;
     }
     if (l.receive_sequence == 0 && !l.greeted) return;
@@ -71,7 +78,8 @@ void dp_link_repeat_untaken(dp_link& l, double now) {
     const bool oldest = l.repeat_oldest;
     auto it = dp_link_first_from(l, oldest ? from : std::max(from, l.repeat_next));
     if (it == l.sent.end()) it = dp_link_first_from(l, from);
-    std::int64_t count = std::min(kRepeatFramesMax, static_cast<std::int64_t>(l.sent.end() - it));
+    const std::int64_t longest = std::min(kRepeatFramesMax << std::min(l.repeat_runs, 2), kRepeatFramesLongest);
+    std::int64_t count = std::min(longest, static_cast<std::int64_t>(l.sent.end() - it));
     if (count <= 0) return;
     auto lead = gap_asked(l, from);
     if (lead >= it && lead < it + count) lead = l.sent.end();
@@ -85,7 +93,7 @@ void dp_link_repeat_untaken(dp_link& l, double now) {
     g_run.clear();
     if (led) {
         g_run.push_back(*lead);
-        count = std::min(count, kRepeatFramesMax - 1);
+        count = std::min(count, longest - 1);
     }
     g_run.insert(g_run.end(), it, it + count);
     const int went = dp_link_send_again(l, g_run.data(), static_cast<int>(g_run.size())) - (led ? 1 : 0);
@@ -94,4 +102,5 @@ void dp_link_repeat_untaken(dp_link& l, double now) {
     const std::int64_t past = dp_link_sequence_of(it[went - 1]) + 1;
     l.repeat_next = oldest ? std::max(l.repeat_next, past) : past;
     l.repeat_oldest = !oldest;
+    ++l.repeat_runs;
 }

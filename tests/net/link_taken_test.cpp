@@ -396,6 +396,8 @@ TEST_F(LinkTaken, TheSenderRepeatsWhatAMachineThatNeverAsksLacks) {
         {"frame 20 of 24, its request lost", {20}, true, 24, Upkeep::none},
         // Within three runs, not a whole round of four runs and back.
         {"frame 2 of 64, its request and first copy lost", {2}, true, 64, Upkeep::none, 3200, 1},
+        // Each run is twice as long as the last: the third reaches past the oldest 48.
+        {"frame 20 of 48, its request and first copy lost", {20}, true, 48, Upkeep::none, 3200, 1},
         // The frame asked for leads each run, not only the run that reaches it in the round.
         {"frame 40 of 64 asked for by gap, its answer and next copy lost", {40}, true, 64, Upkeep::none,
          2200, 2, true},
