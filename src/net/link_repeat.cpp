@@ -16,7 +16,7 @@
 
 namespace {
 
-// When the oldest frame not shown taken has stayed so this long, a run of at most this many
+// When the oldest frame not shown taken has stayed so this long, a run of this many
 // frames goes again, as often while it stays so. Every other run starts at the oldest: the
 // frame the other end lacks is most often the first it has not shown taken (its trip-time
 // answers show all before), and a copy of it lost on the way goes again two runs later, not a
@@ -38,7 +38,7 @@ namespace {
 // trip-time answer lost, none since: the match stands still), so the first runs send it only
 // frames it holds, while its one request for the frame past them was lost too.
 constexpr double kRepeatAfterMs = 1000;
-constexpr std::int64_t kRepeatFramesMax = 16;
+constexpr std::int64_t kRepeatFramesFirst = 16;
 constexpr std::int64_t kRepeatFramesLongest = 64;
 
 // The frame a gap request named, while it is kept and not shown taken (from: the oldest not
@@ -78,7 +78,8 @@ void dp_link_repeat_untaken(dp_link& l, double now) {
     const bool oldest = l.repeat_oldest;
     auto it = dp_link_first_from(l, oldest ? from : std::max(from, l.repeat_next));
     if (it == l.sent.end()) it = dp_link_first_from(l, from);
-    const std::int64_t longest = std::min(kRepeatFramesMax << std::min(l.repeat_runs, 2), kRepeatFramesLongest);
+    const std::int64_t longest =
+        std::min(kRepeatFramesFirst << std::min(l.repeat_runs, 2), kRepeatFramesLongest);
     std::int64_t count = std::min(longest, static_cast<std::int64_t>(l.sent.end() - it));
     if (count <= 0) return;
     auto lead = gap_asked(l, from);
