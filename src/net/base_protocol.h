@@ -19,6 +19,12 @@ inline bool dp_net_acknowledges() {
 inline bool dp_net_hears_only_new_frames() {
     return !g_dp_net_bare_wire;
 }
+// A frame that comes again with other contents, in place of frames that carried nothing but
+// trip-time messages, is taken in their place (link_numbers.cpp). One of the base protocol
+// alone drops it as a copy.
+inline bool dp_net_gives_back_numbers() {
+    return !g_dp_net_bare_wire;
+}
 // The machine watches its links' silence, in the lobby and in a match, and lets the silent go.
 // One of the base protocol alone times out only its host while it is still connecting.
 inline bool dp_net_watches_silence() {

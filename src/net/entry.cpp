@@ -24,6 +24,7 @@
 #include "net/silence.h"
 #include "net/start.h"
 #include "net/strangers.h"
+#include "net/trip_time.h"
 #include "runtime/buffer.h"
 #include "runtime/network.h"
 #include "runtime/real.h"
@@ -340,6 +341,7 @@ void dp_net_update() {
     if (!held_up && dp_net_watches_silence()) {
         dp_net_silence_update(now);
         dp_net_lobby_silence_update(now);
+        dp_net_rtt_update(now);
     }
     // A copy: a link's upkeep never changes the lists, but a stale entry must not be skipped.
     const std::vector<dp_link_ref> current = g_dp_net_current_list;

@@ -33,6 +33,33 @@ struct dp_link_relpacket {
     bool asked = false;
 };
 
+// A frame an other end that does not acknowledge asked for: when the request came, how many
+// times it has gone again since on the follow-up's clock, and whether the other end had shown
+// it took the frame when it asked (the request was stale, or the showing forged).
+struct dp_link_followup {
+    std::int64_t sequence = 0;
+    double asked_at = 0;
+    int sent = 0;
+    bool shown = false;
+};
+
+// A first frame named by requests for frames shown taken: since when, and when last.
+struct dp_link_doubt {
+    std::int64_t first = 0;
+    double since = 0;
+    double last = 0;
+};
+
+// A data frame taken from the other end: its number, its payload's length and check, whether
+// it carried a trip-time message alone, and what was shown taken before it came.
+struct dp_link_taken {
+    std::int64_t sequence = 0;
+    int length = 0;
+    std::int32_t check = 0;
+    bool trip_time = false;
+    std::int64_t taken_before = 0;
+};
+
 // Link roles: who receives the messages of a link.
 inline constexpr int g_dp_link_CTR_NONE = 0;
 inline constexpr int g_dp_link_CTR_CURRENT = 1;  // dp_net_current_handle
@@ -135,6 +162,17 @@ struct dp_link {
     std::int64_t doubted_first = -1;
     double doubted_since = 0;
     double doubted_last = 0;
+    // Of an other end that does not acknowledge: the first frames named by its requests for
+    // frames shown taken, each as doubted_first is (link_requests.cpp);
+    std::vector<dp_link_doubt> doubts;
+    // how many frames it has shown it took its
+    // requests may still have sent again (an allowance of their own, a few a second), and when
+    // it was last topped up.
+    double shown_allowance = 16;
+    double shown_allowance_time = 0;
+    // The first frames of its requests, each gone again a few times since on a clock of its
+    // own (link_followup.cpp).
+    std::vector<dp_link_followup> followups;
     // Frames the request service may still send again, and when and at what send sequence it
     // was last topped up: every frame sent earns one, and time a few more. A new link may
     // serve one request's burst at once.
@@ -152,6 +190,8 @@ struct dp_link {
     // shows taken no more than the other end truly took, however many exchanges run.
     std::deque<std::int64_t> probes_unanswered;
     bool trip_heard = false;    // a msg_rtt came on the link
+    bool trip_held = false;     // its answer waits while the match waits on the other end,
+    double trip_held_at = 0;    // since then
     bool trips_untold = false;  // too many exchanges ran at once to pair answers with probes
     // The sender's own repeat: the oldest frame not shown taken, when it became so, when
     // frames from it last went again unasked, the frame the next run past the oldest starts
@@ -179,6 +219,8 @@ struct dp_link {
     std::int64_t unasked_bytes = 0;
     bool resend_requests = true;
     double last_resend_from_time = 0;
+    // The last frames taken, oldest first (link_numbers.cpp).
+    std::deque<dp_link_taken> taken_lately;
     // Frames that arrived ahead of the receive sequence, by sequence number; the largest
     // parked number is the map's last key.
     std::map<std::int64_t, dp_link_relpacket> parked;

@@ -80,6 +80,21 @@ bool dp_link_handle_stream(const dp_link_ref& link, int buffer, int size);
 bool dp_link_readData(const dp_link_ref& link, int buffer, int size,
                       dp_link_relpacket* parked = nullptr);
 
+// A frame of the other end was taken in sequence: its number, its payload's length and check,
+// and whether it carried a trip-time message alone.
+void dp_link_note_taken(dp_link& link, std::int64_t q, int length, std::int32_t check, bool trip_time);
+// A frame numbered q came that passed its checks, after a frame of that number was taken.
+// True when it is no copy but takes the number back: its contents differ from the frame taken,
+// and every frame taken from q on carried a trip-time message alone. Anyone who sees the
+// traffic can send a data frame in the other end's name, numbered as its next: a machine of
+// the base protocol that never proves itself cannot tell us which is its own. A forged
+// trip-time answer, which changes nothing but trip times and what is shown taken, must not
+// take the number of a frame of the other end's own, its inputs say, and have that dropped as
+// a copy. So the receive sequence goes back to q, and the frame is taken as the next; the
+// frames after it come again as they were sent, or are asked for. What the frames given back
+// showed taken is shown no more.
+bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t check);
+
 // The per-step upkeep of one link.
 void dp_link_update(const dp_link_ref& link);
 
@@ -102,7 +117,8 @@ inline bool dp_link_acknowledges(const dp_link& link) {
 // store's head moves past it. The caller erases it from the store.
 void dp_link_release_frame(dp_link& link, dp_link_relpacket& frame);
 // The other end has shown it took every frame below through (acknowledged beyond doubt, or
-// sent before a trip-time probe it answered): the one place taken_through moves.
+// sent before a trip-time probe it answered): the one place taken_through moves on (it moves
+// back only when the frames that showed it are given back: dp_link_give_back).
 void dp_link_show_taken(dp_link& link, std::int64_t through);
 // The other end's requests, served from the sent store.
 void dp_link_resend_from(dp_link& link, std::int64_t first);

@@ -42,6 +42,15 @@ constexpr double kResendGapUnmeasuredMs = 250;
 // later than a second. A first frame not named so for this long is forgotten.
 constexpr double kDoubtMaxMs = 1000;
 constexpr double kDoubtForgetMs = 2000;
+// Of an other end that does not acknowledge (serve_shown): at most this many first frames named
+// by requests for frames shown taken are followed at once; such a first frame goes again at
+// most this often, and past doubt a run of at most this many frames from it; and frames shown
+// taken go again on request at most this many a second, up to this many held in store.
+constexpr std::size_t kDoubtsMax = 8;
+constexpr double kShownAgainMs = 1000;
+constexpr std::int64_t kShownRunMax = 8;
+constexpr double kShownPerSecond = 8;
+constexpr double kShownMax = 16;
 
 // The frames below this number the other end has shown it took: those sent before a trip-time
 // answer it gave, or acknowledged beyond doubt, and, from an other end whose acknowledgements
@@ -108,6 +117,12 @@ void asked_for(dp_link& link, std::int64_t first, std::int64_t count) {
           ", which are no longer kept: the link cannot recover.");
 }
 
+// How long a first frame of requests for frames shown taken is named before it is past doubt.
+double doubt_ms(const dp_link& link) {
+    return std::clamp(2 * std::max(link.rtt, 0.0) + dp_link_silence_margin_ms, dp_link_silence_margin_ms,
+                      kDoubtMaxMs);
+}
+
 // Whether the request for frames from first, some of them shown taken, is one the other end
 // has kept making past doubt. Only the lowest first frame so named is followed: it is the one
 // a receiver that truly lacks frames asks for again and again, and the one that holds it up.
@@ -124,9 +139,19 @@ bool asked_past_doubt(dp_link& link, std::int64_t first, double now) {
     }
     if (first != link.doubted_first) return false;
     link.doubted_last = now;
-    const double doubt = std::clamp(2 * std::max(link.rtt, 0.0) + dp_link_silence_margin_ms,
-                                    dp_link_silence_margin_ms, kDoubtMaxMs);
-    return now - link.doubted_since > doubt;
+    return now - link.doubted_since > doubt_ms(link);
+}
+
+// Whether one more frame shown taken may go again on request now: it is taken from the
+// allowance of such frames.
+bool shown_allowed(dp_link& link, double now) {
+    link.shown_allowance = std::min(link.shown_allowance + std::max(now - link.shown_allowance_time, 0.0) / 1000 *
+                                                               kShownPerSecond,
+                                    kShownMax);
+    link.shown_allowance_time = now;
+    if (link.shown_allowance < 1) return false;
+    link.shown_allowance -= 1;
+    return true;
 }
 
 // The frames of a request that go again, gathered from the store.
@@ -168,20 +193,90 @@ void serve(dp_link& link, std::int64_t from, std::int64_t end, bool to_newest, d
     send_due(link, now);
 }
 
-// Serves a request for count frames from first: the part the other end has shown it took is
-// stale (a copy held back on the way, or a forgery: anyone can send a request from its
-// address) and is cut off. What is left, if it names frames sent, shows the other end lives
-// and lacks them. Those still kept go again, at most a burst of them from the first, each no
-// sooner than a while after it last went; the stale part too once it has been asked for past
-// doubt, though it still shows nothing of the other end. The first frame of a gap request
-// leads the sender's own repeats until it is shown taken (link_repeat.cpp).
+// Whether the first frame of a request for frames shown taken, from an other end that does not
+// acknowledge, has been named past doubt. Every first frame so named is followed, up to a few
+// at once (the one named longest ago makes way), each forgotten once not named for a while.
+bool named_past_doubt(dp_link& link, std::int64_t first, double now) {
+    auto& d = link.doubts;
+    d.erase(std::remove_if(d.begin(), d.end(), [now](const dp_link_doubt& x) { return now - x.last > kDoubtForgetMs; }),
+            d.end());
+    const auto it = std::find_if(d.begin(), d.end(), [first](const dp_link_doubt& x) { return x.first == first; });
+    if (it != d.end()) {
+        it->last = now;
+        return now - it->since > doubt_ms(link);
+    }
+    if (d.size() >= kDoubtsMax) {
+        d.erase(std::min_element(d.begin(), d.end(),
+                                 [](const dp_link_doubt& x, const dp_link_doubt& y) { return x.last < y.last; }));
+    }
+    d.push_back({first, now, now});
+    return false;
+}
+
+// From an other end that does not acknowledge (a machine of the base protocol alone, or one
+// not yet proven), a request whose first frame it has shown taken is a copy held back on the
+// way or forged, and none of its tail goes: an honest receiver names as the first frame the
+// first it lacks. But the showing may have been forged too (a trip-time answer in its name),
+// and such a receiver asks for a gap once, and "from" only after a silence: the first frame
+// goes all the same, no more than once a second (a gap's first frame sent once goes at once:
+// the receiver took a later frame without it, so that copy is lost). Once it has named that
+// first frame past doubt, a short run from it goes, each frame no sooner than a round trip
+// after it last went. All of it out of an allowance of its own: whatever goes in spite of a
+// showing takes nothing that a request for frames never shown taken needs, and a stream of
+// such requests, at any rate and naming any frames, makes the link send a few frames a second.
+void serve_shown(dp_link& link, std::int64_t first, std::int64_t end, bool gap, double now) {
+    if (first < link.sent_head) return;
+    const auto it = dp_link_first_from(link, first);
+    if (it == link.sent.end() || dp_link_sequence_of(*it) != first) return;
+    const bool past_doubt = named_past_doubt(link, first, now);
+    const double again_ms = resend_gap(link, false);
+    const double first_ms = gap && !it->sent_again ? 0 : past_doubt ? again_ms : kShownAgainMs;
+    const auto burst = it + std::min({end - first, past_doubt ? kShownRunMax : 1,
+                                      static_cast<std::int64_t>(link.sent.end() - it)});
+    for (auto f = it; f != burst; ++f) {
+        if (now - f->sent_at < (f == it ? first_ms : again_ms)) continue;
+        if (!shown_allowed(link, now)) break;
+        g_due.push_back(*f);
+    }
+    const int n = static_cast<int>(g_due.size());
+    if (n > 0) dp_link_send_again(link, g_due.data(), n);
+    g_due.clear();
+}
+
+// Serves a request for the frames from first up to end, of an other end that does not
+// acknowledge. Whichever it names, its first frame is followed up (link_followup.cpp).
+void serve_unacknowledging(dp_link& link, std::int64_t first, std::int64_t end, bool to_newest, double now) {
+    const bool shown = first < link.taken_through;
+    dp_link_follow_up(link, first, shown, now);
+    if (shown) {
+        serve_shown(link, first, end, !to_newest, now);
+        return;
+    }
+    if (!to_newest) link.repeat_gap = std::max(link.repeat_gap, first);
+    link.last_control_time = now;
+    link.asked_time = now;
+    asked_for(link, first, end - first);
+    serve(link, first, end, to_newest, now);
+}
+
+// Serves a request for count frames from first. Of an other end whose acknowledgements keep
+// pace, the part it has shown it took is stale (a copy held back on the way, or a forgery:
+// anyone can send a request from its address) and is cut off. What is left, if it names
+// frames sent, shows the other end lives and lacks them. Those still kept go again, at most a
+// burst of them from the first, each no sooner than a while after it last went; the stale part
+// too once it has been asked for past doubt, though it still shows nothing of the other end.
+// The first frame of a gap request leads the sender's own repeats until it is shown taken
+// (link_repeat.cpp).
 void resend_range(dp_link& link, std::int64_t first, std::int64_t count) {
     const std::int64_t end = std::min(first + count, link.send_sequence);
+    if (first >= end) return;
     const double now = dp_getTimer();
     const bool to_newest = first + count >= link.send_sequence;
-    if (!to_newest && first < end && first >= link.taken_through) {
-        link.repeat_gap = std::max(link.repeat_gap, first);
+    if (!dp_link_acknowledges(link)) {
+        serve_unacknowledging(link, first, end, to_newest, now);
+        return;
     }
+    if (!to_newest && first >= link.taken_through) link.repeat_gap = std::max(link.repeat_gap, first);
     std::int64_t from = served_from(link, first);
     if (from < end) {
         link.last_control_time = now;
@@ -189,8 +284,7 @@ void resend_range(dp_link& link, std::int64_t first, std::int64_t count) {
         asked_for(link, from, end - from);
     }
     // (Only while its first frame is kept: without it the rest is of no use to the other end.)
-    if (first < end && first < link.taken_through && first >= link.sent_head &&
-        asked_past_doubt(link, first, now)) {
+    if (first < link.taken_through && first >= link.sent_head && asked_past_doubt(link, first, now)) {
         from = first;
     }
     if (from < end) serve(link, from, end, to_newest, now);

@@ -251,6 +251,7 @@ void dp_link_update(const dp_link_ref& link) {
 
     // The sender's side: frames nobody has shown taken for a while go again unasked.
     dp_link_repeat_untaken(l, now);
+    dp_link_send_followups(l, now);
 
     // After a silence, everything from the first missing frame on. A link that has taken or
     // sent anything, or heard the other end's hello, asks, so a lost frame 0 is asked for like

@@ -1,7 +1,8 @@
 // What the parts of a link's upkeep share, each part in a file of its own: the receiver's
 // upkeep (link_upkeep.cpp: acknowledgements and requests for missing frames), the service of
 // the other end's requests (link_requests.cpp) and acknowledgements (link_acks.cpp), the
-// sender's unasked repeats (link_repeat.cpp) and the upkeep of a machine of the base protocol
+// sender's unasked repeats (link_repeat.cpp), the follow-ups of what an other end that does not
+// acknowledge asked for (link_followup.cpp) and the upkeep of a machine of the base protocol
 // alone (link_bare.cpp).
 #pragma once
 
@@ -53,5 +54,10 @@ void dp_link_send_asks(dp_link& link);
 void dp_link_serve_asked(dp_link& link, double now);
 // The sender's own repeat of frames nobody has shown taken.
 void dp_link_repeat_untaken(dp_link& link, double now);
+// An other end that does not acknowledge asked for the frames from q (shown: it had shown it
+// took q): q goes to it again a few times, on a clock of its own (link_followup.cpp).
+void dp_link_follow_up(dp_link& link, std::int64_t q, bool shown, double now);
+// The follow-ups that are due.
+void dp_link_send_followups(dp_link& link, double now);
 // The whole upkeep of a machine of the base protocol alone.
 void dp_link_bare_upkeep(dp_link& link, double now);

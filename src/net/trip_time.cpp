@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "input/trace.h"
 #include "lockstep/globals.h"
 #include "lockstep/player.h"
 #include "lockstep/queries.h"
+#include "net/base_protocol.h"
 #include "net/codec.h"
+#include "net/hearing.h"
 #include "net/link_io.h"
 #include "net/lists.h"
 #include "net/net.h"
@@ -40,6 +43,26 @@ double report_within_reach(const dp_link& link, double rtt, double report) {
         if (l.get() != &link && l->rtt > others) others = l->rtt;
     }
     return std::min(report, std::max(rtt, 0.0) + others);
+}
+
+// How long a match waits on a machine of the base protocol (one whose link does not
+// acknowledge) before the trip-time exchange with it slows down, and how long each answer to
+// it then waits at most.
+constexpr double kHoldAfterMs = 100;
+constexpr double kHoldMaxMs = 250;
+
+// Whether the exchange with the link's other end is held now: it does not acknowledge, and the
+// match on this machine has waited on it for a while. Its trip-time answers are all that shows
+// what it took, and anyone who sees the traffic can send them in its name: each answer brings a
+// new probe at once, so a forger who answered every probe as it came, while the machine stood
+// still on a frame it lacked, had this machine send it hundreds of frames a second (which it
+// must take in order, asking for each lost one once). While the match waits on that machine,
+// the answer to it waits too, until the match moves or for a quarter of a second: a few probes
+// a second. (An honest machine that answers meanwhile, its own inputs late, measures a round
+// trip that long once: its reports count only as far as our own measurements allow.)
+bool held(const dp_link& link, double now) {
+    return dp_net_watches_silence() && !dp_link_acknowledges(link) && g_dp_flow_is_active &&
+           dp_net_holds_slots(link.uid) && dp_net_silence(link, now) > kHoldAfterMs;
 }
 
 }  // namespace
@@ -95,7 +118,20 @@ void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_read
     link->mtt = report;
     link->probe_time = now;
     dp_link_add_trip_sample(*link, rtt, report);
+    if (held(*link, now)) {
+        link->trip_held = true;
+        link->trip_held_at = now;
+        return;
+    }
     dp_net_rtt_start(link);
+}
+
+void dp_net_rtt_update(double now) {
+    for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
+        if (!l->trip_held || l->destroyed || (held(*l, now) && now - l->trip_held_at < kHoldMaxMs)) continue;
+        l->trip_held = false;
+        dp_net_rtt_start(l);
+    }
 }
 
 void dp_net_rtt_start(const std::shared_ptr<dp_link>& link) {

@@ -11,7 +11,9 @@
 struct dp_link;
 
 // A received msg_rtt: the round trip since the last probe, the peer's report, the running
-// mean of the larger of the two; then the answer on the same link. An answer to this end's
+// mean of the larger of the two; then the answer on the same link, but from a machine of the
+// base protocol that the match has waited on for a while: then once the match moves on, or a
+// quarter of a second later (dp_net_rtt_update). An answer to this end's
 // latest probe shows the other end took every frame up to the probe's. A message too short to
 // hold the report changes nothing and is not answered.
 void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
@@ -19,6 +21,9 @@ void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_read
 // vector shifts, and att becomes the mean of up to g_dp_link_ATT_MAX + 1 samples, halves
 // rounded to even.
 void dp_link_add_trip_sample(dp_link& link, double rtt, double report);
+// Once per update: the answers held on links whose machine the match no longer waits on, or
+// held for a quarter of a second, go.
+void dp_net_rtt_update(double now);
 // Sends a probe on the link: the first of an exchange, or the answer to one. Every probe goes
 // through here, so a link knows whether an exchange runs on it, and which frame carries its
 // latest probe.

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -289,6 +290,144 @@ TEST(ForgedTripTime, AnAnswerInAJoinersNameLosesItNoFrameForGood) {
     relay.kill();
 }
 
+// A forger that sees a match's traffic and, whenever one machine has stood still (sent no data
+// frame) for 150 ms, answers for up to `answer_ms` of the stall the trip-time probe its peer
+// last sent it, and every probe the peer sends it after, in its name: data frames carrying
+// msg_rtt, numbered as the still machine's next.
+struct StallForger {
+    const FrameWatch& still_out;  // what the machine that stands still sends, before the relay
+    const FrameWatch& peer_out;   // what its peer sends it, before the relay
+    int from = -1, to = -1;       // where the peer sees the still machine, and the peer's port
+    int answer_ms = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<int> stalls{0}, answers{0};
+
+    void run(const Forger& forger) {
+        using Clock = FrameWatch::Clock;
+        constexpr auto kStill = milliseconds(150);
+        std::size_t still_seen = 0, peer_seen = 0;
+        std::int64_t newest = -1, peer_newest = -1, next = 0;
+        Clock::time_point last = Clock::now(), stall = last;
+        bool stalled = false;
+        while (!stop) {
+            std::this_thread::sleep_for(milliseconds(2));
+            for (const FrameWatch::Frame& f : still_out.frames_from(still_seen)) {
+                ++still_seen;
+                newest = std::max<std::int64_t>(newest, f.sequence);
+                last = std::max(last, f.at);
+            }
+            int probes = 0;
+            for (const FrameWatch::Frame& f : peer_out.frames_from(peer_seen)) {
+                ++peer_seen;
+                if (static_cast<std::int64_t>(f.sequence) > peer_newest && f.code == msg_rtt) ++probes;
+                peer_newest = std::max<std::int64_t>(peer_newest, f.sequence);
+            }
+            const auto now = Clock::now();
+            if (newest < 0 || now - last < kStill) {
+                stalled = false;
+                continue;
+            }
+            if (!stalled) {
+                // The peer's last probe went before the stall: it waits for its answer.
+                stalled = true;
+                stall = now;
+                ++stalls;
+                probes = std::max(probes, 1);
+            }
+            if (now - stall > milliseconds(answer_ms)) continue;
+            next = std::max(next, newest + 1);
+            for (; probes > 0; --probes) {
+                if (forger.send(from, to, trip_time_frame(static_cast<std::uint32_t>(next)))) {
+                    ++next;
+                    ++answers;
+                }
+            }
+        }
+    }
+};
+
+// A host and a joiner, one of them a machine of the base protocol alone, play a match through
+// a relay that loses 5% both ways (but for the first datagrams, the admission, whose loss a
+// machine of the base protocol never asks for again). Whenever one of them stands still, its
+// frame lost on the way and its one request answered by a copy lost too, a forger answers the
+// probes its peer sends it, in its name: the peer holds every frame it sent for taken, and the
+// numbers the forger took are the still machine's next. The lost frame comes back all the same,
+// the machine's own frames count for what they say, and the match ends alike, nobody let go.
+struct StandStillCase {
+    const char* name;
+    bool strict_host;  // else the joiner is the strict one
+    bool forge_host;   // the host stands still and the forger speaks for it; else the joiner
+    int answer_ms;
+};
+
+void play_beside_stall_forger(const StandStillCase& c, int seed) {
+    const Forger forger;
+    REQUIRE_FORGER(forger);
+    constexpr int kFrames = 600;
+    const int host = free_udp_port();
+    Peers peers;
+    ShowOnExit shown{peers};
+    const std::vector<std::string> common = {"--machines", "2", "--frames", std::to_string(kFrames),
+                                             "--paced", "--limit-ms", "60000", "--delay", "8"};
+    auto start = [&](std::vector<std::string> a, bool strict, int s) {
+        a.insert(a.end(), common.begin(), common.end());
+        a.insert(a.end(), {"--seed", std::to_string(s)});
+        if (strict) a.push_back("--strict");
+        peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, a));
+    };
+    start({"--host", std::to_string(host)}, c.strict_host, 500);
+    ASSERT_NE(peers[0]->wait_for("ready", kWait), "");
+    Peer relay(FIREPIT_RELAY, {"--listen", "0", "--target", "127.0.0.1:" + std::to_string(host), "--seed",
+                               std::to_string(seed), "--drop", "0.05", "--spare", "1:40", "--seconds", "75"});
+    const std::string listen = relay.wait_for("", kWait);
+    ASSERT_NE(listen, "");
+    const int face = std::stoi(listen);
+    start({"--join", "127.0.0.1:" + listen}, !c.strict_host, 501);
+    const int joiner = port_of(peers[1]->wait_for("bound", kWait));
+    ASSERT_GT(joiner, 0);
+    const FrameWatch from_host(host, face), from_joiner(joiner, face);
+    ASSERT_TRUE(from_host.permitted() && from_joiner.permitted());
+    StallForger f{c.forge_host ? from_host : from_joiner, c.forge_host ? from_joiner : from_host,
+                  face, c.forge_host ? joiner : host, c.answer_ms};
+    for (auto& p : peers) ASSERT_NE(p->wait_for("start", kWait), "");
+    std::thread forging([&] { f.run(forger); });
+    expect_same_end(peers, std::to_string(kFrames), 75000);
+    f.stop = true;
+    forging.join();
+    std::printf("%s, seed %d: %d stalls, %d answers forged\n", c.name, seed, f.stalls.load(), f.answers.load());
+    for (auto& p : peers) {
+        EXPECT_EQ(p->find("left"), "");
+        EXPECT_EQ(p->find("error"), "");
+    }
+    for (auto& p : peers) p->finish(kWait);
+    relay.kill();
+}
+
+// What a forger that sees the traffic can still do to a machine of the base protocol: answered
+// for through each stall, the one whose gap request was lost stands still while the answers
+// go on (the probes they bring count as hearing to it, so it never asks again, and they show
+// taken what the sender's own repeats would send), and the match waits on it until it is let
+// go. Not run with the others; the README gives its figures
+// (--gtest_also_run_disabled_tests --gtest_repeat=N measures them).
+TEST(ForgedTripTime, DISABLED_AnswersForAStrictJoinerStandingStillLoseItNothing) {
+    static int runs = 0;
+    const int seed = 70 + runs++;
+    play_beside_stall_forger({"a strict joiner, answered for through each stall", false, false, 60000}, seed);
+}
+
+TEST(ForgedTripTime, AnswersForAStrictJoinerStandingStillASecondLoseItNothing) {
+    static int runs = 0;
+    const int seed = 80 + runs++;
+    play_beside_stall_forger({"a strict joiner, answered for a second each stall", false, false, 1000}, seed);
+}
+
+TEST(ForgedTripTime, AnswersForAStrictHostStandingStillLoseOurJoinerNothing) {
+    static int runs = 0;
+    const int seed = 90 + runs++;
+    play_beside_stall_forger({"our joiner under a strict host, answered for through each stall", true, true, 60000},
+                             seed);
+}
+
 #endif
 
 // What a watch saw cross in [from, to): frames sent again (no newer than the newest seen
@@ -404,26 +543,41 @@ TEST(ForgedRequest, AStreamInALiveJoinersNameCostsNoMoreThanJunk) {
 
 #ifdef FIREPIT_RELAY
 
-// Two matches of a host and a joiner side by side at the game's pace, each through a relay
-// that loses 2% of what the host sends the joiner. From a second into the matches until each
-// ends, one host gets "resend from 0" in its joiner's name 200 times a second, the other the
-// same bytes of junk from its joiner's address. The lost frames still come back: the joiner
-// under requests keeps within a fifth of the pace of the one under junk, both matches end
-// alike and nobody leaves. Each run of the test (--gtest_repeat) takes the next seed for the
-// relays' losses; the figures are printed.
-TEST(ForgedRequest, AStreamBesideARealLossKeepsThePaceOfJunk) {
+// What a forger sends a host in its joiner's name, given the newest frame it saw the host send
+// the joiner (-1: none yet).
+using Forgery = std::function<Bytes(std::int64_t newest)>;
+
+// One match of a stream test: what it is called, what is forged to its host, and the joiner's
+// own options.
+struct StreamCase {
+    const char* name;
+    Forgery forge;
+    std::vector<std::string> joiner;
+};
+
+// "resend from 0", which a forger needs to see nothing to send.
+Bytes from_zero(std::int64_t) { return resend_from(0); }
+// The same bytes of junk from the joiner's address: the pace with loss alone.
+Bytes junk(std::int64_t) { return Bytes{99, 0, 0, 0, 0}; }
+
+// Matches of a host and a joiner side by side at the game's pace, one a case, each through a
+// relay of its own spoiling as `relay` says with the seed given. From a second into the
+// matches until each ends, each host gets its case's datagram in its joiner's name 200 times a
+// second. The lost frames still come back: each joiner keeps within a fifth of the pace of
+// the last case's (the control), every match ends alike and nobody leaves. The paces are
+// printed.
+void play_beside_streams(const std::vector<StreamCase>& cases, const std::vector<std::string>& relay,
+                         int seed) {
     const Forger forger;
     REQUIRE_FORGER(forger);
-    static int runs = 0;
-    const int seed = 40 + runs++;
     constexpr int kRate = 200;
     constexpr int kFrames = 600;
     using Clock = FrameWatch::Clock;
     struct Side {
-        const char* name;
-        Bytes datagram;
+        const StreamCase* c = nullptr;
         Peers peers;
         std::unique_ptr<Peer> relay;
+        std::unique_ptr<FrameWatch> to_joiner;  // what the host sends the joiner, before the relay
         int host = -1, face = -1;  // the host's port, and the relay's, where it sees the joiner
         Clock::time_point start, end;
         bool started = false, ended = false;
@@ -432,52 +586,59 @@ TEST(ForgedRequest, AStreamBesideARealLossKeepsThePaceOfJunk) {
             if (relay) relay->kill();
         }
     };
-    Side sides[2];
-    sides[0].name = "requests";
-    sides[0].datagram = resend_from(0);
-    sides[1].name = "junk";
-    sides[1].datagram = Bytes{99, 0, 0, 0, 0};
+    const std::size_t n = cases.size();
+    std::vector<Side> sides(n);
     // 12 s at the game's pace; the machines and the relays end by themselves within a minute.
     const std::vector<std::string> common = {"--machines", "2", "--frames", std::to_string(kFrames),
                                              "--paced", "--limit-ms", "45000"};
-    for (Side& s : sides) {
+    for (std::size_t i = 0; i < n; ++i) {
+        Side& s = sides[i];
+        s.c = &cases[i];
         s.host = free_udp_port();
         std::vector<std::string> h = {"--host", std::to_string(s.host), "--delay", "8", "--seed", "400"};
         h.insert(h.end(), common.begin(), common.end());
         s.peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, h));
-        ASSERT_NE(s.peers[0]->wait_for("ready", kWait), "") << s.name;
-        s.relay = std::make_unique<Peer>(
-            FIREPIT_RELAY, std::vector<std::string>{"--listen", "0", "--target", "127.0.0.1:" + std::to_string(s.host),
-                                                    "--seed", std::to_string(seed), "--drop-way", "from:0.02",
-                                                    "--seconds", "60"});
+        ASSERT_NE(s.peers[0]->wait_for("ready", kWait), "") << s.c->name;
+        std::vector<std::string> r = {"--listen", "0", "--target", "127.0.0.1:" + std::to_string(s.host),
+                                      "--seed", std::to_string(seed), "--seconds", "60"};
+        r.insert(r.end(), relay.begin(), relay.end());
+        s.relay = std::make_unique<Peer>(FIREPIT_RELAY, r);
         const std::string listen = s.relay->wait_for("", kWait);
-        ASSERT_NE(listen, "") << s.name;
+        ASSERT_NE(listen, "") << s.c->name;
         s.face = std::stoi(listen);
+        s.to_joiner = std::make_unique<FrameWatch>(s.host, s.face);
+        ASSERT_TRUE(s.to_joiner->permitted());
         std::vector<std::string> j = {"--join", "127.0.0.1:" + listen, "--seed", "401"};
         j.insert(j.end(), common.begin(), common.end());
+        j.insert(j.end(), s.c->joiner.begin(), s.c->joiner.end());
         s.peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, j));
     }
     // The datagrams go every 5 ms, from a thread of their own, to the matches still playing once
-    // both have played a second; each joiner's start and end are read as they come.
-    std::atomic<bool> forging[2] = {false, false};
+    // all have played a second; each joiner's start and end are read as they come.
+    std::vector<std::atomic<bool>> forging(n);
+    for (auto& f : forging) f = false;
     std::atomic<bool> stop{false};
     std::atomic<long> forged{0}, unsent{0};
     std::thread forge([&] {
         for (auto next = Clock::now(); !stop; next += std::chrono::microseconds(1000000 / kRate)) {
             std::this_thread::sleep_until(next);
             bool any = false;
-            for (int i = 0; i < 2; ++i) {
+            for (std::size_t i = 0; i < n; ++i) {
                 if (!forging[i]) continue;
                 any = true;
-                if (!forger.send(sides[i].face, sides[i].host, sides[i].datagram)) ++unsent;
+                const Side& s = sides[i];
+                if (!forger.send(s.face, s.host, s.c->forge(s.to_joiner->newest()))) ++unsent;
             }
             if (any) ++forged;
         }
     });
     const auto began = Clock::now();
-    while ((!sides[0].ended || !sides[1].ended) && Clock::now() < began + std::chrono::seconds(45)) {
-        for (int i = 0; i < 2; ++i) {
-            Side& s = sides[i];
+    const auto all = [&](bool Side::*what) {
+        return std::all_of(sides.begin(), sides.end(), [what](const Side& s) { return s.*what; });
+    };
+    while (!all(&Side::ended) && Clock::now() < began + std::chrono::seconds(45)) {
+        Clock::time_point last_start = began;
+        for (Side& s : sides) {
             Peer& joiner = *s.peers[1];
             if (!s.started && !joiner.wait_for("start", 10).empty()) {
                 s.started = true;
@@ -487,38 +648,71 @@ TEST(ForgedRequest, AStreamBesideARealLossKeepsThePaceOfJunk) {
                 s.ended = true;
                 s.end = Clock::now();
             }
-            forging[i] = sides[0].started && sides[1].started && !s.ended &&
-                         Clock::now() > std::max(sides[0].start, sides[1].start) + std::chrono::seconds(1);
+            last_start = std::max(last_start, s.start);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            forging[i] = all(&Side::started) && !sides[i].ended && Clock::now() > last_start + std::chrono::seconds(1);
         }
     }
     stop = true;
     forge.join();
     EXPECT_EQ(unsent, 0) << "datagrams the forger could not send";
-    double pace[2] = {0, 0};
-    for (int i = 0; i < 2; ++i) {
+    std::vector<double> pace(n, 0);
+    std::string figures;
+    for (std::size_t i = 0; i < n; ++i) {
         Side& s = sides[i];
-        SCOPED_TRACE(s.name);
-        ASSERT_TRUE(s.ended) << "the joiner did not end its match";
-        pace[i] = kFrames / std::chrono::duration<double>(s.end - s.start).count();
+        SCOPED_TRACE(s.c->name);
+        EXPECT_TRUE(s.ended) << "the joiner did not end its match";
+        if (s.ended) pace[i] = kFrames / std::chrono::duration<double>(s.end - s.start).count();
         expect_same_end(s.peers, std::to_string(kFrames), 30000);
         for (auto& p : s.peers) {
             EXPECT_EQ(p->find("left"), "");
             EXPECT_EQ(p->find("error"), "");
         }
+        // What the host sent in its match: the last word of its end line.
+        const auto w = words(s.peers[0]->find("end"));
+        char line[160];
+        std::snprintf(line, sizeof line, "; %s: %.1f frames a second, the host sent %s bytes", s.c->name,
+                      pace[i], w.empty() ? "?" : w.back().c_str());
+        figures += line;
     }
-    // What each host sent in its match: the last word of its end line.
-    std::string sent[2];
-    for (int i = 0; i < 2; ++i) {
-        const auto w = words(sides[i].peers[0]->find("end"));
-        sent[i] = w.empty() ? "?" : w.back();
+    std::printf("seed %d, %ld datagrams each%s\n", seed, forged.load(), figures.c_str());
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        EXPECT_GE(pace[i], 0.8 * pace[n - 1]) << "the pace under " << cases[i].name;
     }
-    std::printf("seed %d: %ld datagrams each; the joiner under requests played %.1f frames a second, "
-                "the one under junk %.1f; the hosts sent %s and %s bytes\n",
-                seed, forged.load(), pace[0], pace[1], sent[0].c_str(), sent[1].c_str());
-    EXPECT_GE(pace[0], 0.8 * pace[1]) << "the pace under requests";
     for (Side& s : sides) {
         for (auto& p : s.peers) p->finish(kWait);
     }
+}
+
+// Our joiner through a relay that loses 2% of what the host sends it: "resend from 0" beside
+// junk. Each run of the test (--gtest_repeat) takes the next seed for the relays' losses.
+TEST(ForgedRequest, AStreamBesideARealLossKeepsThePaceOfJunk) {
+    static int runs = 0;
+    play_beside_streams({{"requests", from_zero, {}}, {"junk", junk, {}}}, {"--drop-way", "from:0.02"},
+                        40 + runs++);
+}
+
+// A joiner of the base protocol alone, which never acknowledges and asks for a gap once,
+// through a relay that loses 5% both ways (but for the first datagrams, its admission, whose
+// loss it would never ask for again). The streams: "resend from 0", which needs no sight of
+// the traffic; and, from a forger that sees the newest frame N the host sent, requests for the
+// 64 frames from N-24 (they reach the newest, as a request after a silence does) and for the
+// 16 frames from N-24 (a gap, as one that lacks them and holds later frames asks). Whatever
+// the host takes for asked past doubt, the joiner keeps the pace of the one under junk.
+TEST(ForgedRequest, AStreamInAStrictJoinersNameBesideARealLossKeepsThePaceOfJunk) {
+    static int runs = 0;
+    const auto behind = [](std::uint32_t count) {
+        return [count](std::int64_t newest) {
+            return resend_run(static_cast<std::uint32_t>(std::max<std::int64_t>(newest - 24, 0)), count);
+        };
+    };
+    const std::vector<std::string> strict = {"--strict"};
+    play_beside_streams({{"from 0", from_zero, strict},
+                         {"64 from N-24", behind(64), strict},
+                         {"16 from N-24", behind(16), strict},
+                         {"junk", junk, strict}},
+                        {"--drop", "0.05", "--spare", "1:40"}, 60 + runs++);
 }
 
 #endif

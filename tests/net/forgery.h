@@ -12,9 +12,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -93,6 +95,7 @@ class FrameWatch {
         std::uint32_t sequence;
         std::size_t bytes = 0;  // the datagram's payload
         int from = 0;
+        int code = -1;  // the code of the message it carries, when it starts one
     };
 
     FrameWatch(int from_port, int to_port)
@@ -131,6 +134,18 @@ class FrameWatch {
         const std::lock_guard<std::mutex> lock(mutex_);
         return frames_;
     }
+    // The frames seen since the first `seen` of them: a watcher that polls reads only what is new.
+    std::vector<Frame> frames_from(std::size_t seen) const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return seen < frames_.size() ? std::vector<Frame>(frames_.begin() + static_cast<std::ptrdiff_t>(seen), frames_.end())
+                                     : std::vector<Frame>{};
+    }
+    // The highest sequence number seen so far (-1: none), as a forger that sees the traffic
+    // knows it.
+    std::int64_t newest() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return newest_;
+    }
 
   private:
     void run() {
@@ -149,7 +164,9 @@ class FrameWatch {
             std::uint32_t sequence = 0;
             for (int i = 3; i >= 0; --i) sequence = sequence << 8 | d[udp + 1 + static_cast<std::size_t>(i)];
             const std::lock_guard<std::mutex> lock(mutex_);
-            frames_.push_back({Clock::now(), sequence, static_cast<std::size_t>(n) - udp, from});
+            const int code = static_cast<std::size_t>(n) > udp + 11 ? d[udp + 11] : -1;
+            frames_.push_back({Clock::now(), sequence, static_cast<std::size_t>(n) - udp, from, code});
+            newest_ = std::max<std::int64_t>(newest_, sequence);
         }
     }
 
@@ -159,6 +176,7 @@ class FrameWatch {
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<Frame> frames_;
+    std::int64_t newest_ = -1;
 };
 
 }  // namespace nettest

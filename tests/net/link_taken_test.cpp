@@ -194,36 +194,40 @@ TEST_F(LinkTaken, AHelloStartsNoSecondTripTimeExchange) {
 }
 
 // Forged requests (anyone can send them from the other end's address) for frames the other end
-// has shown it took, released (acknowledged beyond doubt by an other end whose acknowledgements
-// keep pace) or still kept (a trip-time answer showed them taken), twice 1.2 s apart: nothing
-// goes again, nothing is un-acknowledged, the link lives and the other end is not heard. A
-// request only partly stale is served from the first frame not shown taken, and no further
-// than what was sent.
+// has shown it took, released (acknowledged beyond doubt) or still kept (a trip-time answer
+// showed them taken), twice 1.2 s apart, from an other end that does not acknowledge (its
+// acknowledgements do not keep pace: a machine of the base protocol sends none): the link
+// lives and the other end is not heard, no acknowledgement is taken back, and none of a
+// request's tail goes, though frames 10 and 11 were not shown taken (an honest receiver names
+// the first frame it lacks). Only the first frame named, if kept, goes again: a gap's sent once
+// at once, any other no sooner than a second after it last went; and once named past doubt, a
+// run of at most 8 from it.
 TEST_F(LinkTaken, RequestsForFramesShownTakenAreStale) {
     struct Case {
         const char* name;
         bool released;  // all 10 frames shown taken by acknowledgements; else 0-9 of 12 by a
                         // trip-time answer, 10 and 11 acknowledged only
         Bytes request;
-        size_t served;  // frames sent again, from frame 10
+        size_t served[2];  // frames sent again for the first request, and the second
     };
     const Case cases[] = {
-        {"from 0, released", true, control(msg_resend_from, 0), 0},
-        {"run from 0, released", true, resend(0, 256), 0},
-        {"run within, released", true, resend(3, 2), 0},
-        {"run 0-9, kept", false, resend(0, 10), 0},
-        {"run within, kept", false, resend(3, 2), 0},
-        {"beyond what was sent", false, resend(12, 4), 0},
-        {"from 0, kept", false, control(msg_resend_from, 0), 2},
-        {"from 4, kept", false, control(msg_resend_from, 4), 2},
-        {"run from 0, kept", false, resend(0, 256), 2},
-        {"run 8-11, kept", false, resend(8, 4), 2},
+        {"from 0, released", true, control(msg_resend_from, 0), {0, 0}},
+        {"run from 0, released", true, resend(0, 256), {0, 0}},
+        {"run within, released", true, resend(3, 2), {0, 0}},
+        {"beyond what was sent", false, resend(12, 4), {0, 0}},
+        {"gap 0-9, kept", false, resend(0, 10), {1, 8}},
+        {"gap within, kept", false, resend(3, 2), {1, 2}},
+        {"from 0, kept", false, control(msg_resend_from, 0), {0, 8}},
+        {"from 4, kept", false, control(msg_resend_from, 4), {0, 8}},
+        {"run from 0, kept", false, resend(0, 256), {0, 8}},
+        {"run 8-11, kept", false, resend(8, 4), {0, 4}},
     };
     for (const Case& c : cases) {
         if (!a->destroyed) dp_link_destroy(a);
         a = dp_link_create(sa, "127.0.0.1", port_b);
         proven(a);
         if (c.released) {
+            a->paced_acks = dp_link_paced_acks_min;  // released only beyond doubt
             for (int i = 0; i < 10; ++i) {
                 send({static_cast<std::uint8_t>(i)});
                 feed(a, control(msg_ack, static_cast<std::uint32_t>(i)));
@@ -231,6 +235,7 @@ TEST_F(LinkTaken, RequestsForFramesShownTakenAreStale) {
             advance(dp_link_ack_hold_ms + 1);
             feed(a, control(msg_ack, 9));
             ASSERT_EQ(a->sent_head, 10) << c.name;
+            a->paced_acks = 0;
         } else {
             send_numbered(9);
             a->trip_heard = true;  // the exchange ran before: a msg_rtt now is an answer
@@ -242,36 +247,90 @@ TEST_F(LinkTaken, RequestsForFramesShownTakenAreStale) {
             send({11});
             feed(a, control(msg_ack, 11));  // 10 and 11 acknowledged, not yet beyond doubt
         }
+        ASSERT_FALSE(dp_link_acknowledges(*a)) << c.name;
         receive(sb, 0);
         const double heard = a->last_control_time;
         const std::int64_t acked = a->acked_through;
         advance(1);
         for (int n = 0; n < 2; ++n) {
             EXPECT_TRUE(feed(a, c.request)) << c.name;
-            EXPECT_EQ(frames_at(sb), c.served) << c.name << " #" << n;
+            EXPECT_EQ(frames_at(sb), c.served[n]) << c.name << " #" << n;
             advance(1200);
         }
         EXPECT_FALSE(a->destroyed) << c.name;
         EXPECT_FALSE(said("which are no longer kept")) << c.name;
-        if (c.served == 0) {
-            EXPECT_EQ(a->last_control_time, heard) << c.name << ": stale, not heard";
-            EXPECT_EQ(a->acked_through, acked) << c.name << ": nothing un-acknowledged";
-        } else {
-            EXPECT_GT(a->last_control_time, heard) << c.name << ": names frames not shown taken";
-            EXPECT_EQ(a->acked_through, 10) << c.name;
-        }
+        EXPECT_EQ(a->last_control_time, heard) << c.name << ": stale, not heard";
+        EXPECT_EQ(a->acked_through, acked) << c.name << ": nothing un-acknowledged";
         dp_link_destroy(a);
     }
 }
 
-// A trip-time answer forged in the other end's name shows taken frames it never took, and a
-// receiver that lacks them asks for them again and again. Once it has named the same first
+// A stream of requests for frames shown taken, in the name of an other end that does not
+// acknowledge, at any rate and naming any first frames: what goes again for them comes out of
+// an allowance of their own, 8 a second and 16 in store, and the allowance of requests for
+// frames never shown taken is left whole.
+TEST_F(LinkTaken, StaleRequestsOfAnEndThatDoesNotAcknowledgeSpendAnAllowanceOfTheirOwn) {
+    send_numbered(40);
+    a->trip_heard = true;
+    dp_net_rtt_start(a);  // frame 40, the probe...
+    trip_time(a);         // ...answered: 0-40 shown taken; frame 41 carries the next probe
+    ASSERT_EQ(a->taken_through, 41);
+    receive(sb, 0);
+    const double allowance = a->resend_allowance;
+    advance(1000);
+    size_t went = 0;
+    // Gap requests for 20 frames sent once, each named once, 200 a second for a second.
+    for (int i = 0; i < 200; ++i) {
+        feed(a, resend(static_cast<std::uint32_t>(i % 20), 2));
+        went += frames_at(sb);
+        advance(5);
+    }
+    EXPECT_LE(went, 16u + 8u) << "what the stale requests brought back";
+    EXPECT_GE(went, 16u);
+    EXPECT_GE(a->resend_allowance, allowance) << "the allowance of real requests";
+    // A real request for a frame never shown taken is served at once.
+    feed(a, resend(41, 1));
+    EXPECT_EQ(frames_at(sb), 1u);
+}
+
+// An other end that does not acknowledge asked for frame 5 by a gap request, and a trip-time
+// answer forged in its name then showed taken everything sent; later requests in its name name
+// other frames (at any rate, shown taken). Frame 5 goes again a second, two and three seconds
+// after the request, whatever shows it taken: three times and no more.
+TEST_F(LinkTaken, AFrameAskedForGoesAgainOnAClockNoShowingStops) {
+    send_numbered(12);
+    receive(sb, 0);
+    const auto copies_of_5 = [&] {
+        size_t n = 0;
+        for (const Bytes& d : receive(sb, 0)) n += d.size() > 4 && d[0] == msg_data && d[1] == 5 && d[2] == 0;
+        return n;
+    };
+    feed(a, resend(5, 2));
+    EXPECT_EQ(copies_of_5(), 1u) << "the answer";
+    a->trip_heard = true;
+    dp_net_rtt_start(a);  // frame 12, the probe...
+    trip_time(a);         // ...answered in its name: all shown taken
+    ASSERT_EQ(a->taken_through, 13);
+    size_t copies = 0;
+    for (int t = 0; t < 5000; t += 20) {
+        if (t < 2000) feed(a, resend(static_cast<std::uint32_t>(6 + t / 20 % 6), 1));
+        dp_link_update(a);
+        copies += copies_of_5();
+        advance(20);
+    }
+    EXPECT_EQ(copies, 3u);
+    EXPECT_FALSE(dp_link_acknowledges(*a));
+}
+
+// A trip-time answer forged in the name of an other end of ours shows taken frames it never
+// took, and a receiver that lacks them asks for them again and again. Once it has named the same first
 // frame for longer than two round trips and the margin, it is served all the same; it is
 // still not heard by it, and the link does not end for it. A request said again within
 // moments (a copy held back on the way), one that names a later first frame, and one for
 // frames the other end has acknowledged since stay stale; a first frame not named for 2 s is
 // doubted afresh.
 TEST_F(LinkTaken, FramesShownTakenByAForgedAnswerComeBackWhenAskedForPastDoubt) {
+    a->paced_acks = dp_link_paced_acks_min;  // an other end of ours, whose acknowledgements keep pace
     send_numbered(5);  // the other end took 0 and 1 alone
     feed(a, control(msg_ack, 1));
     a->trip_heard = true;

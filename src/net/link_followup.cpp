@@ -1,0 +1,67 @@
+// Follow-ups: a frame that an other end which never acknowledges asked for goes to it again a
+// few times, on a clock of its own. Such an end (a machine of the base protocol alone) asks for
+// a gap once, and for frames "from" one only after a silence that any frame breaks, its trip-time
+// answers are all that shows what it took, and anyone who sees the traffic can send those in its
+// name: a forged answer that shows taken a frame it lacks keeps that frame out of the sender's
+// own repeats (link_repeat.cpp), and the probes that answer it, new frames, keep it from asking
+// again. So the first frame of each of its requests goes again a second, two and three seconds
+// after the request came, whatever shows it taken meanwhile and out of no allowance a stream of
+// requests spends: only the loss of every copy then holds a match.
+#include <algorithm>
+
+#include "net/link_io.h"
+#include "net/link_upkeep.h"
+
+namespace {
+
+// When the follow-ups go, after the request; none goes within this long of the frame's last
+// going out (a run of the sender's repeats, or a request's answer, may have sent it just now).
+constexpr double kFollowupEveryMs = 1000;
+constexpr int kFollowupsEach = 3;
+constexpr double kFollowupSpacingMs = 500;
+// At most this many frames are followed up at once. A request for a frame the other end never
+// showed it took (as an honest end's are) may take the place of one followed for a request
+// made in spite of a showing (as a stale copy's or a blind forger's are), never of another:
+// later requests, forged or not, do not displace what an earlier one asked for.
+constexpr std::size_t kFollowupsMax = 32;
+
+}  // namespace
+
+void dp_link_follow_up(dp_link& link, std::int64_t q, bool shown, double now) {
+    if (dp_link_acknowledges(link) || q < link.sent_head || q >= link.send_sequence) return;
+    auto& f = link.followups;
+    if (std::any_of(f.begin(), f.end(), [q](const dp_link_followup& x) { return x.sequence == q; })) return;
+    if (f.size() >= kFollowupsMax) {
+        if (shown) return;
+        const auto weak = std::find_if(f.begin(), f.end(), [](const dp_link_followup& x) { return x.shown; });
+        if (weak == f.end()) return;
+        f.erase(weak);
+    }
+    f.push_back({q, now, 0, shown});
+}
+
+void dp_link_send_followups(dp_link& link, double now) {
+    auto& f = link.followups;
+    if (f.empty()) return;
+    if (dp_link_acknowledges(link)) {
+        f.clear();
+        return;
+    }
+    for (auto x = f.begin(); x != f.end();) {
+        if (now - x->asked_at < kFollowupEveryMs * (x->sent + 1)) {
+            ++x;
+            continue;
+        }
+        const auto it = dp_link_first_from(link, x->sequence);
+        if (it == link.sent.end() || dp_link_sequence_of(*it) != x->sequence) {
+            x = f.erase(x);
+            continue;
+        }
+        if (now - it->sent_at >= kFollowupSpacingMs) dp_link_send_again(link, &*it, 1);
+        if (++x->sent >= kFollowupsEach) {
+            x = f.erase(x);
+        } else {
+            ++x;
+        }
+    }
+}

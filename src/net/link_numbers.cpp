@@ -1,0 +1,48 @@
+// The numbers of the frames a link took lately, and what each carried: a frame that comes
+// again with other contents in place of trip-time frames takes their numbers back.
+#include <algorithm>
+
+#include "input/trace.h"
+#include "lockstep/globals.h"
+#include "net/base_protocol.h"
+#include "net/link_io.h"
+#include "runtime/real.h"
+#include "runtime/strings.h"
+
+namespace {
+
+// How many of the last frames taken are remembered, and so how far back a number may be given:
+// the trip-time exchange goes once a round trip, and a forger that answers every probe as it
+// comes takes a few thousand numbers while a match stands still for the silence limit.
+constexpr std::size_t kTakenKept = 8192;
+
+}  // namespace
+
+void dp_link_note_taken(dp_link& link, std::int64_t q, int length, std::int32_t check, bool trip_time) {
+    auto& t = link.taken_lately;
+    if (!t.empty() && t.back().sequence + 1 != q) t.clear();
+    t.push_back({q, length, check, trip_time, link.taken_through});
+    if (t.size() > kTakenKept) t.pop_front();
+}
+
+bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t check) {
+    auto& t = link.taken_lately;
+    if (!dp_net_gives_back_numbers() || t.empty() || q < t.front().sequence ||
+        t.back().sequence + 1 != link.receive_sequence || link.pending) {
+        return false;
+    }
+    const auto at = t.begin() + static_cast<std::ptrdiff_t>(q - t.front().sequence);
+    if (at->length == length && at->check == check) return false;
+    if (!std::all_of(at, t.end(), [](const dp_link_taken& f) { return f.trip_time; })) return false;
+    if (rt::truthy(g_dp_debug_rel)) {
+        trace("Frames #" + rt::string(q) + "-" + rt::string(link.receive_sequence - 1) + " from " +
+              dp_link_print(link) + " carried trip-time messages alone, and #" + rt::string(q) +
+              " came again with other contents: taken in their place.");
+    }
+    // What the trip-time messages given back showed taken is void: they may be the forgeries.
+    link.taken_through = std::min(link.taken_through, at->taken_before);
+    t.erase(at, t.end());
+    link.receive_sequence = q;
+    link.gap_asked_to = std::min(link.gap_asked_to, q);
+    return true;
+}

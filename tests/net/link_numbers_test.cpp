@@ -1,0 +1,82 @@
+// A frame numbered as one already taken, with other contents: a forger who sees the traffic
+// sends trip-time answers in a machine's name numbered as its next frames, and the machine's
+// own frames with those numbers then came as copies. They are taken in place of frames that
+// carried trip-time messages alone, and only of those.
+#include "net/link_fixture.h"
+
+#include "lockstep/queries.h"
+#include "net/base_protocol.h"
+#include "net/frame.h"
+#include "net/messages.h"
+
+namespace linktest {
+namespace {
+
+// A data frame numbered q carrying these bytes, as the other end sends it.
+Bytes frame(std::uint32_t q, const Bytes& payload) {
+    const int p = buffer_of(payload);
+    const int f = dp_frame_make(q, p, 0, static_cast<int>(payload.size()), false);
+    const Bytes out = bytes_of(f, rt::buffer_get_size(f));
+    dp_freeBuffer(f);
+    dp_freeBuffer(p);
+    return out;
+}
+
+// A trip-time message: its code and a report.
+Bytes trip_time(std::uint8_t report) {
+    return {static_cast<std::uint8_t>(msg_rtt), report, 0, 0, 0};
+}
+
+TEST_F(LinkPair, AFrameWithOtherContentsTakesBackOnlyTheNumbersOfTripTimeFrames) {
+    struct Case {
+        const char* name;
+        std::vector<Bytes> taken;  // frames 0, 1, ... as they came first
+        Bytes again;               // a frame that comes after them
+        std::uint32_t number;      // its number
+        bool bare = false;         // this machine is of the base protocol alone
+        bool given_back = false;   // taken in their place, as the next frame
+    };
+    const Bytes word = {7, 7};
+    const Case cases[] = {
+        {"after forged answers, the machine's own frame", {{1}, trip_time(9), trip_time(9)}, word, 1,
+         false, true},
+        {"after one forged answer, its own trip-time answer", {{1}, trip_time(9)}, trip_time(3), 1, false,
+         true},
+        {"a true copy of a trip-time frame", {{1}, trip_time(9)}, trip_time(9), 1},
+        {"other contents for a frame that carried more", {{1}, {2}, trip_time(9)}, word, 1},
+        {"behind it, a frame that carried more", {{1}, trip_time(9), {2}}, word, 1},
+        {"on the bare wire", {{1}, trip_time(9), trip_time(9)}, word, 1, true},
+    };
+    for (const Case& c : cases) {
+        g_dp_net_bare_wire = c.bare;
+        dp_link_destroy(b);
+        b = dp_link_create(sb, "127.0.0.1", port_a);
+        b->role = g_dp_link_CTR_CURRENT;
+        for (std::uint32_t q = 0; q < c.taken.size(); ++q) {
+            EXPECT_TRUE(feed(b, frame(q, c.taken[q]))) << c.name;
+        }
+        delivered().clear();
+        EXPECT_EQ(feed(b, frame(c.number, c.again)), c.given_back) << c.name;
+        EXPECT_EQ(delivered().size(), c.given_back ? 1u : 0u) << c.name;
+        EXPECT_EQ(b->receive_sequence,
+                  c.given_back ? c.number + 1 : static_cast<std::int64_t>(c.taken.size()))
+            << c.name;
+        g_dp_net_bare_wire = false;
+    }
+    // Given back, the numbers after it are taken as the machine sends them, its trip-time
+    // answers among them, and a forged frame that comes again after them is a copy.
+    dp_link_destroy(b);
+    b = dp_link_create(sb, "127.0.0.1", port_a);
+    b->role = g_dp_link_CTR_CURRENT;
+    for (const Bytes& f : {frame(0, {1}), frame(1, trip_time(9)), frame(2, trip_time(9)), frame(1, word),
+                           frame(2, trip_time(4)), frame(3, {8})}) {
+        feed(b, f);
+    }
+    EXPECT_EQ(b->receive_sequence, 4);
+    delivered().clear();
+    EXPECT_FALSE(feed(b, frame(2, trip_time(9))));
+    EXPECT_TRUE(delivered().empty());
+}
+
+}  // namespace
+}  // namespace linktest
