@@ -166,6 +166,12 @@ class Departure : public FlowWorld {
         const std::uint8_t* d = rt::buffer_data(g_dp_out);
         deliver(std::vector<std::uint8_t>(d, d + rt::buffer_tell(g_dp_out)), via);
     }
+    // The socket took every frame this machine made for the link: they go to its sent store as
+    // sent when they were made (a link without a socket keeps them in its retry list).
+    static void keep_sent(dp_link& l) {
+        l.sent.insert(l.sent.end(), l.retry.begin(), l.retry.end());
+        l.retry.clear();
+    }
     void deliver(const std::vector<std::uint8_t>& msg) { deliver(msg, link); }
     void deliver(const std::vector<std::uint8_t>& msg, const dp_link_ref& via) {
         const int b = rt::buffer_create(static_cast<int>(msg.size()));
@@ -503,6 +509,75 @@ TEST_F(Departure, AMachineTheMatchKeepsWaitingOnGoesHoweverItsWordsCome) {
             EXPECT_EQ(departures.size(), 1u) << c.what;
             EXPECT_GT(gone_at, 0) << c.what;
             EXPECT_LE(gone_at, c.gone_by) << c.what;
+        }
+        g_dp_flow_drop_on_desync = true;
+        dp_reset();
+    }
+}
+
+// A machine of the base protocol recovers a frame of ours lost on the way slowly (it asks once,
+// then waits for the sender's repeats): its waits of up to 2.5 s are its ordinary pace. While
+// it shows it lacks nothing of ours, what passes a quarter of a second counts, as of ours. But
+// the frames kept for it show it recovering one while it asked for a frame within the last 2 s,
+// while the oldest frame it has not shown taken went to it more than once, or while that frame
+// went once, a second or more ago. Late by 2.4 s every 2.5 s, a machine that recovers so keeps
+// its place over two windows; one that lacks nothing is let go within one.
+TEST_F(Departure, AMachineOfTheBaseProtocolRecoveringAFrameOfOursWaitsAtItsOrdinaryPace) {
+    struct Case {
+        const char* what;
+        double asked_ago;  // ms since it asked for frames it had not shown taken; negative: never
+        bool untaken;      // it has shown taken every frame kept for it but the newest...
+        bool sent_again;   // ...which went to it more than once...
+        double sent_ago;   // ...last this many ms ago
+        bool let_go;
+    };
+    const Case cases[] = {
+        {"shows every frame taken, asked for none", -1, false, false, 0, true},
+        {"holds all but the frame that went just now", -1, true, false, 100, true},
+        {"asked for a frame 3 s ago", 3000, true, false, 100, true},
+        {"asked for a frame half a second ago", 500, true, false, 100, false},
+        {"the oldest frame it has not shown taken went twice", -1, true, true, 100, false},
+        {"the oldest frame it has not shown taken went once, 1.5 s ago", -1, true, false, 1500,
+         false},
+    };
+    const double late_every = 2500;
+    const double late_by = 2400;
+    const double window = dp_net_wait_window;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_fed();
+        link->proven = false;
+        link->paced_acks = 0;
+        // Its states here carry no check value: a desync drops nobody.
+        g_dp_flow_drop_on_desync = false;
+        keep_sent(*link);
+        ASSERT_FALSE(link->sent.empty());
+        double fed = 4;
+        const double from = dp_getTimer();
+        while (seated(link) && dp_getTimer() - from < 2 * window) {
+            const double now = dp_getTimer();
+            // It plays no further ahead than its inputs of this machine allow.
+            const double made = g_dp_current_frame + g_dp_flow_delay;
+            if (std::fmod(now - from, late_every) >= late_by) {
+                for (; fed < made; ++fed) feed_any(1);
+            }
+            // What the link's records show of it, the same all along.
+            keep_sent(*link);
+            link->asked_time = c.asked_ago < 0 ? -1 : now - c.asked_ago;
+            dp_link_show_taken(*link, link->send_sequence - (c.untaken ? 1 : 0));
+            if (c.untaken) {
+                dp_link_relpacket& oldest = link->sent.back();
+                oldest.sent_again = c.sent_again;
+                oldest.sent_at = now - c.sent_ago;
+            }
+            step();
+        }
+        const double t = dp_getTimer() - from;
+        if (c.let_go) {
+            EXPECT_FALSE(seated(link)) << "its waits count past a quarter of a second";
+            EXPECT_LT(t, window);
+        } else {
+            EXPECT_TRUE(seated(link)) << "let go after " << t << " ms";
         }
         g_dp_flow_drop_on_desync = true;
         dp_reset();
