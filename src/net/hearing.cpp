@@ -138,6 +138,32 @@ void note_idle(Wait& s, double uid, double now) {
     if (hi > lo) s.idle += hi - lo - deaf_within(lo, hi);
 }
 
+// When the machine went quiet here: its latest input came then (none since the watch started:
+// when the watch started).
+double quiet_since(double uid) {
+    const auto it = g_input_at.find(uid);
+    return it == g_input_at.end() ? g_watch_from : it->second;
+}
+
+// The wait, cut short at `at` (which falls within it). Its idle time is kept as a sum, not where
+// it fell, so all of its ordinary part past `at` that this machine could hear is taken off it:
+// none of the idle time that may lie past `at` is kept.
+Wait cut_at(Wait s, double at) {
+    const double lo = std::max(at, s.from + kOrdinaryWaitMs);
+    const double hi = std::min(s.to, s.from + kOrdinaryBaseWaitMs);
+    if (hi > lo) s.idle = std::max(0.0, s.idle - (hi - lo - deaf_within(lo, hi)));
+    s.to = at;
+    return s;
+}
+
+// The machine's waits from `since` on are forgotten, and its silence counts afresh from `now`.
+void forgive_since(Watch& w, double since, double now) {
+    while (!w.waits.empty() && w.waits.back().from >= since) w.waits.pop_back();
+    if (!w.waits.empty() && w.waits.back().to > since) w.waits.back() = cut_at(w.waits.back(), since);
+    w.fed_at = now;
+    w.waiting = false;
+}
+
 bool in_match_with_slots(const dp_link& link) {
     return g_dp_flow_is_active && dp_net_holds_slots(link.uid);
 }
@@ -152,15 +178,15 @@ void dp_net_hearing_reset() {
     g_watch.clear();
 }
 
-void dp_net_hearing_forgive(double now) {
-    for (auto& [uid, w] : g_watch) dp_net_hearing_forgive_machine(uid, now);
+void dp_net_hearing_forgive(double departed, double now) {
+    const double since = quiet_since(departed);
+    for (auto& [uid, w] : g_watch) {
+        if (!rt::eq(uid, departed)) forgive_since(w, since, now);
+    }
 }
 
-void dp_net_hearing_forgive_machine(double uid, double now) {
-    Watch& w = watch_of(uid);
-    w.fed_at = now;
-    w.waiting = false;
-    w.waits.clear();
+void dp_net_hearing_forgive_machine(double uid, double leaver, double now) {
+    forgive_since(watch_of(uid), quiet_since(leaver), now);
 }
 
 void dp_net_deaf(double from, double to) {

@@ -39,14 +39,15 @@ inline constexpr double dp_net_wait_window = 30000;
 // and wait is forgotten. Called when a match starts and when the network is reset; a match
 // that ends leaves the watch as it was (the lobby's watch reads no input stamps).
 void dp_net_hearing_reset();
-// A departure is settled (a verdict, given or taken): the match stood still behind the departed
-// machine, and every other machine with it, so none of that counts against them. Every
-// machine's silence and waits count afresh from `now`; one that keeps the match waiting after
-// it goes as before.
-void dp_net_hearing_forgive(double now);
-// The same for one machine: the match stood still behind another that left, whose frame it
-// had yet to hear.
-void dp_net_hearing_forgive_machine(double uid, double now);
+// A departure is settled (a verdict, given or taken): from the departed machine's latest input
+// on, the match stood still behind it, and so did every machine that lacked its frames, so none
+// of that counts against them. Every other machine's silence counts afresh from `now`, and of
+// its waits those since that input are forgotten (a wait going on then ends there); its
+// earlier waits count as before. One that keeps the match waiting after it goes as before.
+void dp_net_hearing_forgive(double departed, double now);
+// The same for one machine: the match stood still behind another that left, the leaver, whose
+// frame it had yet to hear.
+void dp_net_hearing_forgive_machine(double uid, double leaver, double now);
 // This machine could not hear everything from `from` to `to`.
 void dp_net_deaf(double from, double to);
 // A new input state of the machine was queued.

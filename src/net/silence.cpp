@@ -162,12 +162,13 @@ void fill_in(double uid, double frame, const std::vector<Kept>& states) {
 // Every survivor lets the machine go at the same frame. The server tells the machine itself,
 // should it still be there, in words a machine of the base protocol takes in a match (it has
 // no use for a verdict): it leaves rather than wait for ever for inputs nobody sends. A
-// settled departure forgives every machine the wait it stood behind the departed one, once.
+// settled departure forgives every other machine, once, the waits since the departed one's
+// latest input: the match stood still behind it from then on.
 void let_go(double uid, double frame, const std::vector<Kept>& states) {
     if (debug()) trace("u" + rt::string(uid) + " is gone; it leaves at frame " + rt::string(frame));
     fill_in(uid, frame, states);
     dp_player_leave_at(uid, frame);
-    dp_net_hearing_forgive(dp_getTimer());
+    dp_net_hearing_forgive(uid, dp_getTimer());
     for (const dp_link_ref& l : g_dp_net_current_list) g_forgiven.emplace(l->uid, uid);
     if (const dp_link_ref link = dp_link_list_findUID(g_dp_net_current_list, uid)) {
         if (g_dp_net_is_server) {
@@ -418,11 +419,11 @@ bool gives_up(const dp_link& link, double now) {
 // A machine that left sends nothing from its notice on. One that took the notice goes on; one
 // whose copy was lost, or whose host has yet to settle the frame, stands still at or before
 // it and talks, and the match waits on it as on a dead one. The first time the match has
-// waited too long on a machine of ours standing so while it talks, its wait is forgiven and
-// it has a full silence limit afresh to go on: the host tells it the frame, and a joiner
-// reports the leaver to its host, so the host has what this one holds to settle it with. (One
-// that sends nothing at all is dead, whoever left meanwhile: a joiner that timed a dead host
-// out leaves the match too.)
+// waited too long on a machine of ours standing so while it talks, its waits since the
+// leaver's latest input are forgiven and it has a full silence limit afresh to go on: the host
+// tells it the frame, and a joiner reports the leaver to its host, so the host has what this
+// one holds to settle it with. (One that sends nothing at all is dead, whoever left meanwhile:
+// a joiner that timed a dead host out leaves the match too.)
 bool stands_behind_a_leaver(const dp_link_ref& link, double now) {
     if (link->destroyed || !dp_net_is_ours(*link)) return false;
     if (dp_net_frame_silence(*link, now) > kSendsNothingMs) return false;
@@ -439,7 +440,7 @@ bool stands_behind_a_leaver(const dp_link_ref& link, double now) {
         } else if (!reported(leaver)) {
             report(leaver, dp_player_leaves_at(leaver));
         }
-        dp_net_hearing_forgive_machine(link->uid, now);
+        dp_net_hearing_forgive_machine(link->uid, leaver, now);
         return true;
     }
     return false;

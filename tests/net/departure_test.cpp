@@ -152,13 +152,25 @@ class Departure : public FlowWorld {
         deliver(msg);
     }
     // An input state of the remote machine for the next frame it lacks here, empty and with no
-    // check value: its player must be out of the desync check.
-    void feed_any(int slot) {
+    // check value: its player must be out of the desync check. Through its link, or `via` the
+    // link of the machine that holds the slot.
+    void feed_any(int slot) { feed_any(slot, link); }
+    void feed_any(int slot, const dp_link_ref& via) {
         const dp_state_ref st = dp_state_create();
         dp_net_packet__state_write(g_dp_out, slot, *st);
         dp_state_destroy(*st);
+        deliver_out(via);
+    }
+    // The message in g_dp_out (as a writer left it), delivered through `via`.
+    void deliver_out(const dp_link_ref& via) {
         const std::uint8_t* d = rt::buffer_data(g_dp_out);
-        deliver(std::vector<std::uint8_t>(d, d + rt::buffer_tell(g_dp_out)));
+        deliver(std::vector<std::uint8_t>(d, d + rt::buffer_tell(g_dp_out)), via);
+    }
+    // The socket took every frame this machine made for the link: they go to its sent store as
+    // sent when they were made (a link without a socket keeps them in its retry list).
+    static void keep_sent(dp_link& l) {
+        l.sent.insert(l.sent.end(), l.retry.begin(), l.retry.end());
+        l.retry.clear();
     }
     void deliver(const std::vector<std::uint8_t>& msg) { deliver(msg, link); }
     void deliver(const std::vector<std::uint8_t>& msg, const dp_link_ref& via) {
@@ -499,6 +511,176 @@ TEST_F(Departure, AMachineTheMatchKeepsWaitingOnGoesHoweverItsWordsCome) {
             EXPECT_LE(gone_at, c.gone_by) << c.what;
         }
         g_dp_flow_drop_on_desync = true;
+        dp_reset();
+    }
+}
+
+// A machine of the base protocol recovers a frame of ours lost on the way slowly (it asks once,
+// then waits for the sender's repeats): its waits of up to 2.5 s are its ordinary pace. While
+// it shows it lacks nothing of ours, what passes a quarter of a second counts, as of ours. But
+// the frames kept for it show it recovering one while it asked for a frame within the last 2 s,
+// while the oldest frame it has not shown taken went to it more than once, or while that frame
+// went once, a second or more ago. Late by 2.4 s every 2.5 s, a machine that recovers so keeps
+// its place over two windows; one that lacks nothing is let go within one.
+TEST_F(Departure, AMachineOfTheBaseProtocolRecoveringAFrameOfOursWaitsAtItsOrdinaryPace) {
+    struct Case {
+        const char* what;
+        double asked_ago;  // ms since it asked for frames it had not shown taken; negative: never
+        bool untaken;      // it has shown taken every frame kept for it but the newest...
+        bool sent_again;   // ...which went to it more than once...
+        double sent_ago;   // ...last this many ms ago
+        bool let_go;
+    };
+    const Case cases[] = {
+        {"shows every frame taken, asked for none", -1, false, false, 0, true},
+        {"holds all but the frame that went just now", -1, true, false, 100, true},
+        {"asked for a frame 3 s ago", 3000, true, false, 100, true},
+        {"asked for a frame half a second ago", 500, true, false, 100, false},
+        {"the oldest frame it has not shown taken went twice", -1, true, true, 100, false},
+        {"the oldest frame it has not shown taken went once, 1.5 s ago", -1, true, false, 1500,
+         false},
+    };
+    const double late_every = 2500;
+    const double late_by = 2400;
+    const double window = dp_net_wait_window;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_fed();
+        link->proven = false;
+        link->paced_acks = 0;
+        // Its states here carry no check value: a desync drops nobody.
+        g_dp_flow_drop_on_desync = false;
+        keep_sent(*link);
+        ASSERT_FALSE(link->sent.empty());
+        double fed = 4;
+        const double from = dp_getTimer();
+        while (seated(link) && dp_getTimer() - from < 2 * window) {
+            const double now = dp_getTimer();
+            // It plays no further ahead than its inputs of this machine allow.
+            const double made = g_dp_current_frame + g_dp_flow_delay;
+            if (std::fmod(now - from, late_every) >= late_by) {
+                for (; fed < made; ++fed) feed_any(1);
+            }
+            // What the link's records show of it, the same all along.
+            keep_sent(*link);
+            link->asked_time = c.asked_ago < 0 ? -1 : now - c.asked_ago;
+            dp_link_show_taken(*link, link->send_sequence - (c.untaken ? 1 : 0));
+            if (c.untaken) {
+                dp_link_relpacket& oldest = link->sent.back();
+                oldest.sent_again = c.sent_again;
+                oldest.sent_at = now - c.sent_ago;
+            }
+            step();
+        }
+        const double t = dp_getTimer() - from;
+        if (c.let_go) {
+            EXPECT_FALSE(seated(link)) << "its waits count past a quarter of a second";
+            EXPECT_LT(t, window);
+        } else {
+            EXPECT_TRUE(seated(link)) << "let go after " << t << " ms";
+        }
+        g_dp_flow_drop_on_desync = true;
+        dp_reset();
+    }
+}
+
+// A departure forgives the others only the waits it caused: those since the departed machine's
+// latest input, from when the match stood still behind it. A machine of ours whose inputs come
+// late again and again keeps its earlier waits across a departure that has nothing to do with
+// them, whether a machine died and our verdict let it go, or one quit with its notice lost on
+// the way to the late one, which stood at its frame until we told it. Late as before once told,
+// it is let go less than half the window after: its waits since could not have done that
+// alone. But the wait in which it stood still behind the departed one is forgiven: on time
+// from then on, it stays.
+TEST_F(Departure, ADepartureForgivesALateMachineOnlyTheWaitsItCaused) {
+    enum class Leaves { dies, quits };
+    struct Case {
+        const char* what;
+        Leaves how;
+        bool stands_behind;  // it lacks the departed one's frames and stands still until told
+        bool late_after;     // once told, it is late as before; else on time
+        bool let_go;         // let go within half the window of being told; else it stays
+    };
+    const Case cases[] = {
+        {"a machine dies; the late one plays along until the verdict",  //
+         Leaves::dies, false, true, true},
+        {"a machine dies; the late one stands still behind it until the verdict",  //
+         Leaves::dies, true, true, true},
+        {"a machine dies; the late one stands still behind it, then is on time",  //
+         Leaves::dies, true, false, false},
+        {"a machine quits, its notice lost on the way to the late one, which stands at its frame",
+         Leaves::quits, true, true, true},
+    };
+    // Its inputs are held back for 2.4 s of every 2.5 s: of each wait, what passes a quarter of
+    // a second counts, some 2.1 s. Five such waits before the departure leave it well within
+    // half the window, and room for the standing still behind the departed one before the
+    // host lets that one go, as it does once that one has sent nothing for half the limit.
+    const double late_every = 2500;
+    const double late_by = 2400;
+    const double departs = 5 * late_every;
+    const double half = dp_net_wait_window / 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const dp_link_ref departing = seat_two(Host::us);
+        const dp_link_ref late = link;
+        // Their states here carry no check value: a desync drops nobody.
+        g_dp_flow_drop_on_desync = false;
+        const double departing_uid = departing->uid;
+        const auto told = [&] {
+            for (const auto& m : nettest::unsent(*late)) {
+                if (m.size() > 5 && m[0] == msg_peer_gone && m[1] == departing_uid) return true;
+            }
+            return false;
+        };
+        // How far each has played (its inputs reach a delay further); the frame the late one
+        // stands at until told (negative: it plays on).
+        double fed_late = 0;
+        double fed_departing = 0;
+        double stands_at = -1;
+        bool departed = false;
+        const double from = dp_getTimer();
+        double told_at = -1;
+        while (seated(late) && (told_at < 0 || dp_getTimer() - told_at < half + 1000) &&
+               dp_getTimer() - from < 2 * dp_net_wait_window) {
+            const double t = dp_getTimer() - from;
+            // Each plays no further ahead than its inputs of this machine allow.
+            const double made = g_dp_current_frame + g_dp_flow_delay;
+            if (t < departs) {
+                for (; fed_departing < made; ++fed_departing) feed_any(3, departing);
+                departing->last_receive_time = dp_getTimer();
+            } else if (!departed) {
+                departed = true;
+                // A notice names the leaver's own frame: its inputs reach the frame it leaves at,
+                // where the late one, which lacks the notice, stands. One that lacks a dead
+                // machine's last inputs stands as far back as the dead one plays.
+                const bool quits = c.how == Leaves::quits;
+                if (quits) {
+                    dp_net_packet__leaving(g_dp_out, fed_departing);
+                    deliver_out(departing);
+                }
+                if (c.stands_behind) {
+                    stands_at = quits ? dp_player_leaves_at(departing_uid) : fed_departing;
+                }
+            }
+            const bool told_now = told_at >= 0;
+            const bool held = std::fmod(t, late_every) < late_by &&
+                              (t < departs || (told_now && c.late_after));
+            const double reach = stands_at >= 0 && !told_now ? std::min(made, stands_at) : made;
+            for (; !held && fed_late < reach; ++fed_late) feed_any(1, late);
+            late->last_receive_time = dp_getTimer();  // the trip-time exchange goes on
+            step();
+            if (told_at < 0 && t >= departs && told()) told_at = dp_getTimer();
+        }
+        ASSERT_GT(told_at, 0) << "the late one was told of the departure";
+        EXPECT_FALSE(seated(departing));
+        if (c.let_go) {
+            EXPECT_FALSE(seated(late)) << "it kept the match waiting as before";
+            EXPECT_LT(dp_getTimer() - told_at, half) << "its earlier waits were forgotten";
+        } else {
+            EXPECT_TRUE(seated(late)) << "let go " << dp_getTimer() - told_at << " ms after";
+        }
+        g_dp_flow_drop_on_desync = true;
+        departures.clear();
         dp_reset();
     }
 }
