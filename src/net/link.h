@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,13 +52,15 @@ struct dp_link_doubt {
 };
 
 // A data frame taken from the other end: its number, its payload's length and check, whether
-// it carried a trip-time message alone, and what was shown taken before it came.
+// it carried a trip-time message alone, what was shown taken before it came, and the probe of
+// ours its trip-time message was paired with (-1: none).
 struct dp_link_taken {
     std::int64_t sequence = 0;
     int length = 0;
     std::int32_t check = 0;
     bool trip_time = false;
     std::int64_t taken_before = 0;
+    std::int64_t answered = -1;
 };
 
 // Link roles: who receives the messages of a link.
@@ -205,6 +208,11 @@ struct dp_link {
     // The highest frame a gap request named, not shown taken when it came (-1: none): each
     // run leads with it while it is kept and still not shown taken.
     std::int64_t repeat_gap = -1;
+    // Of an other end that does not acknowledge, the runs of a current link start no later
+    // than this frame: in a match, the session sets it to what was shown taken when the other
+    // end's last input came (trip_time.h); otherwise there is none.
+    std::int64_t repeat_floor = std::numeric_limits<std::int64_t>::max();
+    double repeat_floor_input = -1;  // the time of that input
     // Acknowledgements that named one of the frames sent last: an other end that keeps pace
     // this way speaks our acknowledgements, and with them the rest of our additions to the
     // base protocol. One acknowledgement proves nothing: anyone can send it.

@@ -83,16 +83,21 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size,
 // A frame of the other end was taken in sequence: its number, its payload's length and check,
 // and whether it carried a trip-time message alone.
 void dp_link_note_taken(dp_link& link, std::int64_t q, int length, std::int32_t check, bool trip_time);
+// The trip-time message of the frame just taken was paired with our probe carried by frame
+// `probe`.
+void dp_link_note_answered(dp_link& link, std::int64_t probe);
 // A frame numbered q came that passed its checks, after a frame of that number was taken.
-// True when it is no copy but takes the number back: its contents differ from the frame taken,
-// and every frame taken from q on carried a trip-time message alone. Anyone who sees the
-// traffic can send a data frame in the other end's name, numbered as its next: a machine of
-// the base protocol that never proves itself cannot tell us which is its own. A forged
-// trip-time answer, which changes nothing but trip times and what is shown taken, must not
-// take the number of a frame of the other end's own, its inputs say, and have that dropped as
-// a copy. So the receive sequence goes back to q, and the frame is taken as the next; the
-// frames after it come again as they were sent, or are asked for. What the frames given back
-// showed taken is shown no more.
+// True when it is no copy but takes numbers back: its contents differ from the frame taken,
+// and the last frames taken, from q on and from the first of the run of them that carried
+// trip-time messages alone, carried nothing else. Anyone who sees the traffic can send a data
+// frame in the other end's name, numbered as its next: a machine of the base protocol that
+// never proves itself cannot tell us which is its own. A forged trip-time answer, which
+// changes nothing but trip times and what is shown taken, must not take the number of a frame
+// of the other end's own, its inputs say, and have that dropped as a copy. So the receive
+// sequence goes back to the first of that run (its own frame numbered so may have been lost
+// on the way), and the frames from there come again as they were sent, or are asked for: at
+// worst trip-time messages are taken twice. What the frames given back showed taken is shown
+// no more, and the probes their messages were paired with wait for their answers again.
 bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t check);
 
 // The per-step upkeep of one link.
@@ -118,7 +123,7 @@ inline bool dp_link_acknowledges(const dp_link& link) {
 void dp_link_release_frame(dp_link& link, dp_link_relpacket& frame);
 // The other end has shown it took every frame below through (acknowledged beyond doubt, or
 // sent before a trip-time probe it answered): the one place taken_through moves on (it moves
-// back only when the frames that showed it are given back: dp_link_give_back).
+// back only when the frames that showed it are taken again: dp_link_give_back).
 void dp_link_show_taken(dp_link& link, std::int64_t through);
 // The other end's requests, served from the sent store.
 void dp_link_resend_from(dp_link& link, std::int64_t first);

@@ -1,6 +1,8 @@
 // The numbers of the frames a link took lately, and what each carried: a frame that comes
 // again with other contents in place of trip-time frames takes their numbers back.
 #include <algorithm>
+#include <deque>
+#include <iterator>
 
 #include "input/trace.h"
 #include "lockstep/globals.h"
@@ -25,6 +27,10 @@ void dp_link_note_taken(dp_link& link, std::int64_t q, int length, std::int32_t 
     if (t.size() > kTakenKept) t.pop_front();
 }
 
+void dp_link_note_answered(dp_link& link, std::int64_t probe) {
+    if (!link.taken_lately.empty()) link.taken_lately.back().answered = probe;
+}
+
 bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t check) {
     auto& t = link.taken_lately;
     if (!dp_net_gives_back_numbers() || t.empty() || q < t.front().sequence ||
@@ -33,16 +39,27 @@ bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t c
     }
     const auto at = t.begin() + static_cast<std::ptrdiff_t>(q - t.front().sequence);
     if (at->length == length && at->check == check) return false;
-    if (!std::all_of(at, t.end(), [](const dp_link_taken& f) { return f.trip_time; })) return false;
+    // The run of trip-time frames the last frames taken end with: the other end's own frames
+    // with those numbers may still come, the first of them lost on the way.
+    auto run = t.end();
+    while (run != t.begin() && std::prev(run)->trip_time) --run;
+    if (run > at) return false;
+    const std::int64_t from = run->sequence;
     if (rt::truthy(g_dp_debug_rel)) {
-        trace("Frames #" + rt::string(q) + "-" + rt::string(link.receive_sequence - 1) + " from " +
+        trace("Frames #" + rt::string(from) + "-" + rt::string(link.receive_sequence - 1) + " from " +
               dp_link_print(link) + " carried trip-time messages alone, and #" + rt::string(q) +
-              " came again with other contents: taken in their place.");
+              " came again with other contents: they are taken again.");
     }
-    // What the trip-time messages given back showed taken is void: they may be the forgeries.
-    link.taken_through = std::min(link.taken_through, at->taken_before);
-    t.erase(at, t.end());
-    link.receive_sequence = q;
-    link.gap_asked_to = std::min(link.gap_asked_to, q);
+    // What they showed taken is void: they may be the forgeries. The probes they were paired
+    // with are answered by the frames taken again.
+    link.taken_through = std::min(link.taken_through, run->taken_before);
+    std::deque<std::int64_t> answered;
+    for (auto it = run; it != t.end(); ++it) {
+        if (it->answered >= 0) answered.push_back(it->answered);
+    }
+    link.probes_unanswered.insert(link.probes_unanswered.begin(), answered.begin(), answered.end());
+    t.erase(run, t.end());
+    link.receive_sequence = from;
+    link.gap_asked_to = std::min(link.gap_asked_to, from);
     return true;
 }

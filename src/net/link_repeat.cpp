@@ -63,8 +63,14 @@ void dp_link_repeat_untaken(dp_link& l, double now) {
     }
     std::int64_t from = l.taken_through;
     // Acknowledgements count only from an other end that keeps pace with them: one forged
-    // acknowledgement must not hide the frames a machine that never acknowledges lacks.
-    if (dp_link_acknowledges(l)) from = std::max(from, l.acked_through);
+    // acknowledgement must not hide the frames a machine that never acknowledges lacks. Nor
+    // may trip-time answers in its name, which anyone who sees the traffic can send: the runs
+    // start no later than the floor the session keeps.
+    if (dp_link_acknowledges(l)) {
+        from = std::max(from, l.acked_through);
+    } else if (l.role == g_dp_link_CTR_CURRENT) {
+        from = std::min(from, l.repeat_floor);
+    }
     if (from >= l.send_sequence || from != l.repeat_from) {
         l.repeat_from = from;
         l.repeat_from_time = now;

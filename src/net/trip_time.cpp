@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "input/trace.h"
@@ -106,6 +107,7 @@ void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_read
     if (link->trip_heard && !link->trips_untold && !link->probes_unanswered.empty()) {
         const std::int64_t probe = link->probes_unanswered.front();
         link->probes_unanswered.pop_front();
+        dp_link_note_answered(*link, probe);
         dp_link_show_taken(*link, probe + 1);
     }
     link->trip_heard = true;
@@ -128,7 +130,16 @@ void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_read
 
 void dp_net_rtt_update(double now) {
     for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
-        if (!l->trip_held || l->destroyed || (held(*l, now) && now - l->trip_held_at < kHoldMaxMs)) continue;
+        if (l->destroyed) continue;
+        // What was shown taken when the last input came: a forged answer brings no input.
+        const double input = dp_net_input_time(l->uid);
+        if (!g_dp_flow_is_active || !dp_net_holds_slots(l->uid)) {
+            l->repeat_floor = std::numeric_limits<std::int64_t>::max();
+        } else if (input != l->repeat_floor_input) {
+            l->repeat_floor = l->taken_through;
+        }
+        l->repeat_floor_input = input;
+        if (!l->trip_held || (held(*l, now) && now - l->trip_held_at < kHoldMaxMs)) continue;
         l->trip_held = false;
         dp_net_rtt_start(l);
     }

@@ -22,7 +22,13 @@ void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_read
 // rounded to even.
 void dp_link_add_trip_sample(dp_link& link, double rtt, double report);
 // Once per update: the answers held on links whose machine the match no longer waits on, or
-// held for a quarter of a second, go.
+// held for a quarter of a second, go. And the floor of each link's unasked repeats
+// (dp_link::repeat_floor) is what was shown taken when its machine's last input came in a
+// match (what is shown taken, outside one): trip-time answers in the name of a machine of the
+// base protocol that stands still on a frame it lacks, whose one request for it was lost,
+// would otherwise show that frame taken and keep it out of the repeats for as long as they go
+// on. An honest one has answered no probe sent after that frame, and says its inputs all the
+// while the match moves; the repeats start at the floor once it has said none for a second.
 void dp_net_rtt_update(double now);
 // Sends a probe on the link: the first of an exchange, or the answer to one. Every probe goes
 // through here, so a link knows whether an exchange runs on it, and which frame carries its

@@ -403,13 +403,7 @@ void play_beside_stall_forger(const StandStillCase& c, int seed) {
     relay.kill();
 }
 
-// What a forger that sees the traffic can still do to a machine of the base protocol: answered
-// for through each stall, the one whose gap request was lost stands still while the answers
-// go on (the probes they bring count as hearing to it, so it never asks again, and they show
-// taken what the sender's own repeats would send), and the match waits on it until it is let
-// go. Not run with the others; the README gives its figures
-// (--gtest_also_run_disabled_tests --gtest_repeat=N measures them).
-TEST(ForgedTripTime, DISABLED_AnswersForAStrictJoinerStandingStillLoseItNothing) {
+TEST(ForgedTripTime, AnswersForAStrictJoinerStandingStillLoseItNothing) {
     static int runs = 0;
     const int seed = 70 + runs++;
     play_beside_stall_forger({"a strict joiner, answered for through each stall", false, false, 60000}, seed);
@@ -669,11 +663,18 @@ void play_beside_streams(const std::vector<StreamCase>& cases, const std::vector
             EXPECT_EQ(p->find("left"), "");
             EXPECT_EQ(p->find("error"), "");
         }
-        // What the host sent in its match: the last word of its end line.
+        // What the host sent in its match: the last word of its end line, and the frames it
+        // sent again to the joiner beside those it sent once.
         const auto w = words(s.peers[0]->find("end"));
-        char line[160];
-        std::snprintf(line, sizeof line, "; %s: %.1f frames a second, the host sent %s bytes", s.c->name,
-                      pace[i], w.empty() ? "?" : w.back().c_str());
+        int once = 0, again = 0;
+        std::int64_t newest = -1;
+        for (const FrameWatch::Frame& f : s.to_joiner->frames()) {
+            (static_cast<std::int64_t>(f.sequence) > newest ? once : again) += 1;
+            newest = std::max<std::int64_t>(newest, f.sequence);
+        }
+        char line[200];
+        std::snprintf(line, sizeof line, "; %s: %.1f frames a second, the host sent %s bytes, %d frames, %d again",
+                      s.c->name, pace[i], w.empty() ? "?" : w.back().c_str(), once, again);
         figures += line;
     }
     std::printf("seed %d, %ld datagrams each%s\n", seed, forged.load(), figures.c_str());

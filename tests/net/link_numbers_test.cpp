@@ -34,18 +34,20 @@ TEST_F(LinkPair, AFrameWithOtherContentsTakesBackOnlyTheNumbersOfTripTimeFrames)
         Bytes again;               // a frame that comes after them
         std::uint32_t number;      // its number
         bool bare = false;         // this machine is of the base protocol alone
-        bool given_back = false;   // taken in their place, as the next frame
+        std::int64_t from = -1;    // the receive sequence it goes back to (-1: none, a copy)
+        bool delivered = false;    // and whether it was taken
     };
     const Bytes word = {7, 7};
+    const Bytes trip = trip_time(9);
     const Case cases[] = {
-        {"after forged answers, the machine's own frame", {{1}, trip_time(9), trip_time(9)}, word, 1,
-         false, true},
-        {"after one forged answer, its own trip-time answer", {{1}, trip_time(9)}, trip_time(3), 1, false,
-         true},
-        {"a true copy of a trip-time frame", {{1}, trip_time(9)}, trip_time(9), 1},
-        {"other contents for a frame that carried more", {{1}, {2}, trip_time(9)}, word, 1},
-        {"behind it, a frame that carried more", {{1}, trip_time(9), {2}}, word, 1},
-        {"on the bare wire", {{1}, trip_time(9), trip_time(9)}, word, 1, true},
+        {"after forged answers, the machine's own frame", {{1}, trip, trip}, word, 1, false, 1, true},
+        {"after one forged answer, its own trip-time answer", {{1}, trip}, trip_time(3), 1, false, 1, true},
+        // Its frame numbered 1 was lost on the way: parked behind it.
+        {"after forged answers, its own next but one", {{1}, trip, trip}, word, 2, false, 1, false},
+        {"a true copy of a trip-time frame", {{1}, trip}, trip, 1},
+        {"other contents for a frame that carried more", {{1}, {2}, trip}, word, 1},
+        {"behind it, a frame that carried more", {{1}, trip, {2}}, word, 1},
+        {"on the bare wire", {{1}, trip, trip}, word, 1, true},
     };
     for (const Case& c : cases) {
         g_dp_net_bare_wire = c.bare;
@@ -56,25 +58,27 @@ TEST_F(LinkPair, AFrameWithOtherContentsTakesBackOnlyTheNumbersOfTripTimeFrames)
             EXPECT_TRUE(feed(b, frame(q, c.taken[q]))) << c.name;
         }
         delivered().clear();
-        EXPECT_EQ(feed(b, frame(c.number, c.again)), c.given_back) << c.name;
-        EXPECT_EQ(delivered().size(), c.given_back ? 1u : 0u) << c.name;
-        EXPECT_EQ(b->receive_sequence,
-                  c.given_back ? c.number + 1 : static_cast<std::int64_t>(c.taken.size()))
-            << c.name;
+        EXPECT_EQ(feed(b, frame(c.number, c.again)), c.delivered) << c.name;
+        EXPECT_EQ(delivered().size(), c.delivered ? 1u : 0u) << c.name;
+        const std::int64_t rs = c.from < 0 ? static_cast<std::int64_t>(c.taken.size()) : c.from + c.delivered;
+        EXPECT_EQ(b->receive_sequence, rs) << c.name;
         g_dp_net_bare_wire = false;
     }
-    // Given back, the numbers after it are taken as the machine sends them, its trip-time
-    // answers among them, and a forged frame that comes again after them is a copy.
+    // Taken again, the numbers after it are taken as the machine sends them, its trip-time
+    // answers among them, even the first lost on the way and come last, and a forged frame that
+    // comes again after them is a copy.
     dp_link_destroy(b);
     b = dp_link_create(sb, "127.0.0.1", port_a);
     b->role = g_dp_link_CTR_CURRENT;
-    for (const Bytes& f : {frame(0, {1}), frame(1, trip_time(9)), frame(2, trip_time(9)), frame(1, word),
-                           frame(2, trip_time(4)), frame(3, {8})}) {
+    for (const Bytes& f : {frame(0, {1}), frame(1, trip), frame(2, trip), frame(2, {8}), frame(3, {9})}) {
         feed(b, f);
     }
+    delivered().clear();
+    EXPECT_TRUE(feed(b, frame(1, trip_time(4))));
+    EXPECT_EQ(delivered().size(), 3u) << "1, then 2 and 3 parked behind it";
     EXPECT_EQ(b->receive_sequence, 4);
     delivered().clear();
-    EXPECT_FALSE(feed(b, frame(2, trip_time(9))));
+    EXPECT_FALSE(feed(b, frame(2, trip)));
     EXPECT_TRUE(delivered().empty());
 }
 
