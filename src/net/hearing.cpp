@@ -159,7 +159,8 @@ Wait cut_at(Wait s, double at) {
 // The machine's waits from `since` on are forgotten, and its silence counts afresh from `now`.
 void forgive_since(Watch& w, double since, double now) {
     while (!w.waits.empty() && w.waits.back().from >= since) w.waits.pop_back();
-    if (!w.waits.empty() && w.waits.back().to > since) w.waits.back() = cut_at(w.waits.back(), since);
+    if (!w.waits.empty() && w.waits.back().to > since)
+        w.waits.back() = cut_at(w.waits.back(), since);
     w.fed_at = now;
     w.waiting = false;
 }

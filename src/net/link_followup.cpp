@@ -30,10 +30,12 @@ constexpr std::size_t kFollowupsMax = 32;
 void dp_link_follow_up(dp_link& link, std::int64_t q, bool shown, double now) {
     if (dp_link_acknowledges(link) || q < link.sent_head || q >= link.send_sequence) return;
     auto& f = link.followups;
-    if (std::any_of(f.begin(), f.end(), [q](const dp_link_followup& x) { return x.sequence == q; })) return;
+    if (std::any_of(f.begin(), f.end(), [q](const dp_link_followup& x) { return x.sequence == q; }))
+        return;
     if (f.size() >= kFollowupsMax) {
         if (shown) return;
-        const auto weak = std::find_if(f.begin(), f.end(), [](const dp_link_followup& x) { return x.shown; });
+        const auto weak =
+            std::find_if(f.begin(), f.end(), [](const dp_link_followup& x) { return x.shown; });
         if (weak == f.end()) return;
         f.erase(weak);
     }

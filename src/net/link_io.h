@@ -82,7 +82,8 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size,
 
 // A frame of the other end was taken in sequence: its number, its payload's length and check,
 // and whether it carried a trip-time message alone.
-void dp_link_note_taken(dp_link& link, std::int64_t q, int length, std::int32_t check, bool trip_time);
+void dp_link_note_taken(dp_link& link, std::int64_t q, int length, std::int32_t check,
+                        bool trip_time);
 // The trip-time message of the frame just taken was paired with our probe carried by frame
 // `probe`.
 void dp_link_note_answered(dp_link& link, std::int64_t probe);

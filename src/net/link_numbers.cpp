@@ -20,7 +20,8 @@ constexpr std::size_t kTakenKept = 8192;
 
 }  // namespace
 
-void dp_link_note_taken(dp_link& link, std::int64_t q, int length, std::int32_t check, bool trip_time) {
+void dp_link_note_taken(dp_link& link, std::int64_t q, int length, std::int32_t check,
+                        bool trip_time) {
     auto& t = link.taken_lately;
     if (!t.empty() && t.back().sequence + 1 != q) t.clear();
     t.push_back({q, length, check, trip_time, link.taken_through});
@@ -46,9 +47,9 @@ bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t c
     if (run > at) return false;
     const std::int64_t from = run->sequence;
     if (rt::truthy(g_dp_debug_rel)) {
-        trace("Frames #" + rt::string(from) + "-" + rt::string(link.receive_sequence - 1) + " from " +
-              dp_link_print(link) + " carried trip-time messages alone, and #" + rt::string(q) +
-              " came again with other contents: they are taken again.");
+        trace("Frames #" + rt::string(from) + "-" + rt::string(link.receive_sequence - 1) +
+              " from " + dp_link_print(link) + " carried trip-time messages alone, and #" +
+              rt::string(q) + " came again with other contents: they are taken again.");
     }
     // What they showed taken is void: they may be the forgeries. The probes they were paired
     // with are answered by the frames taken again.

@@ -119,8 +119,8 @@ void asked_for(dp_link& link, std::int64_t first, std::int64_t count) {
 
 // How long a first frame of requests for frames shown taken is named before it is past doubt.
 double doubt_ms(const dp_link& link) {
-    return std::clamp(2 * std::max(link.rtt, 0.0) + dp_link_silence_margin_ms, dp_link_silence_margin_ms,
-                      kDoubtMaxMs);
+    return std::clamp(2 * std::max(link.rtt, 0.0) + dp_link_silence_margin_ms,
+                      dp_link_silence_margin_ms, kDoubtMaxMs);
 }
 
 // Whether the request for frames from first, some of them shown taken, is one the other end
@@ -145,9 +145,10 @@ bool asked_past_doubt(dp_link& link, std::int64_t first, double now) {
 // Whether one more frame shown taken may go again on request now: it is taken from the
 // allowance of such frames.
 bool shown_allowed(dp_link& link, double now) {
-    link.shown_allowance = std::min(link.shown_allowance + std::max(now - link.shown_allowance_time, 0.0) / 1000 *
-                                                               kShownPerSecond,
-                                    kShownMax);
+    link.shown_allowance =
+        std::min(link.shown_allowance +
+                     std::max(now - link.shown_allowance_time, 0.0) / 1000 * kShownPerSecond,
+                 kShownMax);
     link.shown_allowance_time = now;
     if (link.shown_allowance < 1) return false;
     link.shown_allowance -= 1;
@@ -198,16 +199,19 @@ void serve(dp_link& link, std::int64_t from, std::int64_t end, bool to_newest, d
 // at once (the one named longest ago makes way), each forgotten once not named for a while.
 bool named_past_doubt(dp_link& link, std::int64_t first, double now) {
     auto& d = link.doubts;
-    d.erase(std::remove_if(d.begin(), d.end(), [now](const dp_link_doubt& x) { return now - x.last > kDoubtForgetMs; }),
+    d.erase(std::remove_if(d.begin(), d.end(),
+                           [now](const dp_link_doubt& x) { return now - x.last > kDoubtForgetMs; }),
             d.end());
-    const auto it = std::find_if(d.begin(), d.end(), [first](const dp_link_doubt& x) { return x.first == first; });
+    const auto it = std::find_if(d.begin(), d.end(),
+                                 [first](const dp_link_doubt& x) { return x.first == first; });
     if (it != d.end()) {
         it->last = now;
         return now - it->since > doubt_ms(link);
     }
     if (d.size() >= kDoubtsMax) {
-        d.erase(std::min_element(d.begin(), d.end(),
-                                 [](const dp_link_doubt& x, const dp_link_doubt& y) { return x.last < y.last; }));
+        d.erase(std::min_element(
+            d.begin(), d.end(),
+            [](const dp_link_doubt& x, const dp_link_doubt& y) { return x.last < y.last; }));
     }
     d.push_back({first, now, now});
     return false;
@@ -245,7 +249,8 @@ void serve_shown(dp_link& link, std::int64_t first, std::int64_t end, bool gap, 
 
 // Serves a request for the frames from first up to end, of an other end that does not
 // acknowledge. Whichever it names, its first frame is followed up (link_followup.cpp).
-void serve_unacknowledging(dp_link& link, std::int64_t first, std::int64_t end, bool to_newest, double now) {
+void serve_unacknowledging(dp_link& link, std::int64_t first, std::int64_t end, bool to_newest,
+                           double now) {
     const bool shown = first < link.taken_through;
     dp_link_follow_up(link, first, shown, now);
     if (shown) {
@@ -276,7 +281,8 @@ void resend_range(dp_link& link, std::int64_t first, std::int64_t count) {
         serve_unacknowledging(link, first, end, to_newest, now);
         return;
     }
-    if (!to_newest && first >= link.taken_through) link.repeat_gap = std::max(link.repeat_gap, first);
+    if (!to_newest && first >= link.taken_through)
+        link.repeat_gap = std::max(link.repeat_gap, first);
     std::int64_t from = served_from(link, first);
     if (from < end) {
         link.last_control_time = now;
@@ -284,7 +290,8 @@ void resend_range(dp_link& link, std::int64_t first, std::int64_t count) {
         asked_for(link, from, end - from);
     }
     // (Only while its first frame is kept: without it the rest is of no use to the other end.)
-    if (first < link.taken_through && first >= link.sent_head && asked_past_doubt(link, first, now)) {
+    if (first < link.taken_through && first >= link.sent_head &&
+        asked_past_doubt(link, first, now)) {
         from = first;
     }
     if (from < end) serve(link, from, end, to_newest, now);

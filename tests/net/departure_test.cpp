@@ -663,8 +663,8 @@ TEST_F(Departure, ADepartureForgivesALateMachineOnlyTheWaitsItCaused) {
                 }
             }
             const bool told_now = told_at >= 0;
-            const bool held = std::fmod(t, late_every) < late_by &&
-                              (t < departs || (told_now && c.late_after));
+            const bool held =
+                std::fmod(t, late_every) < late_by && (t < departs || (told_now && c.late_after));
             const double reach = stands_at >= 0 && !told_now ? std::min(made, stands_at) : made;
             for (; !held && fed_late < reach; ++fed_late) feed_any(1, late);
             late->last_receive_time = dp_getTimer();  // the trip-time exchange goes on

@@ -5,7 +5,6 @@
 // keeps making it past doubt (a forged trip-time answer showed taken what it never took). A
 // stream of requests costs the host no more than the same bytes of junk.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -319,7 +318,8 @@ struct StallForger {
             int probes = 0;
             for (const FrameWatch::Frame& f : peer_out.frames_from(peer_seen)) {
                 ++peer_seen;
-                if (static_cast<std::int64_t>(f.sequence) > peer_newest && f.code == msg_rtt) ++probes;
+                if (static_cast<std::int64_t>(f.sequence) > peer_newest && f.code == msg_rtt)
+                    ++probes;
                 peer_newest = std::max<std::int64_t>(peer_newest, f.sequence);
             }
             const auto now = Clock::now();
@@ -367,8 +367,9 @@ void play_beside_stall_forger(const StandStillCase& c, int seed) {
     const int host = free_udp_port();
     Peers peers;
     ShowOnExit shown{peers};
-    const std::vector<std::string> common = {"--machines", "2", "--frames", std::to_string(kFrames),
-                                             "--paced", "--limit-ms", "60000", "--delay", "8"};
+    const std::vector<std::string> common = {
+        "--machines", "2",       "--frames", std::to_string(kFrames), "--paced", "--limit-ms",
+        "60000",      "--delay", "8"};
     auto start = [&](std::vector<std::string> a, bool strict, int s) {
         a.insert(a.end(), common.begin(), common.end());
         a.insert(a.end(), {"--seed", std::to_string(s)});
@@ -377,8 +378,9 @@ void play_beside_stall_forger(const StandStillCase& c, int seed) {
     };
     start({"--host", std::to_string(host)}, c.strict_host, 500);
     ASSERT_NE(peers[0]->wait_for("ready", kWait), "");
-    Peer relay(FIREPIT_RELAY, {"--listen", "0", "--target", "127.0.0.1:" + std::to_string(host), "--seed",
-                               std::to_string(seed), "--drop", "0.05", "--spare", "1:40", "--seconds", "75"});
+    Peer relay(FIREPIT_RELAY,
+               {"--listen", "0", "--target", "127.0.0.1:" + std::to_string(host), "--seed",
+                std::to_string(seed), "--drop", "0.05", "--spare", "1:40", "--seconds", "75"});
     const std::string listen = relay.wait_for("", kWait);
     ASSERT_NE(listen, "");
     const int face = std::stoi(listen);
@@ -394,7 +396,8 @@ void play_beside_stall_forger(const StandStillCase& c, int seed) {
     expect_same_end(peers, std::to_string(kFrames), 75000);
     f.stop = true;
     forging.join();
-    std::printf("%s, seed %d: %d stalls, %d answers forged\n", c.name, seed, f.stalls.load(), f.answers.load());
+    std::printf("%s, seed %d: %d stalls, %d answers forged\n", c.name, seed, f.stalls.load(),
+                f.answers.load());
     for (auto& p : peers) {
         EXPECT_EQ(p->find("left"), "");
         EXPECT_EQ(p->find("error"), "");
@@ -406,20 +409,23 @@ void play_beside_stall_forger(const StandStillCase& c, int seed) {
 TEST(ForgedTripTime, AnswersForAStrictJoinerStandingStillLoseItNothing) {
     static int runs = 0;
     const int seed = 70 + runs++;
-    play_beside_stall_forger({"a strict joiner, answered for through each stall", false, false, 60000}, seed);
+    play_beside_stall_forger(
+        {"a strict joiner, answered for through each stall", false, false, 60000}, seed);
 }
 
 TEST(ForgedTripTime, AnswersForAStrictJoinerStandingStillASecondLoseItNothing) {
     static int runs = 0;
     const int seed = 80 + runs++;
-    play_beside_stall_forger({"a strict joiner, answered for a second each stall", false, false, 1000}, seed);
+    play_beside_stall_forger(
+        {"a strict joiner, answered for a second each stall", false, false, 1000}, seed);
 }
 
 TEST(ForgedTripTime, AnswersForAStrictHostStandingStillLoseOurJoinerNothing) {
     static int runs = 0;
     const int seed = 90 + runs++;
-    play_beside_stall_forger({"our joiner under a strict host, answered for through each stall", true, true, 60000},
-                             seed);
+    play_beside_stall_forger(
+        {"our joiner under a strict host, answered for through each stall", true, true, 60000},
+        seed);
 }
 
 #endif
@@ -550,9 +556,13 @@ struct StreamCase {
 };
 
 // "resend from 0", which a forger needs to see nothing to send.
-Bytes from_zero(std::int64_t) { return resend_from(0); }
+Bytes from_zero(std::int64_t) {
+    return resend_from(0);
+}
 // The same bytes of junk from the joiner's address: the pace with loss alone.
-Bytes junk(std::int64_t) { return Bytes{99, 0, 0, 0, 0}; }
+Bytes junk(std::int64_t) {
+    return Bytes{99, 0, 0, 0, 0};
+}
 
 // Matches of a host and a joiner side by side at the game's pace, one a case, each through a
 // relay of its own spoiling as `relay` says with the seed given. From a second into the
@@ -560,8 +570,8 @@ Bytes junk(std::int64_t) { return Bytes{99, 0, 0, 0, 0}; }
 // second. The lost frames still come back: each joiner keeps within a fifth of the pace of
 // the last case's (the control), every match ends alike and nobody leaves. The paces are
 // printed.
-void play_beside_streams(const std::vector<StreamCase>& cases, const std::vector<std::string>& relay,
-                         int seed) {
+void play_beside_streams(const std::vector<StreamCase>& cases,
+                         const std::vector<std::string>& relay, int seed) {
     const Forger forger;
     REQUIRE_FORGER(forger);
     constexpr int kRate = 200;
@@ -593,8 +603,10 @@ void play_beside_streams(const std::vector<StreamCase>& cases, const std::vector
         h.insert(h.end(), common.begin(), common.end());
         s.peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, h));
         ASSERT_NE(s.peers[0]->wait_for("ready", kWait), "") << s.c->name;
-        std::vector<std::string> r = {"--listen", "0", "--target", "127.0.0.1:" + std::to_string(s.host),
-                                      "--seed", std::to_string(seed), "--seconds", "60"};
+        std::vector<std::string> r = {"--listen",  "0",
+                                      "--target",  "127.0.0.1:" + std::to_string(s.host),
+                                      "--seed",    std::to_string(seed),
+                                      "--seconds", "60"};
         r.insert(r.end(), relay.begin(), relay.end());
         s.relay = std::make_unique<Peer>(FIREPIT_RELAY, r);
         const std::string listen = s.relay->wait_for("", kWait);
@@ -645,7 +657,8 @@ void play_beside_streams(const std::vector<StreamCase>& cases, const std::vector
             last_start = std::max(last_start, s.start);
         }
         for (std::size_t i = 0; i < n; ++i) {
-            forging[i] = all(&Side::started) && !sides[i].ended && Clock::now() > last_start + std::chrono::seconds(1);
+            forging[i] = all(&Side::started) && !sides[i].ended &&
+                         Clock::now() > last_start + std::chrono::seconds(1);
         }
     }
     stop = true;
@@ -673,7 +686,8 @@ void play_beside_streams(const std::vector<StreamCase>& cases, const std::vector
             newest = std::max<std::int64_t>(newest, f.sequence);
         }
         char line[200];
-        std::snprintf(line, sizeof line, "; %s: %.1f frames a second, the host sent %s bytes, %d frames, %d again",
+        std::snprintf(line, sizeof line,
+                      "; %s: %.1f frames a second, the host sent %s bytes, %d frames, %d again",
                       s.c->name, pace[i], w.empty() ? "?" : w.back().c_str(), once, again);
         figures += line;
     }
@@ -690,8 +704,8 @@ void play_beside_streams(const std::vector<StreamCase>& cases, const std::vector
 // junk. Each run of the test (--gtest_repeat) takes the next seed for the relays' losses.
 TEST(ForgedRequest, AStreamBesideARealLossKeepsThePaceOfJunk) {
     static int runs = 0;
-    play_beside_streams({{"requests", from_zero, {}}, {"junk", junk, {}}}, {"--drop-way", "from:0.02"},
-                        40 + runs++);
+    play_beside_streams({{"requests", from_zero, {}}, {"junk", junk, {}}},
+                        {"--drop-way", "from:0.02"}, 40 + runs++);
 }
 
 // A joiner of the base protocol alone, which never acknowledges and asks for a gap once,
@@ -705,7 +719,8 @@ TEST(ForgedRequest, AStreamInAStrictJoinersNameBesideARealLossKeepsThePaceOfJunk
     static int runs = 0;
     const auto behind = [](std::uint32_t count) {
         return [count](std::int64_t newest) {
-            return resend_run(static_cast<std::uint32_t>(std::max<std::int64_t>(newest - 24, 0)), count);
+            return resend_run(static_cast<std::uint32_t>(std::max<std::int64_t>(newest - 24, 0)),
+                              count);
         };
     };
     const std::vector<std::string> strict = {"--strict"};

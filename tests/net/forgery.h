@@ -137,8 +137,10 @@ class FrameWatch {
     // The frames seen since the first `seen` of them: a watcher that polls reads only what is new.
     std::vector<Frame> frames_from(std::size_t seen) const {
         const std::lock_guard<std::mutex> lock(mutex_);
-        return seen < frames_.size() ? std::vector<Frame>(frames_.begin() + static_cast<std::ptrdiff_t>(seen), frames_.end())
-                                     : std::vector<Frame>{};
+        return seen < frames_.size()
+                   ? std::vector<Frame>(frames_.begin() + static_cast<std::ptrdiff_t>(seen),
+                                        frames_.end())
+                   : std::vector<Frame>{};
     }
     // The highest sequence number seen so far (-1: none), as a forger that sees the traffic
     // knows it.
@@ -165,7 +167,8 @@ class FrameWatch {
             for (int i = 3; i >= 0; --i) sequence = sequence << 8 | d[udp + 1 + static_cast<std::size_t>(i)];
             const std::lock_guard<std::mutex> lock(mutex_);
             const int code = static_cast<std::size_t>(n) > udp + 11 ? d[udp + 11] : -1;
-            frames_.push_back({Clock::now(), sequence, static_cast<std::size_t>(n) - udp, from, code});
+            frames_.push_back(
+                {Clock::now(), sequence, static_cast<std::size_t>(n) - udp, from, code});
             newest_ = std::max<std::int64_t>(newest_, sequence);
         }
     }

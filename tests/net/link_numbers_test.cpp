@@ -2,11 +2,10 @@
 // sends trip-time answers in a machine's name numbered as its next frames, and the machine's
 // own frames with those numbers then came as copies. They are taken in place of frames that
 // carried trip-time messages alone, and only of those.
-#include "net/link_fixture.h"
-
 #include "lockstep/queries.h"
 #include "net/base_protocol.h"
 #include "net/frame.h"
+#include "net/link_fixture.h"
 #include "net/messages.h"
 
 namespace linktest {
@@ -40,8 +39,20 @@ TEST_F(LinkPair, AFrameWithOtherContentsTakesBackOnlyTheNumbersOfTripTimeFrames)
     const Bytes word = {7, 7};
     const Bytes trip = trip_time(9);
     const Case cases[] = {
-        {"after forged answers, the machine's own frame", {{1}, trip, trip}, word, 1, false, 1, true},
-        {"after one forged answer, its own trip-time answer", {{1}, trip}, trip_time(3), 1, false, 1, true},
+        {"after forged answers, the machine's own frame",
+         {{1}, trip, trip},
+         word,
+         1,
+         false,
+         1,
+         true},
+        {"after one forged answer, its own trip-time answer",
+         {{1}, trip},
+         trip_time(3),
+         1,
+         false,
+         1,
+         true},
         // Its frame numbered 1 was lost on the way: parked behind it.
         {"after forged answers, its own next but one", {{1}, trip, trip}, word, 2, false, 1, false},
         {"a true copy of a trip-time frame", {{1}, trip}, trip, 1},
@@ -60,7 +71,8 @@ TEST_F(LinkPair, AFrameWithOtherContentsTakesBackOnlyTheNumbersOfTripTimeFrames)
         delivered().clear();
         EXPECT_EQ(feed(b, frame(c.number, c.again)), c.delivered) << c.name;
         EXPECT_EQ(delivered().size(), c.delivered ? 1u : 0u) << c.name;
-        const std::int64_t rs = c.from < 0 ? static_cast<std::int64_t>(c.taken.size()) : c.from + c.delivered;
+        const std::int64_t rs =
+            c.from < 0 ? static_cast<std::int64_t>(c.taken.size()) : c.from + c.delivered;
         EXPECT_EQ(b->receive_sequence, rs) << c.name;
         g_dp_net_bare_wire = false;
     }
@@ -70,7 +82,8 @@ TEST_F(LinkPair, AFrameWithOtherContentsTakesBackOnlyTheNumbersOfTripTimeFrames)
     dp_link_destroy(b);
     b = dp_link_create(sb, "127.0.0.1", port_a);
     b->role = g_dp_link_CTR_CURRENT;
-    for (const Bytes& f : {frame(0, {1}), frame(1, trip), frame(2, trip), frame(2, {8}), frame(3, {9})}) {
+    for (const Bytes& f :
+         {frame(0, {1}), frame(1, trip), frame(2, trip), frame(2, {8}), frame(3, {9})}) {
         feed(b, f);
     }
     delivered().clear();

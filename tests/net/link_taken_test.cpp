@@ -302,7 +302,8 @@ TEST_F(LinkTaken, AFrameAskedForGoesAgainOnAClockNoShowingStops) {
     receive(sb, 0);
     const auto copies_of_5 = [&] {
         size_t n = 0;
-        for (const Bytes& d : receive(sb, 0)) n += d.size() > 4 && d[0] == msg_data && d[1] == 5 && d[2] == 0;
+        for (const Bytes& d : receive(sb, 0))
+            n += d.size() > 4 && d[0] == msg_data && d[1] == 5 && d[2] == 0;
         return n;
     };
     feed(a, resend(5, 2));
@@ -323,14 +324,15 @@ TEST_F(LinkTaken, AFrameAskedForGoesAgainOnAClockNoShowingStops) {
 }
 
 // A trip-time answer forged in the name of an other end of ours shows taken frames it never
-// took, and a receiver that lacks them asks for them again and again. Once it has named the same first
-// frame for longer than two round trips and the margin, it is served all the same; it is
+// took, and a receiver that lacks them asks for them again and again. Once it has named the same
+// first frame for longer than two round trips and the margin, it is served all the same; it is
 // still not heard by it, and the link does not end for it. A request said again within
 // moments (a copy held back on the way), one that names a later first frame, and one for
 // frames the other end has acknowledged since stay stale; a first frame not named for 2 s is
 // doubted afresh.
 TEST_F(LinkTaken, FramesShownTakenByAForgedAnswerComeBackWhenAskedForPastDoubt) {
-    a->paced_acks = dp_link_paced_acks_min;  // an other end of ours, whose acknowledgements keep pace
+    a->paced_acks =
+        dp_link_paced_acks_min;  // an other end of ours, whose acknowledgements keep pace
     send_numbered(5);  // the other end took 0 and 1 alone
     feed(a, control(msg_ack, 1));
     a->trip_heard = true;
