@@ -1,12 +1,12 @@
 // Follow-ups: a frame that an other end which never acknowledges asked for goes to it again a
 // few times, on a clock of its own. Such an end (a machine of the base protocol alone) asks for
-// a gap once, and for frames "from" one only after a silence that any frame breaks, its trip-time
-// answers are all that shows what it took, and anyone who sees the traffic can send those in its
-// name: a forged answer that shows taken a frame it lacks keeps that frame out of the sender's
-// own repeats (link_repeat.cpp), and the probes that answer it, new frames, keep it from asking
-// again. So the first frame of each of its requests goes again a second, two and three seconds
-// after the request came, whatever shows it taken meanwhile and out of no allowance a stream of
-// requests spends: only the loss of every copy then holds a match.
+// a gap once, and "from" a frame only after a silence that any frame breaks; its trip-time
+// answers are all that shows what it took, and anyone who sees the traffic can send those in
+// its name. A forged answer that shows taken a frame it lacks keeps that frame out of the
+// sender's own repeats (link_repeat.cpp), and the probes it brings, new frames, keep the end
+// from asking again. So the first frame of each of its requests goes again a second, two and
+// three seconds after the request came, whatever shows it taken meanwhile and out of no
+// allowance a stream of requests spends: only the loss of every copy then holds a match.
 #include <algorithm>
 
 #include "net/link_io.h"
