@@ -87,18 +87,20 @@ void dp_link_note_taken(dp_link& link, std::int64_t q, int length, std::int32_t 
 // The trip-time message of the frame just taken was paired with our probe carried by frame
 // `probe`.
 void dp_link_note_answered(dp_link& link, std::int64_t probe);
-// A frame numbered q came that passed its checks, after a frame of that number was taken.
-// True when it is no copy but takes numbers back: its contents differ from the frame taken,
-// and the last frames taken, from q on and from the first of the run of them that carried
-// trip-time messages alone, carried nothing else. Anyone who sees the traffic can send a data
-// frame in the other end's name, numbered as its next: a machine of the base protocol that
-// never proves itself cannot tell us which is its own. A forged trip-time answer, which
-// changes nothing but trip times and what is shown taken, must not take the number of a frame
-// of the other end's own, its inputs say, and have that dropped as a copy. So the receive
-// sequence goes back to the first of that run (its own frame numbered so may have been lost
-// on the way), and the frames from there come again as they were sent, or are asked for: at
-// worst trip-time messages are taken twice. What the frames given back showed taken is shown
-// no more, and the probes their messages were paired with wait for their answers again.
+// A frame numbered q came that passed its checks, after a frame of that number was taken,
+// from an other end whose acknowledgements do not keep pace (a machine of the base protocol
+// alone, which proves nothing). True when it is no copy but takes numbers back: its contents
+// differ from the frame taken, and the last frames taken, from q on and from up to 8 frames
+// before it, carried trip-time messages alone. Anyone who sees the traffic can send a data
+// frame in the other end's name, numbered as its next, and such a machine cannot tell us which
+// is its own. A forged trip-time answer, which changes nothing but trip times and what is
+// shown taken, must not take the number of a frame of the other end's own, its inputs say,
+// and have that dropped as a copy. So the receive sequence goes back to the first of those
+// frames (the other end's own frame numbered so may have been lost on the way), and the frames
+// from there come again as they were sent, or are asked for: at worst trip-time messages are
+// taken twice. What the frames given back showed taken is shown no more, and the probes their
+// messages were paired with wait for their answers again. (An other end of ours has been told
+// by our acknowledgements that we hold those frames, and would not send them again.)
 bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t check);
 
 // The per-step upkeep of one link.

@@ -17,6 +17,9 @@ namespace {
 // the trip-time exchange goes once a round trip, and a forger that answers every probe as it
 // comes takes a few thousand numbers while a match stands still for the silence limit.
 constexpr std::size_t kTakenKept = 8192;
+// How many of the other end's own frames before the one that came again may have been lost on
+// the way: taken again from up to this many frames before it.
+constexpr std::ptrdiff_t kLostBeforeMax = 8;
 
 }  // namespace
 
@@ -34,16 +37,17 @@ void dp_link_note_answered(dp_link& link, std::int64_t probe) {
 
 bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t check) {
     auto& t = link.taken_lately;
-    if (!dp_net_gives_back_numbers() || t.empty() || q < t.front().sequence ||
-        t.back().sequence + 1 != link.receive_sequence || link.pending) {
+    if (!dp_net_gives_back_numbers() || dp_link_acknowledges(link) || t.empty() ||
+        q < t.front().sequence || t.back().sequence + 1 != link.receive_sequence || link.pending) {
         return false;
     }
     const auto at = t.begin() + static_cast<std::ptrdiff_t>(q - t.front().sequence);
     if (at->length == length && at->check == check) return false;
-    // The run of trip-time frames the last frames taken end with: the other end's own frames
-    // with those numbers may still come, the first of them lost on the way.
+    // The run of trip-time frames the last frames taken end with, as far back as a few frames
+    // before this one: the other end's own frames with those numbers may still come, the
+    // first of them lost on the way.
     auto run = t.end();
-    while (run != t.begin() && std::prev(run)->trip_time) --run;
+    while (run != t.begin() && std::prev(run)->trip_time && run - at > -kLostBeforeMax) --run;
     if (run > at) return false;
     const std::int64_t from = run->sequence;
     if (rt::truthy(g_dp_debug_rel)) {

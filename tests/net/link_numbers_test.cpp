@@ -1,7 +1,7 @@
 // A frame numbered as one already taken, with other contents: a forger who sees the traffic
 // sends trip-time answers in a machine's name numbered as its next frames, and the machine's
-// own frames with those numbers then came as copies. They are taken in place of frames that
-// carried trip-time messages alone, and only of those.
+// own frames with those numbers then came as copies. From a machine of the base protocol they
+// are taken in place of frames that carried trip-time messages alone, and only of those.
 #include "lockstep/queries.h"
 #include "net/base_protocol.h"
 #include "net/frame.h"
@@ -35,36 +35,29 @@ TEST_F(LinkPair, AFrameWithOtherContentsTakesBackOnlyTheNumbersOfTripTimeFrames)
         bool bare = false;         // this machine is of the base protocol alone
         std::int64_t from = -1;    // the receive sequence it goes back to (-1: none, a copy)
         bool delivered = false;    // and whether it was taken
+        bool ours = false;         // the other end is of ours, its acknowledgements keep pace
     };
     const Bytes word = {7, 7};
     const Bytes trip = trip_time(9);
     const Case cases[] = {
-        {"after forged answers, the machine's own frame",
-         {{1}, trip, trip},
-         word,
-         1,
-         false,
-         1,
-         true},
-        {"after one forged answer, its own trip-time answer",
-         {{1}, trip},
-         trip_time(3),
-         1,
-         false,
-         1,
-         true},
+        {"after forged answers, its own frame", {{1}, trip, trip}, word, 1, false, 1, true},
+        {"after a forged answer, its own answer", {{1}, trip}, trip_time(3), 1, false, 1, true},
         // Its frame numbered 1 was lost on the way: parked behind it.
         {"after forged answers, its own next but one", {{1}, trip, trip}, word, 2, false, 1, false},
         {"a true copy of a trip-time frame", {{1}, trip}, trip, 1},
         {"other contents for a frame that carried more", {{1}, {2}, trip}, word, 1},
         {"behind it, a frame that carried more", {{1}, trip, {2}}, word, 1},
         {"on the bare wire", {{1}, trip, trip}, word, 1, true},
+        // Told by our acknowledgements that we hold them, it would not send them again.
+        {"from an other end of ours", {{1}, trip, trip}, word, 1, false, -1, false, true},
     };
     for (const Case& c : cases) {
         g_dp_net_bare_wire = c.bare;
         dp_link_destroy(b);
         b = dp_link_create(sb, "127.0.0.1", port_a);
         b->role = g_dp_link_CTR_CURRENT;
+        b->proven = c.ours;
+        b->paced_acks = c.ours ? dp_link_paced_acks_min : 0;
         for (std::uint32_t q = 0; q < c.taken.size(); ++q) {
             EXPECT_TRUE(feed(b, frame(q, c.taken[q]))) << c.name;
         }
