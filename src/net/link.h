@@ -34,14 +34,12 @@ struct dp_link_relpacket {
     bool asked = false;
 };
 
-// A frame an other end that does not acknowledge asked for: when the request came, how many
-// times it has gone again since on the follow-up's clock, and whether the other end had shown
-// it took the frame when it asked (the request was stale, or the showing forged).
+// A frame an other end that does not acknowledge asked for: when the request came, and how many
+// times it has gone again since on the follow-up's clock.
 struct dp_link_followup {
     std::int64_t sequence = 0;
     double asked_at = 0;
     int sent = 0;
-    bool shown = false;
 };
 
 // A first frame named by requests for frames shown taken: since when, and when last.

@@ -4,9 +4,12 @@
 // answers are all that shows what it took, and anyone who sees the traffic can send those in
 // its name. A forged answer that shows taken a frame it lacks keeps that frame out of the
 // sender's own repeats (link_repeat.cpp), and the probes it brings, new frames, keep the end
-// from asking again. So the first frame of each of its requests goes again a second, two and
-// three seconds after the request came, whatever shows it taken meanwhile and out of no
-// allowance a stream of requests spends: only the loss of every copy then holds a match.
+// from asking again. So the first frame of each of its requests, when it had not shown it took
+// that frame, goes again a second, two and three seconds after the request came, whatever
+// shows it taken meanwhile and out of no allowance a stream of requests spends: only the loss
+// of every copy then holds a match. (A request in spite of a showing, a stale copy's or a
+// forger's, is followed up by nothing: the repeats' floor, trip_time.h, sees to the frame a
+// machine that stands still lacks.)
 #include <algorithm>
 
 #include "net/link_io.h"
@@ -19,27 +22,20 @@ namespace {
 constexpr double kFollowupEveryMs = 1000;
 constexpr int kFollowupsEach = 3;
 constexpr double kFollowupSpacingMs = 500;
-// At most this many frames are followed up at once. A request for a frame the other end never
-// showed it took (as an honest end's are) may take the place of one followed for a request
-// made in spite of a showing (as a stale copy's or a blind forger's are), never of another:
-// later requests, forged or not, do not displace what an earlier one asked for.
+// At most this many frames are followed up at once: later requests, forged or not, displace
+// none of them.
 constexpr std::size_t kFollowupsMax = 32;
 
 }  // namespace
 
-void dp_link_follow_up(dp_link& link, std::int64_t q, bool shown, double now) {
+void dp_link_follow_up(dp_link& link, std::int64_t q, double now) {
     if (dp_link_acknowledges(link) || q < link.sent_head || q >= link.send_sequence) return;
     auto& f = link.followups;
-    if (std::any_of(f.begin(), f.end(), [q](const dp_link_followup& x) { return x.sequence == q; }))
+    if (f.size() >= kFollowupsMax ||
+        std::any_of(f.begin(), f.end(), [q](const dp_link_followup& x) { return x.sequence == q; })) {
         return;
-    if (f.size() >= kFollowupsMax) {
-        if (shown) return;
-        const auto weak =
-            std::find_if(f.begin(), f.end(), [](const dp_link_followup& x) { return x.shown; });
-        if (weak == f.end()) return;
-        f.erase(weak);
     }
-    f.push_back({q, now, 0, shown});
+    f.push_back({q, now, 0});
 }
 
 void dp_link_send_followups(dp_link& link, double now) {

@@ -43,9 +43,9 @@ constexpr double kResendGapUnmeasuredMs = 250;
 constexpr double kDoubtMaxMs = 1000;
 constexpr double kDoubtForgetMs = 2000;
 // Of an other end that does not acknowledge (serve_shown): at most this many first frames named
-// by requests for frames shown taken are followed at once; such a first frame goes again at
-// most this often, and past doubt a run of at most this many frames from it; and frames shown
-// taken go again on request at most this many a second, up to this many held in store.
+// by requests for frames shown taken are followed at once; past doubt a run of at most this many
+// frames goes from one, at most this often; and frames shown taken go again on request at most
+// this many a second, up to this many held in store.
 constexpr std::size_t kDoubtsMax = 8;
 constexpr double kShownAgainMs = 1000;
 constexpr std::int64_t kShownRunMax = 8;
@@ -220,25 +220,27 @@ bool named_past_doubt(dp_link& link, std::int64_t first, double now) {
 // From an other end that does not acknowledge (a machine of the base protocol alone, or one
 // not yet proven), a request whose first frame it has shown taken is a copy held back on the
 // way or forged, and none of its tail goes: an honest receiver names as the first frame the
-// first it lacks. But the showing may have been forged too (a trip-time answer in its name),
-// and such a receiver asks for a gap once, and "from" only after a silence: the first frame
-// goes all the same, no more than once a second (a gap's first frame sent once goes at once:
-// the receiver took a later frame without it, so that copy is lost). Once it has named that
-// first frame past doubt, a short run from it goes, each frame no sooner than a round trip
+// first it lacks. But a gap's first frame sent once goes at once (the receiver took a later
+// frame without it, so that copy is lost), and the showing may have been forged too (a
+// trip-time answer in its name): once the same first frame has been named past doubt, a run of
+// a few frames from it goes, no more than once a second, each frame no sooner than a round trip
 // after it last went. All of it out of an allowance of its own: whatever goes in spite of a
-// showing takes nothing that a request for frames never shown taken needs, and a stream of
-// such requests, at any rate and naming any frames, makes the link send a few frames a second.
+// showing takes nothing that a request for frames never shown taken needs, and a stream of such
+// requests, at any rate and naming any frames, makes the link send a few frames a second, in
+// bursts a second apart (to a machine of the base protocol every frame that comes is hearing
+// us, and one that hears us all the time never asks "from" again).
 void serve_shown(dp_link& link, std::int64_t first, std::int64_t end, bool gap, double now) {
     if (first < link.sent_head) return;
     const auto it = dp_link_first_from(link, first);
     if (it == link.sent.end() || dp_link_sequence_of(*it) != first) return;
+    const bool lost_copy = gap && !it->sent_again;
     const bool past_doubt = named_past_doubt(link, first, now);
+    if (!lost_copy && !(past_doubt && now - it->sent_at >= kShownAgainMs)) return;
     const double again_ms = resend_gap(link, false);
-    const double first_ms = gap && !it->sent_again ? 0 : past_doubt ? again_ms : kShownAgainMs;
     const auto burst = it + std::min({end - first, past_doubt ? kShownRunMax : 1,
                                       static_cast<std::int64_t>(link.sent.end() - it)});
     for (auto f = it; f != burst; ++f) {
-        if (now - f->sent_at < (f == it ? first_ms : again_ms)) continue;
+        if (f != it && now - f->sent_at < again_ms) continue;
         if (!shown_allowed(link, now)) break;
         g_due.push_back(*f);
     }
@@ -248,15 +250,15 @@ void serve_shown(dp_link& link, std::int64_t first, std::int64_t end, bool gap, 
 }
 
 // Serves a request for the frames from first up to end, of an other end that does not
-// acknowledge. Whichever it names, its first frame is followed up (link_followup.cpp).
+// acknowledge. The first frame of one for frames never shown taken is followed up
+// (link_followup.cpp).
 void serve_unacknowledging(dp_link& link, std::int64_t first, std::int64_t end, bool to_newest,
                            double now) {
-    const bool shown = first < link.taken_through;
-    dp_link_follow_up(link, first, shown, now);
-    if (shown) {
+    if (first < link.taken_through) {
         serve_shown(link, first, end, !to_newest, now);
         return;
     }
+    dp_link_follow_up(link, first, now);
     if (!to_newest) link.repeat_gap = std::max(link.repeat_gap, first);
     link.last_control_time = now;
     link.asked_time = now;

@@ -54,9 +54,9 @@ void dp_link_send_asks(dp_link& link);
 void dp_link_serve_asked(dp_link& link, double now);
 // The sender's own repeat of frames nobody has shown taken.
 void dp_link_repeat_untaken(dp_link& link, double now);
-// An other end that does not acknowledge asked for the frames from q (shown: it had shown it
-// took q): q goes to it again a few times, on a clock of its own (link_followup.cpp).
-void dp_link_follow_up(dp_link& link, std::int64_t q, bool shown, double now);
+// An other end that does not acknowledge asked for the frames from q, which it had not shown
+// it took: q goes to it again a few times, on a clock of its own (link_followup.cpp).
+void dp_link_follow_up(dp_link& link, std::int64_t q, double now);
 // The follow-ups that are due.
 void dp_link_send_followups(dp_link& link, double now);
 // The whole upkeep of a machine of the base protocol alone.
