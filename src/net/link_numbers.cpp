@@ -8,6 +8,7 @@
 #include "lockstep/globals.h"
 #include "net/base_protocol.h"
 #include "net/link_io.h"
+#include "net/sender_lines.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
 
@@ -50,10 +51,10 @@ bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t c
     while (run != t.begin() && std::prev(run)->trip_time && run - at > -kLostBeforeMax) --run;
     if (run > at) return false;
     const std::int64_t from = run->sequence;
-    if (rt::truthy(g_dp_debug_rel)) {
-        trace("Frames #" + rt::string(from) + "-" + rt::string(link.receive_sequence - 1) +
-              " from " + dp_link_print(link) + " carried trip-time messages alone, and #" +
-              rt::string(q) + " came again with other contents: they are taken again.");
+    if (rt::truthy(g_dp_debug_rel) && dp_net_line_due(dp_sender_line::taken_again)) {
+        trace("Taken again: frames #" + rt::string(from) + "-" + rt::string(link.receive_sequence - 1) +
+              " from " + dp_link_print(link) + ", trip-time messages alone, as #" + rt::string(q) +
+              " came again with other contents.");
     }
     // What they showed taken is void: they may be the forgeries. The probes they were paired
     // with are answered by the frames taken again.

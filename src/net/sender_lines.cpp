@@ -39,6 +39,7 @@ constexpr const char* kLike[] = {
     "Refused a",
     "Got start-request.",
     "Got start-reply",
+    "Taken again:",
 };
 static_assert(std::size(kLike) == static_cast<std::size_t>(dp_sender_line::count_));
 

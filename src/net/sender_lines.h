@@ -31,6 +31,7 @@ enum class dp_sender_line {
     state_refused,
     start_request,
     start_reply,
+    taken_again,
     count_
 };
 
