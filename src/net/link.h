@@ -98,6 +98,7 @@ struct dp_link {
     // A hello (or its answer) came from the other end: the peer knows of this link, so a
     // frame it sent and we lost is asked for like any other. When our last hello went.
     bool greeted = false;
+    bool hello_answered = false;  // the answer to a hello of ours came: the peer heard one
     double hello_time = 0;
     std::int64_t receive_sequence = 0;  // the next data frame to deliver
     std::int64_t send_sequence = 0;     // the number the next data frame sent carries

@@ -589,14 +589,29 @@ TEST_F(Handlers, PeerHelloIsSaidAgainUntilThePeerIsHeard) {
     peer->socket.reset();
 }
 
-// A frame of the peer's (its name) can come before any hello of the peer's: the peer said its
-// hello before the server had introduced it here, and that hello was answered and forgotten.
-// The end that starts the trip-time exchange says hello again until it hears one, and the
-// answer starts the exchange; the other end has heard the peer and says no more.
-TEST_F(Handlers, APeersFrameBeforeItsHelloLeavesTheStartingEndSayingHello) {
+// Something of the peer's can come while it has heard no hello of ours: our first hello
+// came before the server had introduced us there, and was refused; and then either a frame of
+// its own came (its name), or its hello, whose answer we sent and may have lost. A machine of
+// the base protocol says its own hello once, so if it starts the exchange it waits for ours for
+// good. Either end says hello again until the answer to one of its hellos comes or the exchange
+// runs: the answer starts the exchange at the end that starts it, the first probe reaches the
+// other.
+TEST_F(Handlers, AnEndTheTripTimeExchangeHasNotReachedSaysHelloUntilItIsAnswered) {
+    struct Case {
+        const char* name;
+        bool starts;        // this end starts the exchange
+        bool peer_hello;    // a hello of the peer's came (else a frame of its own)
+        bool probe_stops;   // the peer's first probe, not an answer, ends the hellos
+    };
+    const Case cases[] = {
+        {"this end starts, a frame of the peer's came", true, false, false},
+        {"the peer starts, a frame of its own came", false, false, false},
+        {"the peer starts, its hello came and was answered", false, true, false},
+        {"the peer starts, its hello came, then its first probe", false, true, true},
+    };
     rt::clock_use_virtual(true);
-    for (const bool starts : {true, false}) {
-        SCOPED_TRACE(starts ? "this end starts the exchange" : "the peer starts it");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         rt::clock_reset();
         links.clear();
         client_of(2);
@@ -604,28 +619,43 @@ TEST_F(Handlers, APeersFrameBeforeItsHelloLeavesTheStartingEndSayingHello) {
         ASSERT_GE(socket, 0);
         g_dp_net_server_link->socket = socket;
         g_dp_net_server_link->last_receive_time = 1e12;
-        dp_net_packet__peer_announce(g_dp_out, 3, "127.0.0.1", free_port(), "", starts);
+        dp_net_packet__peer_announce(g_dp_out, 3, "127.0.0.1", free_port(), "", c.starts);
         deliver(g_dp_net_server_link);
         const dp_link_ref peer = dp_link_list_findUID(g_dp_net_current_list, 3);
         ASSERT_TRUE(peer);
-        peer->receive_sequence = 1;  // the peer's first frame came; our hello was lost
+        const auto raw = [&peer](std::uint8_t code) {
+            const int b = rt::buffer_create(1);
+            rt::buffer_write(b, rt::buffer_u8, code);
+            rt::buffer_seek(b, rt::buffer_seek_start, 0);
+            EXPECT_TRUE(dp_link_handle(peer, b, 1));
+            rt::buffer_delete(b);
+        };
+        if (c.peer_hello) {
+            const long long before = rt::network_bytes_sent();
+            raw(211);
+            EXPECT_EQ(rt::network_bytes_sent() - before, 1) << "the answer";
+        } else {
+            peer->receive_sequence = 1;
+        }
         for (int i = 0; i < 3; ++i) {
             rt::wait_ms(600);
             const long long before = rt::network_bytes_sent();
             dp_net_mesh_update();
-            EXPECT_EQ(rt::network_bytes_sent() - before, starts ? 1 : 0) << "hello " << i;
+            EXPECT_EQ(rt::network_bytes_sent() - before, 1) << "hello " << i;
         }
         ASSERT_EQ(peer->send_sequence, 0);
-        const int answer = rt::buffer_create(1);
-        rt::buffer_write(answer, rt::buffer_u8, 212);
-        rt::buffer_seek(answer, rt::buffer_seek_start, 0);
-        EXPECT_TRUE(dp_link_handle(peer, answer, 1));
-        rt::buffer_delete(answer);
-        EXPECT_EQ(peer->send_sequence, starts ? 1 : 0) << "the first probe of the exchange";
+        if (c.probe_stops) {
+            peer->role = g_dp_link_CTR_CURRENT;  // as the entry hands a current link's datagram on
+            hear_probe_frame(peer, 0);
+            EXPECT_TRUE(peer->trip_started) << "the probe answered";
+        } else {
+            raw(212);
+            EXPECT_EQ(peer->send_sequence, c.starts ? 1 : 0) << "the first probe of the exchange";
+        }
         rt::wait_ms(600);
         const long long before = rt::network_bytes_sent();
         dp_net_mesh_update();
-        EXPECT_EQ(rt::network_bytes_sent() - before, 0) << "heard: no hello any more";
+        EXPECT_EQ(rt::network_bytes_sent() - before, 0) << "no hello any more";
         rt::network_destroy(socket);
         g_dp_net_server_link->socket.reset();
         peer->socket.reset();
