@@ -154,8 +154,9 @@ class Lines {
     int fd() const { return fd_; }
 
   private:
+    // Rounded up: a wait of 1 ms still looks once at what has come.
     static int left(Clock::time_point until) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
         return static_cast<int>(std::max<long long>(0, ms.count()));
     }
     int fd_;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -564,14 +565,16 @@ Bytes junk(std::int64_t) {
     return Bytes{99, 0, 0, 0, 0};
 }
 
-// Matches of a host and a joiner side by side at the game's pace, one a case, each through a
-// relay of its own spoiling as `relay` says with the seed given. From a second into the
-// matches until each ends, each host gets its case's datagram in its joiner's name 200 times a
-// second. The lost frames still come back: each joiner keeps within a fifth of the pace of
-// the last case's (the control), every match ends alike and nobody leaves. The paces are
-// printed.
+// Matches of a host and a joiner side by side at the game's pace, `copies` a case, each through
+// a relay of its own spoiling as `relay` says, the k-th of each case with the seed `seed` + k.
+// From a second into the matches until each ends, each host gets its case's datagram in its
+// joiner's name 200 times a second. The lost frames still come back: each case's joiners keep
+// within a fifth of the pace of the last case's (the control), every match ends alike and
+// nobody leaves. A case's pace is that of its copies together: through loss, a match of a
+// joiner that asks for a gap once stands still for a second now and then, and the pace of one
+// match alone varies by a tenth from one to the next. The paces are printed.
 void play_beside_streams(const std::vector<StreamCase>& cases,
-                         const std::vector<std::string>& relay, int seed) {
+                         const std::vector<std::string>& relay, int seed, int copies) {
     const Forger forger;
     REQUIRE_FORGER(forger);
     constexpr int kRate = 200;
@@ -590,14 +593,15 @@ void play_beside_streams(const std::vector<StreamCase>& cases,
             if (relay) relay->kill();
         }
     };
-    const std::size_t n = cases.size();
+    const std::size_t n = cases.size() * static_cast<std::size_t>(copies);
     std::vector<Side> sides(n);
-    // 12 s at the game's pace; the machines and the relays end by themselves within a minute.
+    // 12 s at the game's pace; the machines end by themselves within a minute, the relays 15 s
+    // after.
     const std::vector<std::string> common = {"--machines", "2", "--frames", std::to_string(kFrames),
-                                             "--paced", "--limit-ms", "45000"};
+                                             "--paced", "--limit-ms", "60000"};
     for (std::size_t i = 0; i < n; ++i) {
         Side& s = sides[i];
-        s.c = &cases[i];
+        s.c = &cases[i % cases.size()];
         s.host = free_udp_port();
         std::vector<std::string> h = {"--host", std::to_string(s.host), "--delay", "8", "--seed", "400"};
         h.insert(h.end(), common.begin(), common.end());
@@ -605,8 +609,8 @@ void play_beside_streams(const std::vector<StreamCase>& cases,
         ASSERT_NE(s.peers[0]->wait_for("ready", kWait), "") << s.c->name;
         std::vector<std::string> r = {"--listen",  "0",
                                       "--target",  "127.0.0.1:" + std::to_string(s.host),
-                                      "--seed",    std::to_string(seed),
-                                      "--seconds", "60"};
+                                      "--seed",    std::to_string(seed + static_cast<int>(i / cases.size())),
+                                      "--seconds", "75"};
         r.insert(r.end(), relay.begin(), relay.end());
         s.relay = std::make_unique<Peer>(FIREPIT_RELAY, r);
         const std::string listen = s.relay->wait_for("", kWait);
@@ -614,7 +618,10 @@ void play_beside_streams(const std::vector<StreamCase>& cases,
         s.face = std::stoi(listen);
         s.to_joiner = std::make_unique<FrameWatch>(s.host, s.face);
         ASSERT_TRUE(s.to_joiner->permitted());
-        std::vector<std::string> j = {"--join", "127.0.0.1:" + listen, "--seed", "401"};
+    }
+    // The joiners go once every host and relay is up, so that each start is read as it comes.
+    for (Side& s : sides) {
+        std::vector<std::string> j = {"--join", "127.0.0.1:" + std::to_string(s.face), "--seed", "401"};
         j.insert(j.end(), common.begin(), common.end());
         j.insert(j.end(), s.c->joiner.begin(), s.c->joiner.end());
         s.peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, j));
@@ -646,11 +653,11 @@ void play_beside_streams(const std::vector<StreamCase>& cases,
         Clock::time_point last_start = began;
         for (Side& s : sides) {
             Peer& joiner = *s.peers[1];
-            if (!s.started && !joiner.wait_for("start", 10).empty()) {
+            if (!s.started && !joiner.wait_for("start", 1).empty()) {
                 s.started = true;
                 s.start = Clock::now();
             }
-            if (s.started && !s.ended && !joiner.wait_for("end", 10).empty()) {
+            if (s.started && !s.ended && !joiner.wait_for("end", 1).empty()) {
                 s.ended = true;
                 s.end = Clock::now();
             }
@@ -664,36 +671,57 @@ void play_beside_streams(const std::vector<StreamCase>& cases,
     stop = true;
     forge.join();
     EXPECT_EQ(unsent, 0) << "datagrams the forger could not send";
-    std::vector<double> pace(n, 0);
-    std::string figures;
+    // Each case's frames and seconds over its copies, and what its hosts sent: the last word of
+    // each end line, and the frames sent again to the joiner beside those sent once.
+    struct Sum {
+        double seconds = 0;
+        int matches = 0, once = 0, again = 0;
+        std::int64_t bytes = 0;
+        std::string paces;
+    };
+    std::vector<Sum> sums(cases.size());
     for (std::size_t i = 0; i < n; ++i) {
         Side& s = sides[i];
+        Sum& sum = sums[i % cases.size()];
         SCOPED_TRACE(s.c->name);
         EXPECT_TRUE(s.ended) << "the joiner did not end its match";
-        if (s.ended) pace[i] = kFrames / std::chrono::duration<double>(s.end - s.start).count();
+        if (s.ended) {
+            const double seconds = std::chrono::duration<double>(s.end - s.start).count();
+            sum.seconds += seconds;
+            sum.matches += 1;
+            char one[16];
+            std::snprintf(one, sizeof one, "%s%.1f", sum.paces.empty() ? "" : " ", kFrames / seconds);
+            sum.paces += one;
+        }
         expect_same_end(s.peers, std::to_string(kFrames), 30000);
         for (auto& p : s.peers) {
             EXPECT_EQ(p->find("left"), "");
             EXPECT_EQ(p->find("error"), "");
         }
-        // What the host sent in its match: the last word of its end line, and the frames it
-        // sent again to the joiner beside those it sent once.
         const auto w = words(s.peers[0]->find("end"));
-        int once = 0, again = 0;
+        if (!w.empty()) sum.bytes += std::atoll(w.back().c_str());
         std::int64_t newest = -1;
         for (const FrameWatch::Frame& f : s.to_joiner->frames()) {
-            (static_cast<std::int64_t>(f.sequence) > newest ? once : again) += 1;
+            (static_cast<std::int64_t>(f.sequence) > newest ? sum.once : sum.again) += 1;
             newest = std::max<std::int64_t>(newest, f.sequence);
         }
-        char line[200];
+    }
+    std::vector<double> pace(cases.size(), 0);
+    std::string figures;
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const Sum& sum = sums[c];
+        if (sum.seconds > 0) pace[c] = kFrames * sum.matches / sum.seconds;
+        char line[300];
         std::snprintf(line, sizeof line,
-                      "; %s: %.1f frames a second, the host sent %s bytes, %d frames, %d again",
-                      s.c->name, pace[i], w.empty() ? "?" : w.back().c_str(), once, again);
+                      "; %s: %.1f frames a second (%s), the hosts sent %lld bytes, %d frames, %d again",
+                      cases[c].name, pace[c], sum.paces.c_str(), static_cast<long long>(sum.bytes),
+                      sum.once, sum.again);
         figures += line;
     }
-    std::printf("seed %d, %ld datagrams each%s\n", seed, forged.load(), figures.c_str());
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        EXPECT_GE(pace[i], 0.8 * pace[n - 1]) << "the pace under " << cases[i].name;
+    std::printf("seeds %d-%d, %ld datagrams each%s\n", seed, seed + copies - 1, forged.load(),
+                figures.c_str());
+    for (std::size_t c = 0; c + 1 < cases.size(); ++c) {
+        EXPECT_GE(pace[c], 0.8 * pace.back()) << "the pace under " << cases[c].name;
     }
     for (Side& s : sides) {
         for (auto& p : s.peers) p->finish(kWait);
@@ -705,7 +733,7 @@ void play_beside_streams(const std::vector<StreamCase>& cases,
 TEST(ForgedRequest, AStreamBesideARealLossKeepsThePaceOfJunk) {
     static int runs = 0;
     play_beside_streams({{"requests", from_zero, {}}, {"junk", junk, {}}},
-                        {"--drop-way", "from:0.02"}, 40 + runs++);
+                        {"--drop-way", "from:0.02"}, 40 + runs++, 1);
 }
 
 // A joiner of the base protocol alone, which never acknowledges and asks for a gap once,
@@ -714,7 +742,9 @@ TEST(ForgedRequest, AStreamBesideARealLossKeepsThePaceOfJunk) {
 // the traffic; and, from a forger that sees the newest frame N the host sent, requests for the
 // 64 frames from N-24 (they reach the newest, as a request after a silence does) and for the
 // 16 frames from N-24 (a gap, as one that lacks them and holds later frames asks). Whatever
-// the host takes for asked past doubt, the joiner keeps the pace of the one under junk.
+// the host takes for asked past doubt, the joiners keep the pace of those under junk: four
+// matches a case, since one alone keeps within a fifth of another under the same stream only
+// six times in seven.
 TEST(ForgedRequest, AStreamInAStrictJoinersNameBesideARealLossKeepsThePaceOfJunk) {
     static int runs = 0;
     const auto behind = [](std::uint32_t count) {
@@ -728,7 +758,7 @@ TEST(ForgedRequest, AStreamInAStrictJoinersNameBesideARealLossKeepsThePaceOfJunk
                          {"64 from N-24", behind(64), strict},
                          {"16 from N-24", behind(16), strict},
                          {"junk", junk, strict}},
-                        {"--drop", "0.05", "--spare", "1:40"}, 60 + runs++);
+                        {"--drop", "0.05", "--spare", "1:40"}, 60 + 4 * runs++, 4);
 }
 
 #endif
