@@ -6,11 +6,21 @@
 // sender's own repeats (link_repeat.cpp), and the probes it brings, new frames, keep the end
 // from asking again. So the first frame of each of its requests, when it had not shown it took
 // that frame, goes again a second, two and three seconds after the request came, whatever
-// shows it taken meanwhile and out of no allowance a stream of requests spends: only the loss
-// of every copy then holds a match. (A request in spite of a showing, a stale copy's or a
-// forger's, is followed up by nothing: the repeats' floor, trip_time.h, sees to the frame a
-// machine that stands still lacks.)
+// trip-time answers show meanwhile and out of no allowance a stream of requests spends: only
+// the loss of every copy then holds a match. (A request in spite of a showing, a stale copy's
+// or a forger's, is followed up by nothing: the repeats' floor, trip_time.h, sees to the frame
+// a machine that stands still lacks.)
+//
+// But in a match, a frame the end's own inputs have shown it took goes no more: one already
+// shown taken when its latest input came (the repeats' floor is past it). To such an end a
+// copy of a frame it holds is a frame heard, which puts off its asking "from" after a silence,
+// its quick way out of a stand-still whose request or answer was lost. At 5% loss it asks for
+// about two gaps a second, and the follow-ups of frames it had taken since came every few
+// hundred milliseconds: an honest match with it played 6% slower. A forger cannot move the
+// floor past a frame the end lacks: the end says no input while it stands still on it, and
+// while it still says them, each of its frames takes back the numbers a forged answer took.
 #include <algorithm>
+#include <limits>
 
 #include "net/link_io.h"
 #include "net/link_upkeep.h"
@@ -55,7 +65,11 @@ void dp_link_send_followups(dp_link& link, double now) {
             x = f.erase(x);
             continue;
         }
-        if (now - it->sent_at >= kFollowupSpacingMs) dp_link_send_again(link, &*it, 1);
+        const bool taken_by_input = link.repeat_floor != std::numeric_limits<std::int64_t>::max() &&
+                                    x->sequence < link.repeat_floor;
+        if (!taken_by_input && now - it->sent_at >= kFollowupSpacingMs) {
+            dp_link_send_again(link, &*it, 1);
+        }
         if (++x->sent >= kFollowupsEach) {
             x = f.erase(x);
         } else {

@@ -607,9 +607,10 @@ void play_beside_streams(const std::vector<StreamCase>& cases,
         h.insert(h.end(), common.begin(), common.end());
         s.peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, h));
         ASSERT_NE(s.peers[0]->wait_for("ready", kWait), "") << s.c->name;
+        const int copy = static_cast<int>(i / cases.size());
         std::vector<std::string> r = {"--listen",  "0",
                                       "--target",  "127.0.0.1:" + std::to_string(s.host),
-                                      "--seed",    std::to_string(seed + static_cast<int>(i / cases.size())),
+                                      "--seed",    std::to_string(seed + copy),
                                       "--seconds", "75"};
         r.insert(r.end(), relay.begin(), relay.end());
         s.relay = std::make_unique<Peer>(FIREPIT_RELAY, r);
@@ -621,7 +622,8 @@ void play_beside_streams(const std::vector<StreamCase>& cases,
     }
     // The joiners go once every host and relay is up, so that each start is read as it comes.
     for (Side& s : sides) {
-        std::vector<std::string> j = {"--join", "127.0.0.1:" + std::to_string(s.face), "--seed", "401"};
+        std::vector<std::string> j = {"--join", "127.0.0.1:" + std::to_string(s.face), "--seed",
+                                      "401"};
         j.insert(j.end(), common.begin(), common.end());
         j.insert(j.end(), s.c->joiner.begin(), s.c->joiner.end());
         s.peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, j));

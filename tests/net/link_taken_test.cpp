@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "lockstep/queries.h"
 #include "net/messages.h"
@@ -296,31 +297,49 @@ TEST_F(LinkTaken, StaleRequestsOfAnEndThatDoesNotAcknowledgeSpendAnAllowanceOfTh
 // An other end that does not acknowledge asked for frame 5 by a gap request, and a trip-time
 // answer forged in its name then showed taken everything sent; later requests in its name name
 // other frames (at any rate, shown taken). Frame 5 goes again a second, two and three seconds
-// after the request, whatever shows it taken: three times and no more.
+// after the request, whatever shows it taken: three times and no more. Only in a match, once
+// the end's own input came while frame 5 was shown taken (the repeats' floor past it), does it
+// go no more: to such an end, a copy of a frame it holds puts off its asking after a silence.
 TEST_F(LinkTaken, AFrameAskedForGoesAgainOnAClockNoShowingStops) {
-    send_numbered(12);
-    receive(sb, 0);
-    const auto copies_of_5 = [&] {
-        size_t n = 0;
-        for (const Bytes& d : receive(sb, 0))
-            n += d.size() > 4 && d[0] == msg_data && d[1] == 5 && d[2] == 0;
-        return n;
+    constexpr std::int64_t kNoFloor = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        const char* name;
+        std::int64_t floor;  // what was shown taken when the end's last input came
+        size_t copies;
+    } rows[] = {
+        {"outside a match", kNoFloor, 3},
+        {"its last input came before frame 5 was shown taken", 5, 3},
+        {"its last input came once frame 5 was shown taken", 6, 0},
+        {"its last input came once all were shown taken", 13, 0},
     };
-    feed(a, resend(5, 2));
-    EXPECT_EQ(copies_of_5(), 1u) << "the answer";
-    a->trip_heard = true;
-    dp_net_rtt_start(a);  // frame 12, the probe...
-    trip_time(a);         // ...answered in its name: all shown taken
-    ASSERT_EQ(a->taken_through, 13);
-    size_t copies = 0;
-    for (int t = 0; t < 5000; t += 20) {
-        if (t < 2000) feed(a, resend(static_cast<std::uint32_t>(6 + t / 20 % 6), 1));
-        dp_link_update(a);
-        copies += copies_of_5();
-        advance(20);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fresh_pair();
+        send_numbered(12);
+        receive(sb, 0);
+        const auto copies_of_5 = [&] {
+            size_t n = 0;
+            for (const Bytes& d : receive(sb, 0))
+                n += d.size() > 4 && d[0] == msg_data && d[1] == 5 && d[2] == 0;
+            return n;
+        };
+        feed(a, resend(5, 2));
+        EXPECT_EQ(copies_of_5(), 1u) << "the answer";
+        a->trip_heard = true;
+        dp_net_rtt_start(a);  // frame 12, the probe...
+        trip_time(a);         // ...answered in its name: all shown taken
+        ASSERT_EQ(a->taken_through, 13);
+        a->repeat_floor = row.floor;
+        size_t copies = 0;
+        for (int t = 0; t < 5000; t += 20) {
+            if (t < 2000) feed(a, resend(static_cast<std::uint32_t>(6 + t / 20 % 6), 1));
+            dp_link_update(a);
+            copies += copies_of_5();
+            advance(20);
+        }
+        EXPECT_EQ(copies, row.copies);
+        EXPECT_FALSE(dp_link_acknowledges(*a));
     }
-    EXPECT_EQ(copies, 3u);
-    EXPECT_FALSE(dp_link_acknowledges(*a));
 }
 
 // A trip-time answer forged in the name of an other end of ours shows taken frames it never
