@@ -7,8 +7,11 @@
 #include "input/trace.h"
 #include "lockstep/globals.h"
 #include "net/base_protocol.h"
+#include "net/frame.h"
 #include "net/link_io.h"
+#include "net/messages.h"
 #include "net/sender_lines.h"
+#include "runtime/buffer.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
 
@@ -68,4 +71,21 @@ bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t c
     link.receive_sequence = from;
     link.gap_asked_to = std::min(link.gap_asked_to, from);
     return true;
+}
+
+bool dp_link_takes_parked_place(const dp_link& link, const dp_link_relpacket& parked,
+                                int length, std::int32_t check) {
+    if (!dp_net_gives_back_numbers() || dp_link_acknowledges(link) || !parked.buffer) return false;
+    const int b = *parked.buffer;
+    rt::buffer_seek(b, rt::buffer_seek_start, 0);
+    dp_frame_header h;
+    if (!dp_frame_read_header(b, parked.size, h)) return false;
+    if (h.length == length && h.payload_check == check) return false;
+    const bool trip_time = !h.continues && h.length == msg_rtt_size &&
+                           rt::buffer_peek(b, msg_data_header_size, rt::buffer_u8) == msg_rtt;
+    if (trip_time && rt::truthy(g_dp_debug_rel) && dp_net_line_due(dp_sender_line::taken_again)) {
+        trace("Taken again: early frame #" + rt::string(h.sequence) + " from " + dp_link_print(link) +
+              ", a trip-time message alone, as a frame with its number came with other contents.");
+    }
+    return trip_time;
 }

@@ -55,9 +55,16 @@ void ask_again(const dp_link& link, std::int64_t q) {
     dp_link_sendRaw(link, g_dp_out);
 }
 
-// Keeps a copy of an early frame, within the window and the caps; true when it was new here.
-bool park(dp_link& link, int buffer, int s, int size, std::int64_t q) {
-    if (link.parked.count(q)) return false;
+// Keeps a copy of an early frame, within the window and the caps; true when it was new here
+// (or took the place of a parked frame of that number: dp_link_takes_parked_place).
+bool park(dp_link& link, int buffer, int s, int size, const dp_frame_header& h) {
+    const std::int64_t q = h.sequence;
+    if (const auto old = link.parked.find(q); old != link.parked.end()) {
+        if (!dp_link_takes_parked_place(link, old->second, h.length, h.payload_check)) return false;
+        link.parked_bytes -= old->second.size;
+        dp_link_relpacket_destroy(old->second);
+        link.parked.erase(old);
+    }
     if (q - link.receive_sequence > kParkWindow || link.parked.size() >= kParkedMax ||
         link.parked_bytes + size > kParkedBytesMax) {
         if (rel() && dp_net_line_due(dp_sender_line::dropped_early)) {
@@ -271,7 +278,7 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_rel
         return false;
     }
     if (q > l.receive_sequence) {
-        if (!parked && park(l, buffer, s, size, q)) heard(l);
+        if (!parked && park(l, buffer, s, size, h)) heard(l);
         return false;
     }
     // In sequence: the payload is taken. A parked frame was heard when it came.

@@ -88,5 +88,46 @@ TEST_F(LinkPair, AFrameWithOtherContentsTakesBackOnlyTheNumbersOfTripTimeFrames)
     EXPECT_TRUE(delivered().empty());
 }
 
+// The same for a frame that came early, parked behind a lost one: a forged trip-time answer
+// came first, and the machine's own frame with its number then came as a copy, its input never
+// taken. A frame with other contents takes the place of a parked frame that carried a
+// trip-time message alone, from a machine of the base protocol, and only of such a frame.
+TEST_F(LinkPair, AnEarlyFrameWithOtherContentsTakesTheParkedPlaceOfATripTimeFrame) {
+    const Bytes word = {7, 7};
+    const Bytes trip = trip_time(9);
+    const struct {
+        const char* name;
+        Bytes first, then;  // frame 2, as it came first and then
+        Bytes taken;        // frame 2 as it is taken once frame 1 comes
+        bool bare = false;
+        bool ours = false;
+    } cases[] = {
+        {"a forged answer, then its own frame", trip, word, word},
+        {"a forged answer, then its own answer", trip, trip_time(3), trip_time(3)},
+        {"its own frame, then a forged answer", word, trip, word},
+        {"a true copy", trip, trip, trip},
+        {"on the bare wire", trip, word, trip, true},
+        {"from an other end of ours", trip, word, trip, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_dp_net_bare_wire = c.bare;
+        dp_link_destroy(b);
+        b = dp_link_create(sb, "127.0.0.1", port_a);
+        b->role = g_dp_link_CTR_CURRENT;
+        b->proven = c.ours;
+        b->paced_acks = c.ours ? dp_link_paced_acks_min : 0;
+        EXPECT_TRUE(feed(b, frame(0, {1})));
+        feed(b, frame(2, c.first));
+        feed(b, frame(2, c.then));
+        delivered().clear();
+        EXPECT_TRUE(feed(b, frame(1, {2})));
+        ASSERT_EQ(delivered().size(), 2u) << "1, then 2 parked behind it";
+        EXPECT_EQ(delivered()[1].bytes, c.taken);
+        EXPECT_EQ(b->receive_sequence, 3);
+        g_dp_net_bare_wire = false;
+    }
+}
+
 }  // namespace
 }  // namespace linktest
