@@ -73,8 +73,8 @@ bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t c
     return true;
 }
 
-bool dp_link_takes_parked_place(const dp_link& link, const dp_link_relpacket& parked,
-                                int length, std::int32_t check) {
+bool dp_link_takes_parked_place(const dp_link& link, const dp_link_relpacket& parked, int length,
+                                std::int32_t check) {
     if (!dp_net_gives_back_numbers() || dp_link_acknowledges(link) || !parked.buffer) return false;
     const int b = *parked.buffer;
     rt::buffer_seek(b, rt::buffer_seek_start, 0);
@@ -84,7 +84,8 @@ bool dp_link_takes_parked_place(const dp_link& link, const dp_link_relpacket& pa
     const bool trip_time = !h.continues && h.length == msg_rtt_size &&
                            rt::buffer_peek(b, msg_data_header_size, rt::buffer_u8) == msg_rtt;
     if (trip_time && rt::truthy(g_dp_debug_rel) && dp_net_line_due(dp_sender_line::taken_again)) {
-        trace("Taken again: early frame #" + rt::string(h.sequence) + " from " + dp_link_print(link) +
+        trace("Taken again: early frame #" + rt::string(h.sequence) + " from " +
+              dp_link_print(link) +
               ", a trip-time message alone, as a frame with its number came with other contents.");
     }
     return trip_time;
