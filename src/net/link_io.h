@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "net/base_protocol.h"
+#include "net/frame.h"
 #include "net/link.h"
+#include "net/messages.h"
 
 // The handler of a role gets each whole message in a buffer of its own, positioned at 0 and
 // deleted when it returns. It may send on the link and destroy it. The session layer sets the
@@ -80,6 +82,13 @@ bool dp_link_handle_stream(const dp_link_ref& link, int buffer, int size);
 bool dp_link_readData(const dp_link_ref& link, int buffer, int size,
                       dp_link_relpacket* parked = nullptr);
 
+// Whether a frame (its header read, its payload's first byte) carries a trip-time message
+// alone, whole in that frame: the only frames whose numbers a frame with other contents takes
+// back (dp_link_give_back, dp_link_takes_parked_place). A frame that ends a message begun in
+// the one before it is not known so here: `pending` says one was begun.
+inline bool dp_link_trip_time_alone(const dp_frame_header& h, std::uint8_t first, bool pending) {
+    return !h.continues && !pending && h.length == msg_rtt_size && first == msg_rtt;
+}
 // A frame of the other end was taken in sequence: its number, its payload's length and check,
 // and whether it carried a trip-time message alone.
 void dp_link_note_taken(dp_link& link, std::int64_t q, int length, std::int32_t check,

@@ -81,8 +81,11 @@ bool dp_link_takes_parked_place(const dp_link& link, const dp_link_relpacket& pa
     dp_frame_header h;
     if (!dp_frame_read_header(b, parked.size, h)) return false;
     if (h.length == length && h.payload_check == check) return false;
-    const bool trip_time = !h.continues && h.length == msg_rtt_size &&
-                           rt::buffer_peek(b, msg_data_header_size, rt::buffer_u8) == msg_rtt;
+    // Whether a message was begun before it is known only when it is taken: as for a frame
+    // that ends none.
+    const auto first =
+        static_cast<std::uint8_t>(rt::buffer_peek(b, msg_data_header_size, rt::buffer_u8));
+    const bool trip_time = dp_link_trip_time_alone(h, first, false);
     if (trip_time && rt::truthy(g_dp_debug_rel) && dp_net_line_due(dp_sender_line::taken_again)) {
         trace("Taken again: early frame #" + rt::string(h.sequence) + " from " +
               dp_link_print(link) +

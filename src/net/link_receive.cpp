@@ -284,9 +284,8 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_rel
     // In sequence: the payload is taken. A parked frame was heard when it came.
     if (!parked) heard(l);
     l.receive_sequence = q + 1;
-    dp_link_note_taken(
-        l, q, h.length, stored,
-        !h.continues && !l.pending && h.length == msg_rtt_size && payload[0] == msg_rtt);
+    dp_link_note_taken(l, q, h.length, stored,
+                       dp_link_trip_time_alone(h, payload[0], l.pending.has_value()));
     if (!h.continues && !l.pending) {
         // A whole message in one frame, the usual case: its own buffer, straight from the frame.
         const int message = rt::buffer_create_from(payload, h.length);

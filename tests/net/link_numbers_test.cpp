@@ -26,6 +26,16 @@ Bytes trip_time(std::uint8_t report) {
     return {static_cast<std::uint8_t>(msg_rtt), report, 0, 0, 0};
 }
 
+// b afresh, a current link whose other end is of ours (its acknowledgements keep pace) or
+// proves nothing.
+void fresh_link(dp_link_ref& b, int sb, int port_a, bool ours) {
+    dp_link_destroy(b);
+    b = dp_link_create(sb, "127.0.0.1", port_a);
+    b->role = g_dp_link_CTR_CURRENT;
+    b->proven = ours;
+    b->paced_acks = ours ? dp_link_paced_acks_min : 0;
+}
+
 TEST_F(LinkPair, AFrameWithOtherContentsTakesBackOnlyTheNumbersOfTripTimeFrames) {
     struct Case {
         const char* name;
@@ -53,11 +63,7 @@ TEST_F(LinkPair, AFrameWithOtherContentsTakesBackOnlyTheNumbersOfTripTimeFrames)
     };
     for (const Case& c : cases) {
         g_dp_net_bare_wire = c.bare;
-        dp_link_destroy(b);
-        b = dp_link_create(sb, "127.0.0.1", port_a);
-        b->role = g_dp_link_CTR_CURRENT;
-        b->proven = c.ours;
-        b->paced_acks = c.ours ? dp_link_paced_acks_min : 0;
+        fresh_link(b, sb, port_a, c.ours);
         for (std::uint32_t q = 0; q < c.taken.size(); ++q) {
             EXPECT_TRUE(feed(b, frame(q, c.taken[q]))) << c.name;
         }
@@ -72,9 +78,7 @@ TEST_F(LinkPair, AFrameWithOtherContentsTakesBackOnlyTheNumbersOfTripTimeFrames)
     // Taken again, the numbers after it are taken as the machine sends them, its trip-time
     // answers among them, even the first lost on the way and come last, and a forged frame that
     // comes again after them is a copy.
-    dp_link_destroy(b);
-    b = dp_link_create(sb, "127.0.0.1", port_a);
-    b->role = g_dp_link_CTR_CURRENT;
+    fresh_link(b, sb, port_a, false);
     for (const Bytes& f :
          {frame(0, {1}), frame(1, trip), frame(2, trip), frame(2, {8}), frame(3, {9})}) {
         feed(b, f);
@@ -112,11 +116,7 @@ TEST_F(LinkPair, AnEarlyFrameWithOtherContentsTakesTheParkedPlaceOfATripTimeFram
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         g_dp_net_bare_wire = c.bare;
-        dp_link_destroy(b);
-        b = dp_link_create(sb, "127.0.0.1", port_a);
-        b->role = g_dp_link_CTR_CURRENT;
-        b->proven = c.ours;
-        b->paced_acks = c.ours ? dp_link_paced_acks_min : 0;
+        fresh_link(b, sb, port_a, c.ours);
         EXPECT_TRUE(feed(b, frame(0, {1})));
         feed(b, frame(2, c.first));
         feed(b, frame(2, c.then));
