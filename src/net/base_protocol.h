@@ -8,6 +8,11 @@
 // peer. The other end of each of its links keeps what it sent until its bound.
 inline bool g_dp_net_bare_wire = false;
 
+// Of a machine of the base protocol alone: a frame it sent goes at the first acknowledgement
+// that names it, as that protocol has it. Off, it is held as ours hold it, until the
+// acknowledgement comes again 10 seconds later (the test peer's bound against forged ones).
+inline bool g_dp_net_release_on_ack = false;
+
 // The link upkeep acknowledges what arrived (msg_ack), asks again for a frame that stays
 // missing, and sends unasked a frame that looks lost. Else the machine asks for frames only as
 // the base protocol has it: "from" after a silence, one gap request per receive sequence.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "lockstep/globals.h"
+#include "net/base_protocol.h"
 #include "lockstep/queries.h"
 #include "net/link_io.h"
 #include "net/link_upkeep.h"
@@ -53,8 +54,9 @@ void dp_link_release(dp_link& link, std::int64_t last) {
     // released all the same (a receiver that lacks one asks for it within the hold), but not
     // taken.
     const bool taken = dp_link_acknowledges(link);
+    const double hold = g_dp_net_bare_wire && g_dp_net_release_on_ack ? -1 : dp_link_ack_hold_ms;
     auto end = link.sent.begin();
-    while (end != named && end->acked_at >= 0 && now - end->acked_at > dp_link_ack_hold_ms) {
+    while (end != named && end->acked_at >= 0 && now - end->acked_at > hold) {
         if (taken) dp_link_show_taken(link, dp_link_sequence_of(*end) + 1);
         dp_link_release_frame(link, *end);
         ++end;

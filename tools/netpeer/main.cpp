@@ -32,7 +32,8 @@
 // notice. It keeps our bounds against bad datagrams: a request is served for 64 frames at most
 // and never for frames shown taken, early frames are parked within bounds, acknowledged frames
 // are held, early input states are kept, 246 and 252 come only from the server link, and
-// trip-time reports are clamped.
+// trip-time reports are clamped. With --release-on-ack besides, a frame it sent goes at the
+// first acknowledgement naming it, as the base protocol has it, not 10 seconds later.
 //
 // With --trace the library's debug output goes to standard error, each line led by the wall
 // clock's time and the frame (`05:24:45.777 f30 u2 is gone; ...`), so the traces of the
@@ -42,7 +43,8 @@
 // Usage: netpeer (--host PORT | --join IP:PORT) [--machines N] [--frames N] [--seed S]
 //                [--chat FRAME:TEXT]... [--leave-at FRAME] [--hang-at FRAME] [--limit-ms MS]
 //                [--delay N] [--password P] [--game-name N] [--game-version V] [--slots N]
-//                [--players N] [--paced] [--tcp] [--strict] [--trace] [--progress]
+//                [--players N] [--paced] [--tcp] [--strict] [--release-on-ack] [--trace]
+//                [--progress]
 //        netpeer --help
 //
 // --help prints the usage on standard output and ends with status 0; a command line it cannot
@@ -105,6 +107,7 @@ struct Options {
     bool paced = false;
     bool tcp = false;
     bool strict = false;
+    bool release_on_ack = false;
     bool progress = false;
     bool help = false;
 };
@@ -269,6 +272,7 @@ class Host : public rt::Instance {
         if (!g_opt.game_name.empty()) g_dp_game_name = g_opt.game_name;
         g_dp_use_tcp = g_opt.tcp;
         g_dp_net_bare_wire = g_opt.strict;
+        g_dp_net_release_on_ack = g_opt.release_on_ack;
         if (g_opt.game_version >= 0) g_dp_game_version = g_opt.game_version;
         bool ok = false;
         if (g_opt.host_port >= 0) {
@@ -420,6 +424,8 @@ bool parse(int argc, char** argv) {
             g_opt.tcp = true;
         } else if (a == "--strict") {
             g_opt.strict = true;
+        } else if (a == "--release-on-ack") {
+            g_opt.release_on_ack = true;
         } else if (a == "--trace") {
             g_opt.quiet_trace = false;
         } else if (a == "--progress") {
@@ -439,7 +445,7 @@ int main(int argc, char** argv) {
         "[--seed S] [--chat FRAME:TEXT] [--leave-at FRAME] [--hang-at FRAME] "
         "[--limit-ms MS] [--delay N] [--password P] [--game-name N] "
         "[--game-version V] [--slots N] [--players N] [--paced] [--tcp] [--strict] "
-        "[--trace] [--progress]\n"
+        "[--release-on-ack] [--trace] [--progress]\n"
         "       netpeer --help\n";
     if (!parse(argc, argv)) {
         std::fputs(usage, stderr);
