@@ -308,6 +308,7 @@ void join_retry(const dp_link_ref& server) {
 }  // namespace
 
 void dp_net_update() {
+    ++g_dp_net_steps;
     dp_net_platformadapter_update(adapter());
     const double now = dp_getTimer();
     const bool held_up = g_updated_at >= 0 && now - g_updated_at > kHeldUpMs;

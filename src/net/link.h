@@ -95,10 +95,10 @@ struct dp_link {
     double start_reply_time = -1;  // how long the other end took to answer a start request
     bool connecting = false;
     bool start_flag = false;  // this end sends the first trip-time probe on a hello
-    // A hello (or its answer) came from the other end: the peer knows of this link, so a
-    // frame it sent and we lost is asked for like any other. When our last hello went.
+    // A hello (or its answer) came from the other end's address: the peer may know of this
+    // link, so a frame it sent and we lost is asked for like any other. When our last hello
+    // went.
     bool greeted = false;
-    bool hello_answered = false;  // the answer to a hello of ours came: the peer heard one
     double hello_time = 0;
     std::int64_t receive_sequence = 0;  // the next data frame to deliver
     std::int64_t send_sequence = 0;     // the number the next data frame sent carries
@@ -191,9 +191,13 @@ struct dp_link {
     // answers nothing: the first that comes on a link is paired with no probe. So a msg_rtt
     // shows taken no more than the other end truly took, however many exchanges run.
     std::deque<std::int64_t> probes_unanswered;
-    bool trip_heard = false;    // a msg_rtt came on the link
-    bool trip_held = false;     // its answer waits while the match waits on the other end,
-    double trip_held_at = 0;    // since then
+    bool trip_heard = false;  // a msg_rtt of the other end's was taken on the link
+    // An answer to the other end's last msg_rtt is owed, since then: it goes in the next
+    // network step at the latest, or while the match waits on the other end, once it moves
+    // on (trip_time.h). The network step in which the link's last msg_rtt went.
+    bool trip_owed = false;
+    double trip_owed_at = 0;
+    std::int64_t trip_sent_step = -1;
     bool trips_untold = false;  // too many exchanges ran at once to pair answers with probes
     // The sender's own repeat: the oldest frame not shown taken, when it became so, when
     // frames from it last went again unasked, the frame the next run past the oldest starts
@@ -226,8 +230,14 @@ struct dp_link {
     std::int64_t unasked_bytes = 0;
     bool resend_requests = true;
     double last_resend_from_time = 0;
-    // The last frames taken, oldest first (link_numbers.cpp).
+    // The last frames taken, oldest first (link_numbers.cpp), and the first of the trip-time
+    // frames they end with (the receive sequence when the last carried more).
     std::deque<dp_link_taken> taken_lately;
+    std::int64_t trip_run_from = 0;
+    // Numbers may be taken back on this link now: the session sets it while the other end's
+    // machine plays in a match with this one (trip_time.h). Our acknowledgements then stop
+    // short of the trip-time frames the last frames taken end with.
+    bool gives_back = false;
     // Frames that arrived ahead of the receive sequence, by sequence number; the largest
     // parked number is the map's last key.
     std::map<std::int64_t, dp_link_relpacket> parked;

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "lockstep/globals.h"
-#include "net/base_protocol.h"
 #include "lockstep/queries.h"
+#include "net/base_protocol.h"
 #include "net/link_io.h"
 #include "net/link_upkeep.h"
 

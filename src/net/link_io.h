@@ -93,29 +93,39 @@ inline bool dp_link_trip_time_alone(const dp_frame_header& h, std::uint8_t first
 // and whether it carried a trip-time message alone.
 void dp_link_note_taken(dp_link& link, std::int64_t q, int length, std::int32_t check,
                         bool trip_time);
+// Frames below this number may be acknowledged to the other end: all it sent that was taken,
+// but while numbers may be taken back (dp_link::gives_back, from an other end whose
+// acknowledgements do not keep pace) none of the trip-time frames the last frames taken end
+// with, which such a machine must still hold should they be taken back. Never less than what
+// was acknowledged already.
+std::int64_t dp_link_acknowledgeable(const dp_link& link);
 // The trip-time message of the frame just taken was paired with our probe carried by frame
 // `probe`.
 void dp_link_note_answered(dp_link& link, std::int64_t probe);
-// A frame numbered q came that passed its checks, after a frame of that number was taken,
-// from an other end whose acknowledgements do not keep pace (a machine of the base protocol
-// alone, which proves nothing). True when it is no copy but takes numbers back: its contents
-// differ from the frame taken, and the last frames taken, from q on and from up to 8 frames
-// before it, carried trip-time messages alone. Anyone who sees the traffic can send a data
-// frame in the other end's name, numbered as its next, and such a machine cannot tell us which
-// is its own. A forged trip-time answer, which changes nothing but trip times and what is
-// shown taken, must not take the number of a frame of the other end's own, its inputs say,
-// and have that dropped as a copy. So the receive sequence goes back to the first of those
-// frames (the other end's own frame numbered so may have been lost on the way), and the frames
-// from there come again as they were sent, or are asked for: at worst trip-time messages are
-// taken twice. What the frames given back showed taken is shown no more, and the probes their
-// messages were paired with wait for their answers again. (An other end of ours has been told
-// by our acknowledgements that we hold those frames, and would not send them again.)
+// A frame numbered q came that passed its checks, after a frame of that number was taken, from an
+// other end whose acknowledgements do not keep pace (a machine of the base protocol alone, which
+// proves nothing), while numbers may be taken back on the link (in a match: dp_link::gives_back).
+// True when it is no copy but takes numbers back: its contents differ from the frame taken, and the
+// last frames taken, from q on and from up to 8 frames before it, carried trip-time messages alone,
+// all taken since the other end's last frame that carried more and none acknowledged. So a frame at
+// a number taken long ago, or in the lobby, where every frame of such a machine is a trip-time
+// message for minutes, is a copy, and no number a machine of the base protocol let go at our
+// acknowledgement is asked for again. Anyone who sees the traffic can send a data frame in the
+// other end's name, numbered as its next, and such a machine cannot tell us which is its own. A
+// forged trip-time answer, which changes nothing but trip times and what is shown taken, must not
+// take the number of a frame of the other end's own, its inputs say, and have that dropped as a
+// copy. So the receive sequence goes back to the first of those frames (the other end's own frame
+// numbered so may have been lost on the way), and the frames from there come again as they were
+// sent, or are asked for: at worst trip-time messages are taken twice. What the frames given back
+// showed taken is shown no more, and the probes their messages were paired with wait for their
+// answers again. (An other end of ours has been told by our acknowledgements that we hold those
+// frames, and would not send them again.)
 bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t check);
 // The same for a frame numbered q that came early, parked, when another frame comes with its
-// number: true when the newcomer takes the parked one's place, from such an other end, its
-// contents differing from a parked frame that carries a trip-time message alone. A forged
-// answer can come first while the other end's own frames before it are on their way or lost:
-// were its own frame with that number dropped as a copy, its input would never be taken.
+// number: true when the newcomer takes the parked one's place, from such an other end in a match,
+// its contents differing from a parked frame that carries a trip-time message alone. A forged
+// answer can come first while the other end's own frames before it are on their way or lost: were
+// its own frame with that number dropped as a copy, its input would never be taken.
 bool dp_link_takes_parked_place(const dp_link& link, const dp_link_relpacket& parked,
                                 int length, std::int32_t check);
 

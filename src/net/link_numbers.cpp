@@ -33,6 +33,13 @@ void dp_link_note_taken(dp_link& link, std::int64_t q, int length, std::int32_t 
     if (!t.empty() && t.back().sequence + 1 != q) t.clear();
     t.push_back({q, length, check, trip_time, link.taken_through});
     if (t.size() > kTakenKept) t.pop_front();
+    if (!trip_time) link.trip_run_from = q + 1;
+}
+
+std::int64_t dp_link_acknowledgeable(const dp_link& link) {
+    const std::int64_t r = link.receive_sequence;
+    if (!link.gives_back || dp_link_acknowledges(link)) return r;
+    return std::max(std::min(r, link.trip_run_from), link.last_ack);
 }
 
 void dp_link_note_answered(dp_link& link, std::int64_t probe) {
@@ -41,8 +48,13 @@ void dp_link_note_answered(dp_link& link, std::int64_t probe) {
 
 bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t check) {
     auto& t = link.taken_lately;
-    if (!dp_net_gives_back_numbers() || dp_link_acknowledges(link) || t.empty() ||
-        q < t.front().sequence || t.back().sequence + 1 != link.receive_sequence || link.pending) {
+    // Only numbers taken since the other end's last frame that carried more, and not
+    // acknowledged: a machine of the base protocol lets a frame go at the first acknowledgement
+    // naming it, and could never send those again.
+    const std::int64_t floor = std::max(link.trip_run_from, link.last_ack);
+    if (!dp_net_gives_back_numbers() || !link.gives_back || dp_link_acknowledges(link) ||
+        t.empty() || q < floor || q < t.front().sequence ||
+        t.back().sequence + 1 != link.receive_sequence || link.pending) {
         return false;
     }
     const auto at = t.begin() + static_cast<std::ptrdiff_t>(q - t.front().sequence);
@@ -51,7 +63,10 @@ bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t c
     // before this one: the other end's own frames with those numbers may still come, the
     // first of them lost on the way.
     auto run = t.end();
-    while (run != t.begin() && std::prev(run)->trip_time && run - at > -kLostBeforeMax) --run;
+    while (run != t.begin() && std::prev(run)->trip_time && std::prev(run)->sequence >= floor &&
+           run - at > -kLostBeforeMax) {
+        --run;
+    }
     if (run > at) return false;
     const std::int64_t from = run->sequence;
     if (rt::truthy(g_dp_debug_rel) && dp_net_line_due(dp_sender_line::taken_again)) {
@@ -75,7 +90,10 @@ bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t c
 
 bool dp_link_takes_parked_place(const dp_link& link, const dp_link_relpacket& parked, int length,
                                 std::int32_t check) {
-    if (!dp_net_gives_back_numbers() || dp_link_acknowledges(link) || !parked.buffer) return false;
+    if (!dp_net_gives_back_numbers() || !link.gives_back || dp_link_acknowledges(link) ||
+        !parked.buffer) {
+        return false;
+    }
     const int b = *parked.buffer;
     rt::buffer_seek(b, rt::buffer_seek_start, 0);
     dp_frame_header h;

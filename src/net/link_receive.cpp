@@ -175,7 +175,6 @@ bool dp_link_handle(const dp_link_ref& link, int buffer, int size) {
                       dp_link_print(*link));
             }
             link->greeted = true;
-            if (code == msg_udp_hi2) link->hello_answered = true;
             if (code == msg_udp_hi) {
                 rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
                 rt::buffer_write(g_dp_out, rt::buffer_u8, msg_udp_hi2);

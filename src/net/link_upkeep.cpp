@@ -220,9 +220,11 @@ void dp_link_update(const dp_link_ref& link) {
     }
     const std::int64_t r = l.receive_sequence;
 
-    // What arrived is acknowledged, so the other end can release its copies. A lost
-    // acknowledgement is made good when the other end sends a frame again, or in a silence:
-    // a sender that waits on its acknowledgements would otherwise wait for ever.
+    // What arrived is acknowledged, so the other end can release its copies (but for numbers
+    // that may still be taken back: dp_link_acknowledgeable). A lost acknowledgement is made
+    // good when the other end sends a frame again, or in a silence: a sender that waits on its
+    // acknowledgements would otherwise wait for ever.
+    const std::int64_t a = dp_link_acknowledgeable(l);
     const bool silent = now - l.last_receive_time > silence_limit(l) &&
                         now - l.last_resend_from_time > dp_link_resend_from_interval_ms;
     // The last gap closed: everything that arrived is in order now, and the sender's window
@@ -230,21 +232,21 @@ void dp_link_update(const dp_link_ref& link) {
     const bool closed = l.gap_open && l.parked.empty();
     l.gap_open = !l.parked.empty();
     const double interval = ack_interval(l);
-    const bool idle = !l.frame_came && r - l.last_ack >= kAckFramesIdle;
+    const bool idle = !l.frame_came && a - l.last_ack >= kAckFramesIdle;
     l.frame_came = false;
-    const bool fresh = r > l.last_ack && (r - l.last_ack >= kAckFrames || closed || idle ||
+    const bool fresh = a > l.last_ack && (a - l.last_ack >= kAckFrames || closed || idle ||
                                           now - l.last_ack_time > interval);
     // The latest acknowledgement is said again a few times while the last frame is recent: a
     // sender whose window is full sends nothing more, so an acknowledgement lost then would
     // otherwise wait for the silence. Not while a gap is open: its requests are on their way,
     // and the acknowledgement goes once it closes.
-    const bool repeat = r > 0 && r == l.last_ack && l.ack_repeats_left > 0 && l.parked.empty() &&
+    const bool repeat = a > 0 && a == l.last_ack && l.ack_repeats_left > 0 && l.parked.empty() &&
                         now - l.last_ack_time > interval &&
                         now - l.last_receive_time <= kAckRepeatForMs;
-    if (r > 0 && (fresh || l.ack_due || silent || repeat)) {
-        dp_link_send_control(l, msg_ack, r - 1);
+    if (a > 0 && (fresh || l.ack_due || silent || repeat)) {
+        dp_link_send_control(l, msg_ack, a - 1);
         l.ack_repeats_left = repeat ? l.ack_repeats_left - 1 : kAckRepeats;
-        l.last_ack = r;
+        l.last_ack = a;
         l.last_ack_time = now;
         l.ack_due = false;
     }

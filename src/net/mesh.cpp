@@ -36,8 +36,10 @@ std::string address_of(const dp_link& l) {
     return l.url + ":" + rt::string(l.port);
 }
 
+// A trip-time message of the peer's was taken: a hello answer, or any lone datagram from its
+// address, anyone can send, and shows nothing.
 bool answered(const dp_link& l) {
-    return l.greeted || l.receive_sequence > 0;
+    return l.trip_heard;
 }
 
 }  // namespace
@@ -126,19 +128,20 @@ void dp_net_peer_announce_handle(dp_msg_reader& in) {
 
 // A hello is one datagram: lost, it would leave the pair without its trip-time exchange (the
 // end with the start flag waits for a hello that never comes) and the peer with no reason to
-// ask for the frames it missed. So each end says it again until the exchange runs on the link
-// or the answer to a hello of its own shows the peer heard one. Neither a hello of the peer's
-// nor a frame of its own is enough: our answer to that hello may be what was lost, and our
-// first hello may have come before the server introduced us there, been refused, and a
-// machine of the base protocol with the start flag says its own hello once and then waits.
-// A machine of the base protocol alone says each hello once.
+// ask for the frames it missed. So each end says it again until a trip-time message of the
+// peer's has been taken on the link: the exchange runs both ways. Nothing less is enough: our
+// answer to the peer's hello may be what was lost, our first hello may have come before the
+// server introduced us there, been refused, and a machine of the base protocol with the start
+// flag says its own hello once and then waits; and a hello answer, which anyone can send from
+// the peer's address, would stop our hellos for good. A machine of the base protocol alone
+// says each hello once.
 void dp_net_mesh_update() {
     if (g_dp_use_tcp || !dp_net_says_again_while_unanswered()) return;
     if (g_dp_net_is_server || !g_dp_net_is_online) return;
     const double now = dp_getTimer();
     for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
         if (l == g_dp_net_server_link || l->destroyed || !l->socket) continue;
-        if (l->trip_started || l->hello_answered) continue;
+        if (answered(*l)) continue;
         if (now - l->hello_time < kHelloRetryMs) continue;
         l->hello_time = now;
         if (!dp_net_mesh_may_greet(*l) || !dp_link_budget_spend(*l, msg_udp_hi_size)) continue;

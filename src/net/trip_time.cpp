@@ -98,6 +98,25 @@ void dp_link_add_trip_sample(dp_link& link, double rtt, double report) {
     if (static_cast<double>(count + 1) <= g_dp_link_ATT_MAX) link.sample_count = count + 1;
 }
 
+namespace {
+
+// The answer owed on the link goes now, a probe of its own: the round trip counts from here.
+void answer(const dp_link_ref& link, double now) {
+    link->probe_time = now;
+    dp_net_rtt_start(link);
+}
+
+// Sends the answer owed on the link when it may go: once per network step at most, and while
+// the match waits on the other end for a while, once it moves on or a quarter of a second
+// later.
+void answer_when_due(const dp_link_ref& link, double now) {
+    if (!link->trip_owed || link->destroyed || link->trip_sent_step == g_dp_net_steps) return;
+    if (held(*link, now) && now - link->trip_owed_at < kHoldMaxMs) return;
+    answer(link, now);
+}
+
+}  // namespace
+
 void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in) {
     const double said = in.s32();
     if (!in.ok()) return;
@@ -111,6 +130,11 @@ void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_read
         dp_link_show_taken(*link, probe + 1);
     }
     link->trip_heard = true;
+    // One answer owed at most: a msg_rtt that comes while one is owed is absorbed. An honest
+    // link carries one each way per round trip (two while exchanges started from both ends
+    // cross, which this merges), and a forger answering every probe of ours as it comes would
+    // otherwise have each answer bring a new probe at once.
+    if (link->trip_owed && dp_net_watches_silence()) return;
     const double now = dp_getTimer();
     const double rtt = std::floor(now - link->probe_time);
     const double report = report_within_reach(*link, rtt, said);
@@ -118,14 +142,15 @@ void dp_net_packet__rtt_handle(const std::shared_ptr<dp_link>& link, dp_msg_read
     link->recent_rtts.push_back(rtt);
     if (link->recent_rtts.size() > kRecentRttsMax) link->recent_rtts.pop_front();
     link->mtt = report;
-    link->probe_time = now;
     dp_link_add_trip_sample(*link, rtt, report);
-    if (held(*link, now)) {
-        link->trip_held = true;
-        link->trip_held_at = now;
+    // A machine of the base protocol alone answers each at once.
+    if (!dp_net_watches_silence()) {
+        answer(link, now);
         return;
     }
-    dp_net_rtt_start(link);
+    link->trip_owed = true;
+    link->trip_owed_at = now;
+    answer_when_due(link, now);
 }
 
 void dp_net_rtt_update(double now) {
@@ -133,20 +158,25 @@ void dp_net_rtt_update(double now) {
         if (l->destroyed) continue;
         // What was shown taken when the last input came: a forged answer brings no input.
         const double input = dp_net_input_time(l->uid);
-        if (!g_dp_flow_is_active || !dp_net_holds_slots(l->uid)) {
+        const bool playing = g_dp_flow_is_active && dp_net_holds_slots(l->uid);
+        if (!playing) {
             l->repeat_floor = std::numeric_limits<std::int64_t>::max();
         } else if (input != l->repeat_floor_input) {
             l->repeat_floor = l->taken_through;
         }
         l->repeat_floor_input = input;
-        if (!l->trip_held || (held(*l, now) && now - l->trip_held_at < kHoldMaxMs)) continue;
-        l->trip_held = false;
-        dp_net_rtt_start(l);
+        l->gives_back = playing;
+        answer_when_due(l, now);
+    }
+    for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_queue_list)) {
+        answer_when_due(l, now);
     }
 }
 
 void dp_net_rtt_start(const std::shared_ptr<dp_link>& link) {
     link->trip_started = true;
+    link->trip_owed = false;
+    link->trip_sent_step = g_dp_net_steps;
     dp_net_packet__rtt(g_dp_out, link.get());
     // The number of the frame that carries it. Only a few exchanges run on an honest link:
     // past that many the pairing of answers with probes is given up for good, since an answer

@@ -29,6 +29,7 @@
 #include "net/match.h"
 #include "net/net.h"
 #include "net/net_fixture.h"
+#include "net/trip_time.h"
 #include "runtime/buffer.h"
 #include "runtime/clock.h"
 #include "runtime/real.h"
@@ -226,6 +227,7 @@ TEST_F(NetEntry, AJoinerThatNeverAcknowledgesIsSeatedByItsAnswerToTheFirstProbe)
         EXPECT_EQ(probes(*link), 1) << "the admission's probe";
         EXPECT_EQ(seated(), stream ? 1 : 0);
         rt::wait_ms(40);
+        ++g_dp_net_steps;  // the answer comes in a later network step
         const int answer = rt::buffer_create(5, rt::buffer_grow);
         rt::buffer_write(answer, rt::buffer_u8, 242);
         rt::buffer_write(answer, rt::buffer_s32, 0);

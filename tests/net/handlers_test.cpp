@@ -16,6 +16,7 @@
 #include "net/lobby_online.h"
 #include "net/net_fixture.h"
 #include "net/start.h"
+#include "net/trip_time.h"
 #include "runtime/clock.h"
 #include "runtime/network.h"
 
@@ -536,8 +537,9 @@ TEST_F(Handlers, StartRepliesCountForTheirOwnRequestAndTheStartGivesUp) {
     EXPECT_TRUE(g_dp_flow_is_active);
 }
 
-// A hello is one datagram: a client says it again on a peer link until the peer is heard (a
-// hello or its answer), and from then on a frame the peer sent and we lost is asked for,
+// A hello is one datagram: a client says it again on a peer link until a trip-time message of
+// the peer's is taken (a hello answer, which anyone can send from its address, is not enough),
+// and once the peer's hello or its answer came, a frame the peer sent and we lost is asked for,
 // even before any frame of that link arrived.
 TEST_F(Handlers, PeerHelloIsSaidAgainUntilThePeerIsHeard) {
     rt::clock_use_virtual(true);
@@ -566,7 +568,8 @@ TEST_F(Handlers, PeerHelloIsSaidAgainUntilThePeerIsHeard) {
     rt::wait_ms(400);
     dp_net_update();
     EXPECT_EQ(since(), 1) << "no answer: again";
-    // The answer comes, and no hello any more. Its first probe, lost, is asked for.
+    // The answer comes. Its first probe, lost, is asked for; the hellos go on, since anyone
+    // can send an answer from the peer's address.
     const int answer = rt::buffer_create(1);
     rt::buffer_write(answer, rt::buffer_u8, 212);
     rt::buffer_seek(answer, rt::buffer_seek_start, 0);
@@ -582,8 +585,15 @@ TEST_F(Handlers, PeerHelloIsSaidAgainUntilThePeerIsHeard) {
         dp_link_update(peer);
         EXPECT_EQ(rt::network_bytes_sent() - before, 5) << "frames from #0 asked for";
         dp_net_mesh_update();
-        EXPECT_EQ(rt::network_bytes_sent() - before, 5) << "no hello";
+        EXPECT_EQ(rt::network_bytes_sent() - before, 6) << "a hello";
     }
+    // Its probe is taken (and answered): no hello any more.
+    peer->role = g_dp_link_CTR_CURRENT;
+    hear_probe_frame(peer, 0);
+    since();
+    rt::wait_ms(600);
+    dp_net_mesh_update();
+    EXPECT_EQ(since(), 0) << "no hello";
     rt::network_destroy(socket);
     g_dp_net_server_link->socket.reset();
     peer->socket.reset();
@@ -593,9 +603,9 @@ TEST_F(Handlers, PeerHelloIsSaidAgainUntilThePeerIsHeard) {
 // came before the server had introduced us there, and was refused; and then either a frame of
 // its own came (its name), or its hello, whose answer we sent and may have lost. A machine of
 // the base protocol says its own hello once, so if it starts the exchange it waits for ours for
-// good. Either end says hello again until the answer to one of its hellos comes or the exchange
-// runs: the answer starts the exchange at the end that starts it, the first probe reaches the
-// other.
+// good. Either end says hello again until a trip-time message of the peer's is taken: a hello
+// answer starts the exchange at the end that starts it, but stops no hello, nor does our own
+// first probe; the peer's probe, or its answer to ours, does.
 TEST_F(Handlers, AnEndTheTripTimeExchangeHasNotReachedSaysHelloUntilItIsAnswered) {
     struct Case {
         const char* name;
@@ -644,14 +654,19 @@ TEST_F(Handlers, AnEndTheTripTimeExchangeHasNotReachedSaysHelloUntilItIsAnswered
             EXPECT_EQ(rt::network_bytes_sent() - before, 1) << "hello " << i;
         }
         ASSERT_EQ(peer->send_sequence, 0);
-        if (c.probe_stops) {
-            peer->role = g_dp_link_CTR_CURRENT;  // as the entry hands a current link's datagram on
-            hear_probe_frame(peer, 0);
-            EXPECT_TRUE(peer->trip_started) << "the probe answered";
-        } else {
+        if (!c.probe_stops) {
             raw(212);
             EXPECT_EQ(peer->send_sequence, c.starts ? 1 : 0) << "the first probe of the exchange";
+            rt::wait_ms(600);
+            const long long before = rt::network_bytes_sent();
+            dp_net_mesh_update();
+            EXPECT_EQ(rt::network_bytes_sent() - before, 1) << "a hello: the answer shows nothing";
         }
+        // The peer's probe, or its answer to ours, is taken.
+        peer->role = g_dp_link_CTR_CURRENT;  // as the entry hands a current link's datagram on
+        ++g_dp_net_steps;
+        hear_probe_frame(peer, peer->receive_sequence);
+        EXPECT_TRUE(peer->trip_started) << "the probe answered";
         rt::wait_ms(600);
         const long long before = rt::network_bytes_sent();
         dp_net_mesh_update();

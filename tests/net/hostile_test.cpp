@@ -277,6 +277,7 @@ TEST_F(Hostile, ATripTimeTriggerStartsNoSecondExchange) {
     const Bytes trigger = {215, 3, 0, 0, 0};
     for (int i = 0; i < 20; ++i) deliver(g_dp_net_server_link, trigger);
     EXPECT_EQ(unsent(*peer).size(), 1u) << "one exchange started";
+    ++g_dp_net_steps;  // the answer comes in a later network step
     deliver(peer, Bytes{242, 0, 0, 0, 0});
     EXPECT_EQ(unsent(*peer).size(), 2u) << "the probe answered";
     for (int i = 0; i < 20; ++i) deliver(g_dp_net_server_link, trigger);
@@ -342,6 +343,7 @@ TEST_F(Hostile, ATripTimeReportCannotPushTheInputDelay) {
     links[1]->rtt = 30;
     const double delay = g_dp_flow_delay;
     for (int i = 0; i < 20; ++i) {
+        ++g_dp_net_steps;  // each in a network step of its own
         links[0]->probe_time = dp_getTimer() - 20;
         deliver(links[0], Bytes{242, 0x40, 0x42, 0x0f, 0x00});  // a million ms
     }
@@ -353,6 +355,7 @@ TEST_F(Hostile, ATripTimeReportCannotPushTheInputDelay) {
     // A report below zero is the mask of the slots the joiner has not measured: it stays what
     // it said, whatever the bound, and the sample is the round trip alone.
     for (const double mask : {-4.0, -12.0}) {
+        ++g_dp_net_steps;
         links[0]->probe_time = dp_getTimer() - 20;
         deliver(links[0], Bytes{242, static_cast<std::uint8_t>(static_cast<int>(mask) & 0xff), 0xff,
                                 0xff, 0xff});

@@ -1,7 +1,8 @@
 // A frame numbered as one already taken, with other contents: a forger who sees the traffic
 // sends trip-time answers in a machine's name numbered as its next frames, and the machine's
 // own frames with those numbers then came as copies. From a machine of the base protocol they
-// are taken in place of frames that carried trip-time messages alone, and only of those.
+// are taken in place of frames that carried trip-time messages alone, and only of those: in a
+// match, since its last frame that carried more, and none we acknowledged.
 #include "lockstep/queries.h"
 #include "net/base_protocol.h"
 #include "net/frame.h"
@@ -27,13 +28,14 @@ Bytes trip_time(std::uint8_t report) {
 }
 
 // b afresh, a current link whose other end is of ours (its acknowledgements keep pace) or
-// proves nothing.
-void fresh_link(dp_link_ref& b, int sb, int port_a, bool ours) {
+// proves nothing, in a match (numbers may be taken back) or in the lobby.
+void fresh_link(dp_link_ref& b, int sb, int port_a, bool ours, bool in_match = true) {
     dp_link_destroy(b);
     b = dp_link_create(sb, "127.0.0.1", port_a);
     b->role = g_dp_link_CTR_CURRENT;
     b->proven = ours;
     b->paced_acks = ours ? dp_link_paced_acks_min : 0;
+    b->gives_back = in_match;
 }
 
 TEST_F(LinkPair, AFrameWithOtherContentsTakesBackOnlyTheNumbersOfTripTimeFrames) {
@@ -46,6 +48,8 @@ TEST_F(LinkPair, AFrameWithOtherContentsTakesBackOnlyTheNumbersOfTripTimeFrames)
         std::int64_t from = -1;    // the receive sequence it goes back to (-1: none, a copy)
         bool delivered = false;    // and whether it was taken
         bool ours = false;         // the other end is of ours, its acknowledgements keep pace
+        bool lobby = false;        // no match runs
+        std::int64_t acked = 0;    // frames below this number were acknowledged
     };
     const Bytes word = {7, 7};
     const Bytes trip = trip_time(9);
@@ -60,13 +64,26 @@ TEST_F(LinkPair, AFrameWithOtherContentsTakesBackOnlyTheNumbersOfTripTimeFrames)
         {"on the bare wire", {{1}, trip, trip}, word, 1, true},
         // Told by our acknowledgements that we hold them, it would not send them again.
         {"from an other end of ours", {{1}, trip, trip}, word, 1, false, -1, false, true},
+        // In the lobby every frame of a machine of the base protocol is a trip-time message
+        // for minutes: a frame at a number taken long ago would have them all asked for again.
+        {"in the lobby", {{1}, trip, trip}, word, 1, false, -1, false, false, true},
+        {"a number taken before its last frame that carried more", {{1}, trip, {2}, trip}, word,
+         1},
+        {"a number before it, taken before its last frame that carried more",
+         {{1}, trip, {2}, trip}, word, 3, false, 3, true},
+        // A machine of the base protocol let go of the frames acknowledged.
+        {"a number acknowledged", {{1}, trip, trip, trip}, word, 2, false, -1, false, false,
+         false, 3},
+        {"a number before it acknowledged", {{1}, trip, trip, trip}, word, 3, false, 3, true,
+         false, false, 3},
     };
     for (const Case& c : cases) {
         g_dp_net_bare_wire = c.bare;
-        fresh_link(b, sb, port_a, c.ours);
+        fresh_link(b, sb, port_a, c.ours, !c.lobby);
         for (std::uint32_t q = 0; q < c.taken.size(); ++q) {
             EXPECT_TRUE(feed(b, frame(q, c.taken[q]))) << c.name;
         }
+        b->last_ack = c.acked;
         delivered().clear();
         EXPECT_EQ(feed(b, frame(c.number, c.again)), c.delivered) << c.name;
         EXPECT_EQ(delivered().size(), c.delivered ? 1u : 0u) << c.name;
@@ -92,6 +109,38 @@ TEST_F(LinkPair, AFrameWithOtherContentsTakesBackOnlyTheNumbersOfTripTimeFrames)
     EXPECT_TRUE(delivered().empty());
 }
 
+// While numbers may be taken back, our acknowledgements stop short of the trip-time frames
+// the last frames taken end with, which the other end must still hold should they be; never
+// short of what went already, and not at all in the lobby or to an other end of ours.
+TEST_F(LinkPair, AcknowledgementsStopShortOfTheNumbersThatMayBeTakenBack) {
+    const Bytes trip = trip_time(9);
+    const struct {
+        const char* name;
+        bool ours, in_match;
+        std::int64_t acked;   // acknowledged before
+        std::int64_t expect;  // frames below this may be acknowledged
+    } cases[] = {
+        {"in a match", false, true, 0, 2},
+        {"in a match, acknowledged further before", false, true, 3, 3},
+        {"in the lobby", false, false, 0, 5},
+        {"from an other end of ours", true, true, 0, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_link(b, sb, port_a, c.ours, c.in_match);
+        for (const Bytes& f : {frame(0, {1}), frame(1, {2}), frame(2, trip), frame(3, trip),
+                               frame(4, trip)}) {
+            EXPECT_TRUE(feed(b, f));
+        }
+        b->last_ack = c.acked;
+        EXPECT_EQ(dp_link_acknowledgeable(*b), c.expect);
+    }
+    // A frame that carries more moves it on.
+    fresh_link(b, sb, port_a, false);
+    for (const Bytes& f : {frame(0, trip), frame(1, {2}), frame(2, trip), frame(3, {3})}) feed(b, f);
+    EXPECT_EQ(dp_link_acknowledgeable(*b), 4);
+}
+
 // The same for a frame that came early, parked behind a lost one: a forged trip-time answer
 // came first, and the machine's own frame with its number then came as a copy, its input never
 // taken. A frame with other contents takes the place of a parked frame that carried a
@@ -105,6 +154,7 @@ TEST_F(LinkPair, AnEarlyFrameWithOtherContentsTakesTheParkedPlaceOfATripTimeFram
         Bytes taken;        // frame 2 as it is taken once frame 1 comes
         bool bare = false;
         bool ours = false;
+        bool lobby = false;
     } cases[] = {
         {"a forged answer, then its own frame", trip, word, word},
         {"a forged answer, then its own answer", trip, trip_time(3), trip_time(3)},
@@ -112,11 +162,12 @@ TEST_F(LinkPair, AnEarlyFrameWithOtherContentsTakesTheParkedPlaceOfATripTimeFram
         {"a true copy", trip, trip, trip},
         {"on the bare wire", trip, word, trip, true},
         {"from an other end of ours", trip, word, trip, false, true},
+        {"in the lobby", trip, word, trip, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         g_dp_net_bare_wire = c.bare;
-        fresh_link(b, sb, port_a, c.ours);
+        fresh_link(b, sb, port_a, c.ours, !c.lobby);
         EXPECT_TRUE(feed(b, frame(0, {1})));
         feed(b, frame(2, c.first));
         feed(b, frame(2, c.then));

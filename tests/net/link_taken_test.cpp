@@ -38,8 +38,10 @@ struct BareWire {
 
 class LinkTaken : public LinkPair {
   protected:
-    // The link receives a msg_rtt, as the dispatcher hands it on: it answers with its next probe.
+    // The link receives a msg_rtt, as the dispatcher hands it on in a network step of its own:
+    // it answers with its next probe.
     static void trip_time(const dp_link_ref& link, Bytes report = le32(0)) {
+        ++g_dp_net_steps;
         const int m = buffer_of(report);
         rt::buffer_seek(m, rt::buffer_seek_start, 0);
         dp_msg_reader in(m);
