@@ -1,0 +1,238 @@
+// Data frames and hello answers forged in another machine's name, in the lobby: anyone who
+// knows two machines' addresses and ports can send either of them a datagram that seems to
+// come from the other. A frame at a number the other end's own frames took long ago, or a
+// stream of them over every number taken, holds up no start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lockstep/queries.h"
+#include "net/forgery.h"
+#include "net/frame.h"
+#include "net/matches.h"
+#include "net/messages.h"
+#include "runtime/buffer.h"
+
+#ifdef FIREPIT_NETPEER
+
+namespace nettest {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = FrameWatch::Clock;
+
+// Skips the test when this process may not send datagrams in another machine's name.
+#define REQUIRE_FORGER(forger)                                                              \
+    do {                                                                                    \
+        if (!(forger).permitted()) {                                                        \
+            if ((forger).error() == EPERM || (forger).error() == EACCES) {                  \
+                GTEST_SKIP() << "this process may not open a raw socket ("                  \
+                             << std::strerror((forger).error())                             \
+                             << "), so it cannot send datagrams in another machine's name"; \
+            }                                                                               \
+            FAIL() << "raw socket: " << std::strerror((forger).error());                    \
+        }                                                                                   \
+    } while (0)
+
+// The port a line such as "bound 40123" names.
+int port_of(const std::string& line) {
+    const auto w = words(line);
+    return w.size() == 2 ? std::stoi(w[1]) : -1;
+}
+
+double seconds_between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// A data frame numbered q carrying a trip-time message with the report given: 20 bytes whose
+// checks are sound.
+Bytes trip_time_frame(std::uint32_t q, std::int32_t report) {
+    const int payload = dp_makeBuffer(msg_rtt_size);
+    rt::buffer_write(payload, rt::buffer_u8, msg_rtt);
+    rt::buffer_write(payload, rt::buffer_s32, report);
+    const int frame = dp_frame_make(q, payload, 0, msg_rtt_size, false);
+    const std::uint8_t* b = rt::buffer_data(frame);
+    Bytes out(b, b + msg_rtt_size + msg_data_overhead);
+    dp_freeBuffer(frame);
+    dp_freeBuffer(payload);
+    return out;
+}
+
+// No report a machine measures on loopback: the forged frame's contents are not those of the
+// frame of its number that came before.
+constexpr std::int32_t kForgedReport = 777;
+
+// Waits (at most until `by`) for "start" on every machine of every match at once; when each
+// came, or none for a machine that never started.
+using Starts = std::vector<std::optional<Clock::time_point>>;
+std::vector<Starts> wait_starts(const std::vector<Peers*>& matches, Clock::time_point by) {
+    std::vector<Starts> at;
+    for (const Peers* m : matches) at.emplace_back(m->size());
+    for (;;) {
+        bool all = true;
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            for (std::size_t j = 0; j < matches[i]->size(); ++j) {
+                if (!at[i][j] && !(*matches[i])[j]->wait_for("start", 1).empty()) {
+                    at[i][j] = Clock::now();
+                }
+                all = all && at[i][j];
+            }
+        }
+        if (all || Clock::now() > by) return at;
+    }
+}
+
+// The seconds from `joined` to the last start, or -1 when a machine did not start.
+double start_delay(const Starts& starts, Clock::time_point joined) {
+    double last = 0;
+    for (const auto& s : starts) {
+        if (!s) return -1;
+        last = std::max(last, seconds_between(joined, *s));
+    }
+    return last;
+}
+
+// The first line a machine wrote before its end line that starts with the prefix: once its
+// match is over a joiner may see the host go.
+std::string before_end(const Peer& p, const std::string& prefix) {
+    for (const std::string& l : p.lines) {
+        if (l.rfind("end ", 0) == 0) break;
+        if (l.rfind(prefix, 0) == 0) return l;
+    }
+    return "";
+}
+
+constexpr int kFrames = 100;
+// What the start may take after the last joiner came: it comes within two seconds with no
+// forgery, and a start not answered is given up after 10.
+constexpr double kStartBound = 5.0;
+
+// One lobby of the frame test: a host and a joiner, one of them a machine of the base protocol
+// alone (`strict`, its options), then a second joiner of ours. The forger speaks in the strict
+// machine's name to the other, ours.
+struct OldNumberCase {
+    const char* name;
+    bool strict_host;                 // else the first joiner is the strict machine
+    std::vector<std::string> strict;  // the strict machine's options
+    bool spray;  // one frame at every number from 0 to the newest seen, else one at #50
+};
+
+// Lobbies side by side, a case each, with no loss: a host (with --machines 3) and its first
+// joiner. Six seconds after the joiner came, the strict machine's frames have taken numbers
+// well past #50; then ours gets, in the strict machine's name, a data frame carrying a
+// trip-time message with another report at #50 (or one at every number from 0 to the newest it
+// was sent), and a second joiner of ours joins. The start comes within kStartBound seconds of
+// the second joiner (no forgery: half a second to two), nobody errs or leaves, and the match
+// of 100 frames at the game's pace ends alike on the three. The start delays are printed.
+TEST(ForgedFrame, AtANumberTakenLongAgoHoldsUpNoStart) {
+    const Forger forger;
+    REQUIRE_FORGER(forger);
+    const std::vector<std::string> strict = {"--strict"};
+    const std::vector<std::string> releasing = {"--strict", "--release-on-ack"};
+    const std::vector<OldNumberCase> cases = {
+        {"to our host as a strict joiner, #50", false, strict, false},
+        {"to our host as a strict joiner (release on ack), #50", false, releasing, false},
+        {"to our joiner as a strict host, #50", true, strict, false},
+        {"to our joiner as a strict host (release on ack), every number", true, releasing, true},
+    };
+    struct Lobby {
+        const OldNumberCase* c = nullptr;
+        Peers peers;
+        int host = -1, joiner = -1;
+        int from = -1, to = -1;              // the strict machine's port, and ours
+        std::unique_ptr<FrameWatch> spoken;  // the strict machine's frames to ours
+        std::int64_t newest = -1;            // the newest of them when the forgery went
+        Clock::time_point joined;            // when the second joiner had its uid
+        bool started = false;
+        ~Lobby() { show(peers); }
+    };
+    std::vector<Lobby> lobbies(cases.size());
+    const std::vector<std::string> common = {
+        "--machines", "3", "--frames", std::to_string(kFrames), "--paced", "--limit-ms", "45000"};
+    auto start = [&](Lobby& l, std::vector<std::string> a, bool strict_one, int seed) {
+        a.insert(a.end(), common.begin(), common.end());
+        a.insert(a.end(), {"--seed", std::to_string(seed)});
+        if (strict_one) a.insert(a.end(), l.c->strict.begin(), l.c->strict.end());
+        l.peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, a));
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Lobby& l = lobbies[i];
+        l.c = &cases[i];
+        l.host = free_udp_port();
+        start(l, {"--host", std::to_string(l.host), "--delay", "8"}, l.c->strict_host, 500);
+        ASSERT_NE(l.peers[0]->wait_for("ready", kWait), "") << l.c->name;
+        start(l, {"--join", "127.0.0.1:" + std::to_string(l.host)}, !l.c->strict_host, 501);
+        l.joiner = port_of(l.peers[1]->wait_for("bound", kWait));
+        ASSERT_GT(l.joiner, 0) << l.c->name;
+        l.from = l.c->strict_host ? l.host : l.joiner;
+        l.to = l.c->strict_host ? l.joiner : l.host;
+        l.spoken = std::make_unique<FrameWatch>(l.from, l.to);
+        ASSERT_TRUE(l.spoken->permitted());
+    }
+    for (Lobby& l : lobbies) {
+        ASSERT_NE(l.peers[1]->wait_for("uid", kWait), "") << l.c->name;
+        ASSERT_NE(l.peers[0]->wait_for("links 1 ", kWait), "") << l.c->name;
+    }
+    std::this_thread::sleep_for(milliseconds(6000));
+    for (Lobby& l : lobbies) {
+        l.newest = l.spoken->newest();
+        ASSERT_GT(l.newest, 50) << l.c->name << ": the strict machine's frames took no #50";
+        const std::int64_t first = l.c->spray ? 0 : 50;
+        const std::int64_t last = l.c->spray ? l.newest : 50;
+        for (std::int64_t q = first; q <= last; ++q) {
+            ASSERT_TRUE(forger.send(l.from, l.to,
+                                    trip_time_frame(static_cast<std::uint32_t>(q), kForgedReport)))
+                << l.c->name;
+        }
+    }
+    std::this_thread::sleep_for(milliseconds(500));
+    for (Lobby& l : lobbies) {
+        start(l, {"--join", "127.0.0.1:" + std::to_string(l.host)}, false, 502);
+    }
+    for (Lobby& l : lobbies) {
+        ASSERT_NE(l.peers[2]->wait_for("uid", kWait), "") << l.c->name;
+        l.joined = Clock::now();
+    }
+    std::vector<Peers*> matches;
+    for (Lobby& l : lobbies) matches.push_back(&l.peers);
+    const std::vector<Starts> starts =
+        wait_starts(matches, lobbies.back().joined + milliseconds(12000));
+    for (std::size_t i = 0; i < lobbies.size(); ++i) {
+        Lobby& l = lobbies[i];
+        SCOPED_TRACE(l.c->name);
+        const double delay = start_delay(starts[i], l.joined);
+        std::printf(
+            "%s: the newest frame before the forgery #%lld, the start %.1f s after the "
+            "last joiner (-1: none)\n",
+            l.c->name, static_cast<long long>(l.newest), delay);
+        EXPECT_GE(delay, 0) << "a machine did not start";
+        EXPECT_LE(delay, kStartBound) << "the start was held up";
+        l.started = delay >= 0;
+        if (!l.started) continue;  // no end to wait for
+        expect_same_end(l.peers, std::to_string(kFrames), 20000);
+        for (auto& p : l.peers) {
+            EXPECT_EQ(before_end(*p, "error"), "");
+            EXPECT_EQ(before_end(*p, "left"), "");
+        }
+    }
+    for (Lobby& l : lobbies) {
+        for (auto& p : l.peers) {
+            if (l.started) p->finish(kWait);
+            p->kill();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nettest
+
+#endif
