@@ -1,10 +1,13 @@
 // Data frames and hello answers forged in another machine's name, in the lobby: anyone who
 // knows two machines' addresses and ports can send either of them a datagram that seems to
 // come from the other. A frame at a number the other end's own frames took long ago, or a
-// stream of them over every number taken, holds up no start.
+// stream of them over every number taken, holds up no start; answers to hellos nobody heard
+// keep no pair of joiners apart for good.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -231,6 +234,99 @@ TEST(ForgedFrame, AtANumberTakenLongAgoHoldsUpNoStart) {
         }
     }
 }
+
+#ifdef FIREPIT_RELAY
+
+// A host of ours, a joiner of the base protocol alone and then a joiner of ours, every datagram
+// between any two crossing a relay that loses 5% of them (but for the first 40 each way between
+// the strict joiner and the host: its admission, which it never asks for again). For the newcomer's
+// first 1.5 s the relay loses everything between the two joiners, the strict joiner's one hello
+// among it; meanwhile, and for 6 s from when the newcomer's port is known, a forger that sees none
+// of their traffic sends it the answer to a hello (212) in the strict joiner's name, 90 a second.
+// Only an answer to a hello of its own heard ends the newcomer's hellos: once the cut is over
+// one reaches the strict joiner, the two meet, and the three start within 15 s of the
+// newcomer's coming (with no forger: two to three), nobody errs or leaves, and the match of
+// 100 frames at the game's pace ends alike on them. The start delay and the answers forged
+// are printed.
+TEST(ForgedHelloAnswer, InAStrictJoinersNameKeepsNoJoinersApart) {
+    const Forger forger;
+    REQUIRE_FORGER(forger);
+    constexpr int kCutMs = 1500;
+    constexpr int kRate = 90;
+    constexpr int kForgeMs = 6000;
+    constexpr double kBound = 15.0;
+    const int host = free_udp_port();
+    Peers peers;
+    ShowOnExit shown{peers};
+    const std::vector<std::string> common = {
+        "--machines", "3", "--frames", std::to_string(kFrames), "--paced", "--limit-ms", "40000"};
+    auto start = [&](std::vector<std::string> a, int seed) {
+        a.insert(a.end(), common.begin(), common.end());
+        a.insert(a.end(), {"--seed", std::to_string(seed)});
+        peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, a));
+    };
+    start({"--host", std::to_string(host), "--delay", "8"}, 600);
+    ASSERT_NE(peers[0]->wait_for("ready", kWait), "");
+    const FrameWatch to_host(-1, host);
+    ASSERT_TRUE(to_host.permitted());
+    // Faces: 0 the host, 1 the strict joiner, 2 ours; the cut, both ways, from the signal.
+    Peer relay(FIREPIT_RELAY,
+               {"--listen", "0", "--target", "127.0.0.1:" + std::to_string(host), "--nat", "--seed",
+                "61", "--drop", "0.05", "--spare", "1:40", "--cut", "1:2+" + std::to_string(kCutMs),
+                "--cut", "2:1+" + std::to_string(kCutMs), "--seconds", "60"});
+    const std::string listen = relay.wait_for("", kWait);
+    ASSERT_NE(listen, "");
+    start({"--join", "127.0.0.1:" + listen, "--strict"}, 601);
+    ASSERT_NE(peers[1]->wait_for("uid", kWait), "");
+    ASSERT_NE(peers[0]->wait_for("links 1 ", kWait), "");
+    // Where the others see the strict joiner: the relay's face its frames reach the host from.
+    const auto seen_by = Clock::now() + milliseconds(kWait);
+    while (to_host.frames().empty() && Clock::now() < seen_by) {
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    ASSERT_FALSE(to_host.frames().empty()) << "the strict joiner sent the host no frame";
+    const int face = to_host.frames().front().from;
+
+    ASSERT_EQ(kill(relay.pid(), SIGUSR1), 0);
+    start({"--join", "127.0.0.1:" + listen}, 602);
+    const int newcomer = port_of(peers[2]->wait_for("bound", kWait));
+    ASSERT_GT(newcomer, 0);
+    std::atomic<int> forged{0}, unsent{0};
+    std::thread forge([&] {
+        const auto from = Clock::now();
+        for (auto next = from; next < from + milliseconds(kForgeMs);
+             next += std::chrono::microseconds(1000000 / kRate)) {
+            std::this_thread::sleep_until(next);
+            (forger.send(face, newcomer, Bytes{msg_udp_hi2}) ? forged : unsent) += 1;
+        }
+    });
+    const std::string uid = peers[2]->wait_for("uid", kWait);
+    const auto joined = Clock::now();
+    const double delay =
+        uid.empty()
+            ? -1
+            : start_delay(
+                  wait_starts({&peers}, joined + milliseconds(static_cast<int>(kBound * 1000)))[0],
+                  joined);
+    forge.join();
+    std::printf("%d hello answers forged, the start %.1f s after the newcomer came (-1: none)\n",
+                forged.load(), delay);
+    EXPECT_EQ(unsent, 0) << "answers the forger could not send";
+    ASSERT_NE(uid, "") << "the newcomer was not admitted";
+    EXPECT_GE(delay, 0) << "a machine did not start";
+    EXPECT_LE(delay, kBound);
+    if (delay >= 0) {
+        expect_same_end(peers, std::to_string(kFrames), 20000);
+        for (auto& p : peers) {
+            EXPECT_EQ(before_end(*p, "error"), "");
+            EXPECT_EQ(before_end(*p, "left"), "");
+            p->finish(kWait);
+        }
+    }
+    relay.kill();
+}
+
+#endif
 
 }  // namespace
 }  // namespace nettest
