@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,11 +180,12 @@ TEST(ForgedRequest, ForFramesTakenEndsNoLinkAndBringsNothingBack) {
 }
 
 
-// A data frame numbered q carrying a trip-time answer, as a machine of ours sends it.
-Bytes trip_time_frame(std::uint32_t q) {
+// A data frame numbered q carrying a trip-time answer with the report given, as a machine of
+// ours sends it.
+Bytes trip_time_frame(std::uint32_t q, std::int32_t report = 10) {
     const int payload = dp_makeBuffer(msg_rtt_size);
     rt::buffer_write(payload, rt::buffer_u8, msg_rtt);
-    rt::buffer_write(payload, rt::buffer_s32, 10);
+    rt::buffer_write(payload, rt::buffer_s32, report);
     const int frame = dp_frame_make(q, payload, 0, msg_rtt_size, false);
     const std::uint8_t* b = rt::buffer_data(frame);
     Bytes out(b, b + msg_rtt_size + msg_data_overhead);
@@ -293,21 +296,29 @@ TEST(ForgedTripTime, AnAnswerInAJoinersNameLosesItNoFrameForGood) {
 // A forger that sees a match's traffic and, whenever one machine has stood still (sent no data
 // frame) for 150 ms, answers for up to `answer_ms` of the stall the trip-time probe its peer
 // last sent it, and every probe the peer sends it after, in its name: data frames carrying
-// msg_rtt, numbered as the still machine's next.
+// msg_rtt, numbered as the still machine's next (the newest it has sent and one, never a number
+// the forger used before). A frame of the machine's own ends the stall and the answers.
+// Laying siege (`siege_ms` above 0), it answers from the machine's first stall on every probe
+// the peer sends, for `siege_ms`, whatever the machine sends meanwhile, and then no more; with
+// `zero_ms` besides, every `zero_ms` of the siege the still machine gets a data frame 0 with
+// other contents (a trip-time answer with another report) in its peer's name.
 struct StallForger {
     const FrameWatch& still_out;  // what the machine that stands still sends, before the relay
     const FrameWatch& peer_out;   // what its peer sends it, before the relay
-    int from = -1, to = -1;       // where the peer sees the still machine, and the peer's port
+    int from = -1, to = -1;       // where each sees the other (the relay's port), the peer's port
+    int still = -1;               // the still machine's port
     int answer_ms = 0;
+    int siege_ms = 0;
+    int zero_ms = 0;
     std::atomic<bool> stop{false};
-    std::atomic<int> stalls{0}, answers{0};
+    std::atomic<int> stalls{0}, answers{0}, zeros{0};
 
     void run(const Forger& forger) {
         using Clock = FrameWatch::Clock;
         constexpr auto kStill = milliseconds(150);
         std::size_t still_seen = 0, peer_seen = 0;
         std::int64_t newest = -1, peer_newest = -1, next = 0;
-        Clock::time_point last = Clock::now(), stall = last;
+        Clock::time_point last = Clock::now(), stall = last, zero = last;
         bool stalled = false;
         while (!stop) {
             std::this_thread::sleep_for(milliseconds(2));
@@ -324,18 +335,27 @@ struct StallForger {
                 peer_newest = std::max<std::int64_t>(peer_newest, f.sequence);
             }
             const auto now = Clock::now();
-            if (newest < 0 || now - last < kStill) {
-                stalled = false;
-                continue;
-            }
-            if (!stalled) {
+            const bool still_now = newest >= 0 && now - last >= kStill;
+            if (!still_now) stalled = false;
+            if (still_now && !stalled) {
                 // The peer's last probe went before the stall: it waits for its answer.
                 stalled = true;
-                stall = now;
                 ++stalls;
-                probes = std::max(probes, 1);
+                if (siege_ms <= 0 || stalls == 1) {
+                    stall = now;
+                    zero = now;
+                    probes = std::max(probes, 1);
+                }
             }
-            if (now - stall > milliseconds(answer_ms)) continue;
+            if (siege_ms > 0) {
+                if (stalls == 0 || now - stall > milliseconds(siege_ms)) continue;
+                if (zero_ms > 0 && now >= zero) {
+                    if (forger.send(from, still, trip_time_frame(0, 20))) ++zeros;
+                    zero = now + milliseconds(zero_ms);
+                }
+            } else if (!stalled || now - stall > milliseconds(answer_ms)) {
+                continue;
+            }
             next = std::max(next, newest + 1);
             for (; probes > 0; --probes) {
                 if (forger.send(from, to, trip_time_frame(static_cast<std::uint32_t>(next)))) {
@@ -354,12 +374,27 @@ struct StallForger {
 // probes its peer sends it, in its name: the peer holds every frame it sent for taken, and the
 // numbers the forger took are the still machine's next. The lost frame comes back all the same,
 // the machine's own frames count for what they say, and the match ends alike, nobody let go.
+// Under a siege (every probe answered for 10 s from the first stand-still on, whatever the
+// machine sends) the match besides keeps a pace of at least `min_pace` frames a second.
 struct StandStillCase {
     const char* name;
     bool strict_host;  // else the joiner is the strict one
     bool forge_host;   // the host stands still and the forger speaks for it; else the joiner
     int answer_ms;
+    int siege_ms = 0;
+    int zero_ms = 0;      // a data frame 0 with other contents to the still machine this often
+    double min_pace = 0;  // frames a second from the start to the host's end, at least
+    int seed = 0;         // the relay's for the first run; each run of the test takes the next
 };
+
+// A case is shown by its name.
+void PrintTo(const StandStillCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The pace a siege must leave a match: 600 frames within the machines' time limit of a
+// minute (an honest match through this loss plays about 38 frames a second).
+constexpr double kSiegePace = 10;
 
 void play_beside_stall_forger(const StandStillCase& c, int seed) {
     const Forger forger;
@@ -390,15 +425,28 @@ void play_beside_stall_forger(const StandStillCase& c, int seed) {
     ASSERT_GT(joiner, 0);
     const FrameWatch from_host(host, face), from_joiner(joiner, face);
     ASSERT_TRUE(from_host.permitted() && from_joiner.permitted());
-    StallForger f{c.forge_host ? from_host : from_joiner, c.forge_host ? from_joiner : from_host,
-                  face, c.forge_host ? joiner : host, c.answer_ms};
+    StallForger f{c.forge_host ? from_host : from_joiner,
+                  c.forge_host ? from_joiner : from_host,
+                  face,
+                  c.forge_host ? joiner : host,
+                  c.forge_host ? host : joiner,
+                  c.answer_ms,
+                  c.siege_ms,
+                  c.zero_ms};
     for (auto& p : peers) ASSERT_NE(p->wait_for("start", kWait), "");
+    const auto began = FrameWatch::Clock::now();
     std::thread forging([&] { f.run(forger); });
+    // The host's end, read as it comes, gives the pace.
+    const std::string end = peers[0]->wait_for("end", 75000);
+    const double seconds = std::chrono::duration<double>(FrameWatch::Clock::now() - began).count();
     expect_same_end(peers, std::to_string(kFrames), 75000);
     f.stop = true;
     forging.join();
-    std::printf("%s, seed %d: %d stalls, %d answers forged\n", c.name, seed, f.stalls.load(),
-                f.answers.load());
+    const double pace = end.empty() ? 0 : kFrames / seconds;
+    std::printf(
+        "%s, seed %d: %d stalls, %d answers forged, %d frames 0 forged, %.1f frames a second\n",
+        c.name, seed, f.stalls.load(), f.answers.load(), f.zeros.load(), pace);
+    EXPECT_GE(pace, c.min_pace) << "frames a second";
     for (auto& p : peers) {
         EXPECT_EQ(p->find("left"), "");
         EXPECT_EQ(p->find("error"), "");
@@ -428,6 +476,26 @@ TEST(ForgedTripTime, AnswersForAStrictHostStandingStillLoseOurJoinerNothing) {
         {"our joiner under a strict host, answered for through each stall", true, true, 60000},
         seed);
 }
+
+// Sieges: from the still machine's first stand-still on, for 10 s, every probe its peer sends
+// is answered in its name, numbered as its next, whatever it sends meanwhile. Each run of a
+// case (--gtest_repeat) takes the next seed for the relay's losses.
+class ForgedTripTimeSiege : public ::testing::TestWithParam<StandStillCase> {};
+
+TEST_P(ForgedTripTimeSiege, LosesTheStillMachineNothing) {
+    static std::map<std::string, int> runs;
+    const StandStillCase& c = GetParam();
+    play_beside_stall_forger(c, c.seed + runs[c.name]++);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForgedTripTimeSiege,
+    ::testing::Values(StandStillCase{"StrictJoiner", false, false, 0, 10000, 0, kSiegePace, 700},
+                      StandStillCase{"StrictJoinerSentAnotherFrameZero", false, false, 0, 10000,
+                                     200, kSiegePace, 720},
+                      StandStillCase{"OurJoinerUnderAStrictHost", true, true, 0, 10000, 0,
+                                     kSiegePace, 740}),
+    [](const ::testing::TestParamInfo<StandStillCase>& i) { return std::string(i.param.name); });
 
 #endif
 
