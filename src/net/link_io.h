@@ -126,8 +126,8 @@ bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t c
 // its contents differing from a parked frame that carries a trip-time message alone. A forged
 // answer can come first while the other end's own frames before it are on their way or lost: were
 // its own frame with that number dropped as a copy, its input would never be taken.
-bool dp_link_takes_parked_place(const dp_link& link, const dp_link_relpacket& parked,
-                                int length, std::int32_t check);
+bool dp_link_takes_parked_place(dp_link& link, const dp_link_relpacket& parked, int length,
+                                std::int32_t check);
 
 // The per-step upkeep of one link.
 void dp_link_update(const dp_link_ref& link);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <deque>
 #include <iterator>
+#include <string>
 
 #include "input/trace.h"
 #include "lockstep/globals.h"
+#include "lockstep/queries.h"
 #include "net/base_protocol.h"
 #include "net/frame.h"
 #include "net/link_io.h"
@@ -18,12 +20,39 @@
 namespace {
 
 // How many of the last frames taken are remembered, and so how far back a number may be given:
-// the trip-time exchange goes once a round trip, and a forger that answers every probe as it
-// comes takes a few thousand numbers while a match stands still for the silence limit.
+// only numbers taken since the other end's last frame that carried more can be, and in a match
+// that is a stand-still's worth of trip-time messages, a few a second while the match waits.
 constexpr std::size_t kTakenKept = 8192;
 // How many of the other end's own frames before the one that came again may have been lost on
 // the way: taken again from up to this many frames before it.
 constexpr std::ptrdiff_t kLostBeforeMax = 8;
+
+// Numbers may be taken back on the link: from an other end whose acknowledgements do not keep
+// pace, while the session allows it (in a match).
+bool gives_back(const dp_link& link) {
+    return dp_net_gives_back_numbers() && link.gives_back && !dp_link_acknowledges(link);
+}
+
+// The frames taken from `run` on, which carried trip-time messages alone, are taken back: the
+// receive sequence goes back to the first of them, what they showed taken is void (they may be
+// the forgeries), and the probes they were paired with are answered by the frames taken again.
+void take_back(dp_link& link, std::deque<dp_link_taken>::iterator run, const std::string& why) {
+    auto& t = link.taken_lately;
+    const std::int64_t from = run->sequence;
+    if (rt::truthy(g_dp_debug_rel) && dp_net_line_due(dp_sender_line::taken_again)) {
+        trace("Taken again: frames #" + rt::string(from) + "-" + rt::string(link.receive_sequence - 1) +
+              " from " + dp_link_print(link) + ", trip-time messages alone, " + why + ".");
+    }
+    link.taken_through = std::min(link.taken_through, run->taken_before);
+    std::deque<std::int64_t> answered;
+    for (auto it = run; it != t.end(); ++it) {
+        if (it->answered >= 0) answered.push_back(it->answered);
+    }
+    link.probes_unanswered.insert(link.probes_unanswered.begin(), answered.begin(), answered.end());
+    t.erase(run, t.end());
+    link.receive_sequence = from;
+    link.gap_asked_to = std::min(link.gap_asked_to, from);
+}
 
 }  // namespace
 
@@ -52,8 +81,7 @@ bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t c
     // acknowledged: a machine of the base protocol lets a frame go at the first acknowledgement
     // naming it, and could never send those again.
     const std::int64_t floor = std::max(link.trip_run_from, link.last_ack);
-    if (!dp_net_gives_back_numbers() || !link.gives_back || dp_link_acknowledges(link) ||
-        t.empty() || q < floor || q < t.front().sequence ||
+    if (!gives_back(link) || t.empty() || q < floor || q < t.front().sequence ||
         t.back().sequence + 1 != link.receive_sequence || link.pending) {
         return false;
     }
@@ -68,32 +96,13 @@ bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t c
         --run;
     }
     if (run > at) return false;
-    const std::int64_t from = run->sequence;
-    if (rt::truthy(g_dp_debug_rel) && dp_net_line_due(dp_sender_line::taken_again)) {
-        trace("Taken again: frames #" + rt::string(from) + "-" + rt::string(link.receive_sequence - 1) +
-              " from " + dp_link_print(link) + ", trip-time messages alone, as #" + rt::string(q) +
-              " came again with other contents.");
-    }
-    // What they showed taken is void: they may be the forgeries. The probes they were paired
-    // with are answered by the frames taken again.
-    link.taken_through = std::min(link.taken_through, run->taken_before);
-    std::deque<std::int64_t> answered;
-    for (auto it = run; it != t.end(); ++it) {
-        if (it->answered >= 0) answered.push_back(it->answered);
-    }
-    link.probes_unanswered.insert(link.probes_unanswered.begin(), answered.begin(), answered.end());
-    t.erase(run, t.end());
-    link.receive_sequence = from;
-    link.gap_asked_to = std::min(link.gap_asked_to, from);
+    take_back(link, run, "as #" + rt::string(q) + " came again with other contents");
     return true;
 }
 
-bool dp_link_takes_parked_place(const dp_link& link, const dp_link_relpacket& parked, int length,
+bool dp_link_takes_parked_place(dp_link& link, const dp_link_relpacket& parked, int length,
                                 std::int32_t check) {
-    if (!dp_net_gives_back_numbers() || !link.gives_back || dp_link_acknowledges(link) ||
-        !parked.buffer) {
-        return false;
-    }
+    if (!gives_back(link) || !parked.buffer) return false;
     const int b = *parked.buffer;
     rt::buffer_seek(b, rt::buffer_seek_start, 0);
     dp_frame_header h;

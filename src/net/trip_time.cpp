@@ -59,8 +59,9 @@ constexpr double kHoldMaxMs = 250;
 // still on a frame it lacked, had this machine send it hundreds of frames a second (which it
 // must take in order, asking for each lost one once). While the match waits on that machine,
 // the answer to it waits too, until the match moves or for a quarter of a second: a few probes
-// a second. (An honest machine that answers meanwhile, its own inputs late, measures a round
-// trip that long once: its reports count only as far as our own measurements allow.)
+// a second. (Our round trip counts from when the answer went; an honest machine that answers
+// meanwhile, its own inputs late, measures one that long once: its reports count only as far
+// as our own measurements allow.)
 bool held(const dp_link& link, double now) {
     return dp_net_watches_silence() && !dp_link_acknowledges(link) && g_dp_flow_is_active &&
            dp_net_holds_slots(link.uid) && dp_net_silence(link, now) > kHoldAfterMs;
