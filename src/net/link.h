@@ -234,6 +234,12 @@ struct dp_link {
     // frames they end with (the receive sequence when the last carried more).
     std::deque<dp_link_taken> taken_lately;
     std::int64_t trip_run_from = 0;
+    // When a frame last came again with other contents at a number that may be taken back (a
+    // forger who sees the traffic is at work), and when a copy of the trip-time frame that
+    // waits parked at the receive sequence was last asked for (negative: none waits)
+    double other_contents_at = -1e18;
+    double copy_asked_at = -1;
+    double copy_awaited_from = -1;  // and since when it waits
     // Numbers may be taken back on this link now: the session sets it while the other end's
     // machine plays in a match with this one (trip_time.h). Our acknowledgements then stop
     // short of the trip-time frames the last frames taken end with.

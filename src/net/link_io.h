@@ -128,6 +128,22 @@ bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t c
 // its own frame with that number dropped as a copy, its input would never be taken.
 bool dp_link_takes_parked_place(dp_link& link, const dp_link_relpacket& parked, int length,
                                 std::int32_t check);
+// Whether a frame at the receive sequence that carries a trip-time message alone (`trip_time`)
+// waits, parked, for a copy before it is taken: from an other end whose numbers may be taken
+// back, within 10 seconds of a frame that came again there with other contents (a forger who
+// sees the traffic is at work). A forged answer can take the number of the other end's own
+// frame, which carried its input; were that frame lost on the way and the frames after it
+// taken, the input would be lost for good, and the inputs after it played a frame early: the
+// match would fall out of step. The frame is asked for again (dp_link_ask_copy), and whatever
+// comes with its number is taken: the copy, or the other end's own frame in the forgery's
+// place. Our acknowledgements have not named it, so a machine of the base protocol still holds
+// it. A frame that has waited a second for its copy is taken as it came.
+bool dp_link_awaits_copy(const dp_link& link, bool trip_time);
+// Whether the frame that waits for its copy has waited long enough.
+bool dp_link_copy_overdue(const dp_link& link, double now);
+// Asks for a copy of the frame at the receive sequence that waits for one, unless it was
+// asked for less than twice the round trip and a margin ago.
+void dp_link_ask_copy(dp_link& link, double now);
 
 // The per-step upkeep of one link.
 void dp_link_update(const dp_link_ref& link);

@@ -10,7 +10,9 @@
 #include "lockstep/queries.h"
 #include "net/base_protocol.h"
 #include "net/frame.h"
+#include "net/link_budget.h"
 #include "net/link_io.h"
+#include "net/link_upkeep.h"
 #include "net/messages.h"
 #include "net/sender_lines.h"
 #include "runtime/buffer.h"
@@ -26,6 +28,16 @@ constexpr std::size_t kTakenKept = 8192;
 // How many of the other end's own frames before the one that came again may have been lost on
 // the way: taken again from up to this many frames before it.
 constexpr std::ptrdiff_t kLostBeforeMax = 8;
+// How long after a frame last came again with other contents a trip-time frame waits for a
+// copy before it is taken (dp_link_awaits_copy), and how often the copy is asked for: twice
+// the round trip and a margin, within these bounds.
+constexpr double kForgeryWatchMs = 10000;
+constexpr double kCopyAskMinMs = 20;
+constexpr double kCopyAskMaxMs = 500;
+// How long a trip-time frame waits for its copy at most: then it is taken as it came. The copy
+// of a frame our trip-time answers to forgeries showed taken may be slow to come, and a match
+// that waits longer than this would have that machine let go.
+constexpr double kCopyAwaitedMaxMs = 1000;
 
 // Numbers may be taken back on the link: from an other end whose acknowledgements do not keep
 // pace, while the session allows it (in a match).
@@ -87,6 +99,7 @@ bool dp_link_give_back(dp_link& link, std::int64_t q, int length, std::int32_t c
     }
     const auto at = t.begin() + static_cast<std::ptrdiff_t>(q - t.front().sequence);
     if (at->length == length && at->check == check) return false;
+    link.other_contents_at = dp_getTimer();
     // The run of trip-time frames the last frames taken end with, as far back as a few frames
     // before this one: the other end's own frames with those numbers may still come, the
     // first of them lost on the way.
@@ -113,10 +126,41 @@ bool dp_link_takes_parked_place(dp_link& link, const dp_link_relpacket& parked, 
     const auto first =
         static_cast<std::uint8_t>(rt::buffer_peek(b, msg_data_header_size, rt::buffer_u8));
     const bool trip_time = dp_link_trip_time_alone(h, first, false);
+    if (trip_time) link.other_contents_at = dp_getTimer();
     if (trip_time && rt::truthy(g_dp_debug_rel) && dp_net_line_due(dp_sender_line::taken_again)) {
         trace("Taken again: early frame #" + rt::string(h.sequence) + " from " +
               dp_link_print(link) +
               ", a trip-time message alone, as a frame with its number came with other contents.");
     }
     return trip_time;
+}
+
+bool dp_link_copy_overdue(const dp_link& link, double now) {
+    return link.copy_awaited_from >= 0 && now - link.copy_awaited_from > kCopyAwaitedMaxMs;
+}
+
+bool dp_link_awaits_copy(const dp_link& link, bool trip_time) {
+    const double now = dp_getTimer();
+    return trip_time && gives_back(link) && now - link.other_contents_at <= kForgeryWatchMs &&
+           !dp_link_copy_overdue(link, now);
+}
+
+void dp_link_ask_copy(dp_link& link, double now) {
+    if (link.copy_asked_at >= 0) {
+        const double wait = std::clamp(2 * link.rtt + dp_link_silence_margin_ms, kCopyAskMinMs,
+                                       kCopyAskMaxMs);
+        if (now - link.copy_asked_at < wait) return;
+    }
+    if (link.copy_asked_at < 0) link.copy_awaited_from = now;
+    link.copy_asked_at = now;
+    if (rt::truthy(g_dp_debug_rel) && dp_net_line_due(dp_sender_line::taken_again)) {
+        trace("Asking " + dp_link_print(link) + " for a copy of #" +
+              rt::string(link.receive_sequence) + ", a trip-time message alone, after a forgery.");
+    }
+    if (!dp_link_budget_spend(link, msg_resend_size)) return;
+    rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
+    rt::buffer_write(g_dp_out, rt::buffer_u8, msg_resend);
+    rt::buffer_write(g_dp_out, rt::buffer_u32, static_cast<double>(link.receive_sequence));
+    rt::buffer_write(g_dp_out, rt::buffer_u32, 1);
+    dp_link_sendRaw(link, g_dp_out);
 }

@@ -280,11 +280,29 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_rel
         if (!parked && park(l, buffer, s, size, h)) heard(l);
         return false;
     }
-    // In sequence: the payload is taken. A parked frame was heard when it came.
+    // In sequence. A trip-time frame after a forgery waits for its copy; whatever comes with
+    // its number then is taken.
+    const bool trip_time = dp_link_trip_time_alone(h, payload[0], l.pending.has_value());
+    if (parked && dp_link_awaits_copy(l, trip_time)) {
+        dp_link_ask_copy(l, dp_getTimer());
+        return false;
+    }
+    if (!parked) {
+        if (const auto held = l.parked.find(q); held != l.parked.end()) {
+            l.parked_bytes -= held->second.size;
+            dp_link_relpacket_destroy(held->second);
+            l.parked.erase(held);
+        } else if (dp_link_awaits_copy(l, trip_time)) {
+            if (park(l, buffer, s, size, h)) heard(l);
+            dp_link_ask_copy(l, dp_getTimer());
+            return false;
+        }
+    }
+    l.copy_asked_at = l.copy_awaited_from = -1;
+    // The payload is taken. A parked frame was heard when it came.
     if (!parked) heard(l);
     l.receive_sequence = q + 1;
-    dp_link_note_taken(l, q, h.length, stored,
-                       dp_link_trip_time_alone(h, payload[0], l.pending.has_value()));
+    dp_link_note_taken(l, q, h.length, stored, trip_time);
     if (!h.continues && !l.pending) {
         // A whole message in one frame, the usual case: its own buffer, straight from the frame.
         const int message = rt::buffer_create_from(payload, h.length);
@@ -319,6 +337,7 @@ bool dp_link_readData(const dp_link_ref& link, int buffer, int size, dp_link_rel
         const int fb = *frame.buffer;
         rt::buffer_seek(fb, rt::buffer_seek_start, 0);
         if (!dp_link_readData(link, fb, frame.size, &frame)) {
+            if (l.copy_asked_at >= 0) break;  // it waits for its copy
             // A parked copy passed its checks once; if it fails now, let it go and ask again.
             auto again = l.parked.find(l.receive_sequence);
             if (again != l.parked.end()) {

@@ -264,6 +264,18 @@ void dp_link_update(const dp_link_ref& link) {
         return;
     }
 
+    // A trip-time frame that waits for its copy: the copy or its request was lost, or it has
+    // waited long enough and is taken as it came.
+    if (const auto held = l.parked.find(r); l.copy_asked_at >= 0 && held != l.parked.end()) {
+        if (dp_link_copy_overdue(l, now)) {
+            dp_link_relpacket& frame = held->second;
+            rt::buffer_seek(*frame.buffer, rt::buffer_seek_start, 0);
+            dp_link_readData(link, *frame.buffer, frame.size, &frame);
+            if (l.destroyed) return;
+        } else {
+            dp_link_ask_copy(l, now);
+        }
+    }
     ask_for_gaps(l, now);
     dp_link_send_asks(l);
 }

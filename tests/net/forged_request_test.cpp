@@ -479,16 +479,13 @@ TEST(ForgedTripTime, AnswersForAStrictHostStandingStillLoseOurJoinerNothing) {
 
 // Sieges: from the still machine's first stand-still on, for 10 s, every probe its peer sends
 // is answered in its name, numbered as its next, whatever it sends meanwhile. Each run of a
-// case (--gtest_repeat) takes the next seed for the relay's losses.
-//
-// Off (run them with --gtest_also_run_disabled_tests): a forged answer that reaches us before
-// the machine's own frame with its number, which carried an input and is then lost on the way,
-// keeps that number once the machine's next frames are taken; nothing asks for the frame again,
-// and every input after it plays a frame early: the match falls out of step (about half the
-// runs of each case). The README says so.
+// case (--gtest_repeat) takes the next seed for the relay's losses. A forged answer that
+// reaches the peer before the machine's own frame with its number, which carried an input and
+// is then lost on the way, must not keep that number: every input after it would play a frame
+// early, and the match fall out of step.
 class ForgedTripTimeSiege : public ::testing::TestWithParam<StandStillCase> {};
 
-TEST_P(ForgedTripTimeSiege, DISABLED_LosesTheStillMachineNothing) {
+TEST_P(ForgedTripTimeSiege, LosesTheStillMachineNothing) {
     static std::map<std::string, int> runs;
     const StandStillCase& c = GetParam();
     play_beside_stall_forger(c, c.seed + runs[c.name]++);

@@ -3,6 +3,8 @@
 // own frames with those numbers then came as copies. From a machine of the base protocol they
 // are taken in place of frames that carried trip-time messages alone, and only of those: in a
 // match, since its last frame that carried more, and none we acknowledged.
+#include <algorithm>
+
 #include "lockstep/queries.h"
 #include "net/base_protocol.h"
 #include "net/frame.h"
@@ -55,7 +57,8 @@ TEST_F(LinkPair, AFrameWithOtherContentsTakesBackOnlyTheNumbersOfTripTimeFrames)
     const Bytes trip = trip_time(9);
     const Case cases[] = {
         {"after forged answers, its own frame", {{1}, trip, trip}, word, 1, false, 1, true},
-        {"after a forged answer, its own answer", {{1}, trip}, trip_time(3), 1, false, 1, true},
+        // A forger is at work: it waits for a copy (dp_link_awaits_copy).
+        {"after a forged answer, its own answer", {{1}, trip}, trip_time(3), 1, false, 1, false},
         // Its frame numbered 1 was lost on the way: parked behind it.
         {"after forged answers, its own next but one", {{1}, trip, trip}, word, 2, false, 1, false},
         {"a true copy of a trip-time frame", {{1}, trip}, trip, 1},
@@ -101,12 +104,57 @@ TEST_F(LinkPair, AFrameWithOtherContentsTakesBackOnlyTheNumbersOfTripTimeFrames)
         feed(b, f);
     }
     delivered().clear();
+    EXPECT_FALSE(feed(b, frame(1, trip_time(4)))) << "a trip-time frame waits for its copy";
+    EXPECT_TRUE(delivered().empty());
     EXPECT_TRUE(feed(b, frame(1, trip_time(4))));
     EXPECT_EQ(delivered().size(), 3u) << "1, then 2 and 3 parked behind it";
     EXPECT_EQ(b->receive_sequence, 4);
     delivered().clear();
     EXPECT_FALSE(feed(b, frame(2, trip)));
     EXPECT_TRUE(delivered().empty());
+}
+
+// A forged answer took the number of the machine's own frame, which carried its input and was
+// lost on the way, and the frames after it come. Once a frame has come again with other
+// contents, a forger who sees the traffic is at work: a trip-time frame waits for a copy, asked
+// for, before it and the frames behind it are taken, and the machine's own frame with its
+// number takes its place. Taken as they came, the input would be lost for good and every input
+// after it played a frame early. Without a forgery seen, frames are taken as they come.
+TEST_F(LinkPair, AfterAForgeryATripTimeFrameWaitsForItsCopy) {
+    const Bytes input = {7, 7};
+    const struct {
+        const char* name;
+        bool forgery_seen;
+        std::vector<Bytes> delivered;  // after frames 2 (forged), 3, then 2 of its own
+    } cases[] = {
+        {"a forgery seen", true, {input, {8}}},
+        {"none seen: taken as they come", false, {trip_time(9), {8}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_link(b, sb, port_a, false);
+        EXPECT_TRUE(feed(b, frame(0, {1})));
+        EXPECT_TRUE(feed(b, frame(1, trip_time(9))));
+        if (c.forgery_seen) {
+            // Its own answer comes with the number of a forged one: it takes the number back,
+            // and is taken once its copy comes.
+            EXPECT_FALSE(feed(b, frame(1, trip_time(3))));
+            EXPECT_TRUE(feed(b, frame(1, trip_time(3))));
+        }
+        receive(sa, 0);
+        delivered().clear();
+        feed(b, frame(2, trip_time(9)));  // forged; its own, an input, lost on the way
+        const auto asked = receive(sa, 0);
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), cat({{msg_resend}, le32(2), le32(1)})),
+                  c.forgery_seen ? 1 : 0)
+            << "its copy asked for";
+        feed(b, frame(3, {8}));
+        feed(b, frame(2, input));  // its own, asked for
+        std::vector<Bytes> got;
+        for (const auto& d : delivered()) got.push_back(d.bytes);
+        EXPECT_EQ(got, c.delivered);
+        EXPECT_EQ(b->receive_sequence, 4);
+    }
 }
 
 // While numbers may be taken back, our acknowledgements stop short of the trip-time frames
@@ -155,9 +203,11 @@ TEST_F(LinkPair, AnEarlyFrameWithOtherContentsTakesTheParkedPlaceOfATripTimeFram
         bool bare = false;
         bool ours = false;
         bool lobby = false;
+        bool waits = false;  // a forger is at work: frame 2 waits for its copy
     } cases[] = {
         {"a forged answer, then its own frame", trip, word, word},
-        {"a forged answer, then its own answer", trip, trip_time(3), trip_time(3)},
+        {"a forged answer, then its own answer", trip, trip_time(3), trip_time(3), false, false,
+         false, true},
         {"its own frame, then a forged answer", word, trip, word},
         {"a true copy", trip, trip, trip},
         {"on the bare wire", trip, word, trip, true},
@@ -173,6 +223,10 @@ TEST_F(LinkPair, AnEarlyFrameWithOtherContentsTakesTheParkedPlaceOfATripTimeFram
         feed(b, frame(2, c.then));
         delivered().clear();
         EXPECT_TRUE(feed(b, frame(1, {2})));
+        if (c.waits) {
+            EXPECT_EQ(delivered().size(), 1u);
+            EXPECT_TRUE(feed(b, frame(2, c.then)));
+        }
         ASSERT_EQ(delivered().size(), 2u) << "1, then 2 parked behind it";
         EXPECT_EQ(delivered()[1].bytes, c.taken);
         EXPECT_EQ(b->receive_sequence, 3);
