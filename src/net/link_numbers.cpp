@@ -64,6 +64,8 @@ void take_back(dp_link& link, std::deque<dp_link_taken>::iterator run, const std
     t.erase(run, t.end());
     link.receive_sequence = from;
     link.gap_asked_to = std::min(link.gap_asked_to, from);
+    // A frame that waited for its copy at the old receive sequence is one parked like any other.
+    link.copy_asked_at = link.copy_awaited_from = -1;
 }
 
 }  // namespace
