@@ -33,41 +33,8 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = FrameWatch::Clock;
 
-// Skips the test when this process may not send datagrams in another machine's name.
-#define REQUIRE_FORGER(forger)                                                              \
-    do {                                                                                    \
-        if (!(forger).permitted()) {                                                        \
-            if ((forger).error() == EPERM || (forger).error() == EACCES) {                  \
-                GTEST_SKIP() << "this process may not open a raw socket ("                  \
-                             << std::strerror((forger).error())                             \
-                             << "), so it cannot send datagrams in another machine's name"; \
-            }                                                                               \
-            FAIL() << "raw socket: " << std::strerror((forger).error());                    \
-        }                                                                                   \
-    } while (0)
-
-// The port a line such as "bound 40123" names.
-int port_of(const std::string& line) {
-    const auto w = words(line);
-    return w.size() == 2 ? std::stoi(w[1]) : -1;
-}
-
 double seconds_between(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
-}
-
-// A data frame numbered q carrying a trip-time message with the report given: 20 bytes whose
-// checks are sound.
-Bytes trip_time_frame(std::uint32_t q, std::int32_t report) {
-    const int payload = dp_makeBuffer(msg_rtt_size);
-    rt::buffer_write(payload, rt::buffer_u8, msg_rtt);
-    rt::buffer_write(payload, rt::buffer_s32, report);
-    const int frame = dp_frame_make(q, payload, 0, msg_rtt_size, false);
-    const std::uint8_t* b = rt::buffer_data(frame);
-    Bytes out(b, b + msg_rtt_size + msg_data_overhead);
-    dp_freeBuffer(frame);
-    dp_freeBuffer(payload);
-    return out;
 }
 
 // No report a machine measures on loopback: the forged frame's contents are not those of the

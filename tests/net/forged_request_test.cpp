@@ -36,26 +36,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Skips the test when this process may not send datagrams in another machine's name; true
-// when it may.
-#define REQUIRE_FORGER(forger)                                                                  \
-    do {                                                                                        \
-        if (!(forger).permitted()) {                                                            \
-            if ((forger).error() == EPERM || (forger).error() == EACCES) {                      \
-                GTEST_SKIP() << "this process may not open a raw socket ("                      \
-                             << std::strerror((forger).error())                                 \
-                             << "), so it cannot send datagrams in another machine's name";     \
-            }                                                                                   \
-            FAIL() << "raw socket: " << std::strerror((forger).error());                        \
-        }                                                                                       \
-    } while (0)
-
-// The port a line such as "bound 40123" names.
-int port_of(const std::string& line) {
-    const auto w = words(line);
-    return w.size() == 2 ? std::stoi(w[1]) : -1;
-}
-
 // Reads what the machine writes for ms (`find` and `all` see only the lines read).
 void read_for(Peer& p, int ms) {
     p.wait_for("\n", ms);  // no line starts so
@@ -177,21 +157,6 @@ TEST(ForgedRequest, ForFramesTakenEndsNoLinkAndBringsNothingBack) {
     for (Pair& p : pairs) {
         for (auto& peer : p.peers) peer->finish(kWait);
     }
-}
-
-
-// A data frame numbered q carrying a trip-time answer with the report given, as a machine of
-// ours sends it.
-Bytes trip_time_frame(std::uint32_t q, std::int32_t report = 10) {
-    const int payload = dp_makeBuffer(msg_rtt_size);
-    rt::buffer_write(payload, rt::buffer_u8, msg_rtt);
-    rt::buffer_write(payload, rt::buffer_s32, report);
-    const int frame = dp_frame_make(q, payload, 0, msg_rtt_size, false);
-    const std::uint8_t* b = rt::buffer_data(frame);
-    Bytes out(b, b + msg_rtt_size + msg_data_overhead);
-    dp_freeBuffer(frame);
-    dp_freeBuffer(payload);
-    return out;
 }
 
 #ifdef FIREPIT_RELAY

@@ -5,6 +5,7 @@
 // without it `permitted` is false and the test skips.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <linux/filter.h>
 #include <netinet/in.h>
@@ -22,6 +23,11 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "lockstep/queries.h"
+#include "net/frame.h"
+#include "net/messages.h"
+#include "runtime/buffer.h"
 
 namespace nettest {
 
@@ -182,4 +188,31 @@ class FrameWatch {
     std::int64_t newest_ = -1;
 };
 
+// A data frame numbered q carrying a trip-time message with the report given, as a machine of
+// ours sends it: 20 bytes whose checks are sound.
+inline Bytes trip_time_frame(std::uint32_t q, std::int32_t report = 10) {
+    const int payload = dp_makeBuffer(msg_rtt_size);
+    rt::buffer_write(payload, rt::buffer_u8, msg_rtt);
+    rt::buffer_write(payload, rt::buffer_s32, report);
+    const int frame = dp_frame_make(q, payload, 0, msg_rtt_size, false);
+    const std::uint8_t* b = rt::buffer_data(frame);
+    Bytes out(b, b + msg_rtt_size + msg_data_overhead);
+    dp_freeBuffer(frame);
+    dp_freeBuffer(payload);
+    return out;
+}
+
 }  // namespace nettest
+
+// Skips the test when this process may not send datagrams in another machine's name.
+#define REQUIRE_FORGER(forger)                                                                  \
+    do {                                                                                        \
+        if (!(forger).permitted()) {                                                            \
+            if ((forger).error() == EPERM || (forger).error() == EACCES) {                      \
+                GTEST_SKIP() << "this process may not open a raw socket ("                      \
+                             << std::strerror((forger).error())                                 \
+                             << "), so it cannot send datagrams in another machine's name";     \
+            }                                                                                   \
+            FAIL() << "raw socket: " << std::strerror((forger).error());                        \
+        }                                                                                       \
+    } while (0)

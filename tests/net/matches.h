@@ -46,6 +46,12 @@ inline std::vector<std::string> words(const std::string& line) {
     return out;
 }
 
+// The port a line such as "bound 40123" names.
+inline int port_of(const std::string& line) {
+    const auto w = words(line);
+    return w.size() == 2 ? std::stoi(w[1]) : -1;
+}
+
 // How the relay between the machines spoils their traffic: every datagram of every pair of
 // machines crosses it, each machine seen by the others at a port of the relay.
 struct Lossy {
