@@ -142,9 +142,10 @@ bool dp_link_copy_overdue(const dp_link& link, double now) {
 }
 
 bool dp_link_awaits_copy(const dp_link& link, bool trip_time) {
+    // Every frame taken asks: the clock is read only for a trip-time frame that may wait.
+    if (!trip_time || !gives_back(link)) return false;
     const double now = dp_getTimer();
-    return trip_time && gives_back(link) && now - link.other_contents_at <= kForgeryWatchMs &&
-           !dp_link_copy_overdue(link, now);
+    return now - link.other_contents_at <= kForgeryWatchMs && !dp_link_copy_overdue(link, now);
 }
 
 void dp_link_ask_copy(dp_link& link, double now) {
