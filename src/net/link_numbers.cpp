@@ -10,7 +10,6 @@
 #include "lockstep/queries.h"
 #include "net/base_protocol.h"
 #include "net/frame.h"
-#include "net/link_budget.h"
 #include "net/link_io.h"
 #include "net/link_upkeep.h"
 #include "net/messages.h"
@@ -156,14 +155,6 @@ void dp_link_ask_copy(dp_link& link, double now) {
     }
     if (link.copy_asked_at < 0) link.copy_awaited_from = now;
     link.copy_asked_at = now;
-    if (rt::truthy(g_dp_debug_rel) && dp_net_line_due(dp_sender_line::taken_again)) {
-        trace("Asking " + dp_link_print(link) + " for a copy of #" +
-              rt::string(link.receive_sequence) + ", a trip-time message alone, after a forgery.");
-    }
-    if (!dp_link_budget_spend(link, msg_resend_size)) return;
-    rt::buffer_seek(g_dp_out, rt::buffer_seek_start, 0);
-    rt::buffer_write(g_dp_out, rt::buffer_u8, msg_resend);
-    rt::buffer_write(g_dp_out, rt::buffer_u32, static_cast<double>(link.receive_sequence));
-    rt::buffer_write(g_dp_out, rt::buffer_u32, 1);
-    dp_link_sendRaw(link, g_dp_out);
+    dp_link_ask_run(link, link.receive_sequence, 1);
+    dp_link_send_asks(link);
 }
