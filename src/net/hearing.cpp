@@ -256,11 +256,15 @@ double dp_net_frame_silence(const dp_link& link, double now) {
     return heard_time(std::max(link.last_receive_time, g_watch_from), now);
 }
 
-double dp_net_silence(const dp_link& link, double now) {
-    if (!in_match_with_slots(link)) return dp_net_frame_silence(link, now);
-    const auto it = g_watch.find(link.uid);
+double dp_net_input_silence(double uid, double now) {
+    const auto it = g_watch.find(uid);
     if (it == g_watch.end() || !it->second.waiting) return 0;
     return heard_time(std::max(it->second.fed_at, g_watch_from), now);
+}
+
+double dp_net_silence(const dp_link& link, double now) {
+    if (!in_match_with_slots(link)) return dp_net_frame_silence(link, now);
+    return dp_net_input_silence(link.uid, now);
 }
 
 bool dp_net_gone(const dp_link& link, double now) {

@@ -63,6 +63,9 @@ bool dp_net_holds_slots(double uid);
 // hear: in a match how long the match has waited on it at once, as of the last update; in
 // the lobby (or for a machine without players) how long since its last new frame.
 double dp_net_silence(const dp_link& link, double now);
+// How long the match has waited on the machine at once, as of the last update, over the time
+// this machine could hear (0: it does not wait on it).
+double dp_net_input_silence(double uid, double now);
 // How long since the link's machine last sent a new frame, over the time this machine could
 // hear, whatever the match waits on.
 double dp_net_frame_silence(const dp_link& link, double now);

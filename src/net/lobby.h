@@ -5,6 +5,10 @@
 // link layer (net.h).
 #pragma once
 
+#include <memory>
+
+struct dp_link;
+
 bool dp_lobby_get_is_active();
 // Never set by the game: the lobby stays unlocked.
 bool dp_lobby_get_is_locked();
@@ -30,3 +34,7 @@ bool dp_player_drop(double slot);
 // stood still after reading it (stopped, swapped out), what the others sent meanwhile waits
 // unread in the socket, and must not count as their silence.
 void dp_net_lobby_silence_update(double now);
+// On the server: a lobby member said it leaves (its leaving notice). It goes as a member gone
+// silent does, but hears nothing more of us: its slots are released, its link closed and the
+// others told, for under this host they take a member's leaving from the host alone.
+void dp_net_lobby_member_left(const std::shared_ptr<dp_link>& link);

@@ -1,5 +1,6 @@
 // The readers of the messages whose effect is the same on every machine: the input delay,
 // chat texts, game buffers and a peer's leaving notice.
+#include <algorithm>
 #include <cmath>
 
 #include "input/trace.h"
@@ -10,8 +11,10 @@
 #include "net/dispatch.h"
 #include "net/host_gone.h"
 #include "net/link_io.h"
+#include "net/lobby.h"
 #include "net/net.h"
 #include "net/ours.h"
+#include "net/silence.h"
 #include "runtime/buffer.h"
 #include "runtime/real.h"
 #include "runtime/strings.h"
@@ -72,26 +75,45 @@ bool dp_net_packet__buffer_handle(const dp_link_ref& link, dp_msg_reader& in) {
 void dp_net_packet__leaving_handle(const dp_link_ref& link, dp_msg_reader& in) {
     const double uid = link->uid;
     const double frame = in.u32();
+    if (!in.ok()) return;
     if (rt::truthy(g_dp_debug_state)) {
         trace(dp_link_print(*link) + " is leaving @ " + rt::string(frame) + ".");
     }
-    // Its inputs up to its last frame came before this notice on the same ordered link, so
-    // every machine can play up to the same frame before it lets the players go. A machine of
-    // the base protocol alone lets them go on receipt.
-    const bool at_its_frame = g_dp_flow_is_active && dp_net_leaves_at_the_named_frame();
-    // A notice that names a frame this machine has played past cannot be kept alike on every
-    // machine: the sender's match ended before it left, as when our host let it go (it then
-    // tells its leaving as of no frame). Where our host decides departures, the frame its
-    // players leave at is the host's verdict's, or, should none be on its way, the silence
-    // watch's: the notice is passed over and the link kept for the watch.
-    const bool host_decides =
-        g_dp_net_is_server || (g_dp_net_server_link && dp_net_is_ours(*g_dp_net_server_link));
-    if (at_its_frame && host_decides && link != g_dp_net_server_link &&
-        dp_player_leave_frame(frame) < g_dp_current_frame) {
+    const bool from_host = !g_dp_net_is_server && link == g_dp_net_server_link;
+    // Under our host a peer's word counts for nothing: the host lets the peer go and tells every
+    // machine of ours (in the lobby the player's leaving and its slots; in a match the frame its
+    // players leave at). Taken here alone, a notice sent to this machine only would part it
+    // from the others, which keep the peer while the host does.
+    if (!g_dp_net_is_server && !from_host && g_dp_net_server_link &&
+        dp_net_is_ours(*g_dp_net_server_link)) {
+        if (rt::truthy(g_dp_debug_state)) {
+            trace(dp_link_print(*link) + " leaves only when the host lets it go.");
+        }
         return;
     }
-    dp_player_leave_at(uid, at_its_frame ? dp_player_leave_frame(frame) : 0);
-    if (g_dp_lobby_isActive && dp_funcValid(g_dp_lobby_on_departure)) g_dp_lobby_on_departure(uid);
+    if (!g_dp_flow_is_active) {
+        if (g_dp_net_is_server && g_dp_lobby_isActive) {
+            dp_net_lobby_member_left(link);
+            return;
+        }
+        dp_player_leave_at(uid, 0);
+        if (g_dp_lobby_isActive && dp_funcValid(g_dp_lobby_on_departure)) g_dp_lobby_on_departure(uid);
+        dp_net_current_remove(link);
+        if (from_host) dp_net_host_leaving(link);
+        return;
+    }
+    if (g_dp_net_is_server) {
+        dp_net_leaving_decide(link, frame);
+        return;
+    }
+    // The host, or a peer under a host of the base protocol, where nobody decides: its players
+    // leave at the frame it names, but no further than its inputs here reach, which a frame
+    // past them would wait for for ever. A machine of the base protocol alone lets them go on
+    // receipt.
+    const double at = dp_net_leaves_at_the_named_frame()
+                          ? std::min(dp_player_leave_frame(frame), dp_net_inputs_reach(uid))
+                          : 0;
+    dp_player_leave_at(uid, at);
     dp_net_current_remove(link);
-    if (!g_dp_net_is_server && link == g_dp_net_server_link) dp_net_host_leaving(link);
+    if (from_host) dp_net_host_leaving(link);
 }

@@ -37,6 +37,14 @@ void send_away(const dp_link_ref& link) {
     dp_net_let_go(link);
 }
 
+// Every slot of the machine is released, and every machine told.
+void release_slots(double uid) {
+    for (size_t s = 0; s < g_dp_player_list.size(); ++s) {
+        const dp_player_ref p = g_dp_player_list[s];
+        if (p && rt::eq(p->uid, uid)) dp_lobby_slot_release(static_cast<double>(s));
+    }
+}
+
 void tell_left(double uid) {
     dp_message_begin(g_dp_out, msg_player_left);
     rt::buffer_write(g_dp_out, rt::buffer_s32, uid);
@@ -85,9 +93,14 @@ void dp_net_lobby_silence_update(double now) {
         }
         send_away(link);
         tell_left(uid);
-        for (size_t s = 0; s < g_dp_player_list.size(); ++s) {
-            const dp_player_ref p = g_dp_player_list[s];
-            if (p && rt::eq(p->uid, uid)) dp_lobby_slot_release(static_cast<double>(s));
-        }
+        release_slots(uid);
     }
+}
+
+void dp_net_lobby_member_left(const dp_link_ref& link) {
+    const double uid = link->uid;
+    if (dp_funcValid(g_dp_lobby_on_departure)) g_dp_lobby_on_departure(uid);
+    dp_net_current_remove(link);
+    tell_left(uid);
+    release_slots(uid);
 }

@@ -104,6 +104,21 @@ void write_states(int b, const std::vector<Kept>& states) {
     }
 }
 
+// The input state a kept one holds; null when its bytes are no state.
+dp_state_ref parse(const Kept& k) {
+    const int b = rt::buffer_create(static_cast<int>(k.bytes.size()));
+    if (!k.bytes.empty()) rt::buffer_write_bytes(b, k.bytes.data(), static_cast<int>(k.bytes.size()));
+    rt::buffer_seek(b, rt::buffer_seek_start, 0);
+    dp_state_ref st = dp_state_create();
+    const bool ok = dp_state_read(*st, b, static_cast<int>(k.bytes.size()));
+    rt::buffer_delete(b);
+    if (ok) return st;
+    dp_state_destroy(*st);
+    return nullptr;
+}
+
+// A report or verdict whose inputs are not all states is dropped whole: a verdict built on
+// one would name a frame its inputs do not reach, and the match would wait there for ever.
 bool read_states(dp_msg_reader& in, std::vector<Kept>& out) {
     const double count = in.u16();
     for (double i = 0; in.ok() && i < count; ++i) {
@@ -115,9 +130,22 @@ bool read_states(dp_msg_reader& in, std::vector<Kept>& out) {
         const std::uint8_t* data = rt::buffer_data(in.buffer()) + in.position();
         k.bytes.assign(data, data + static_cast<size_t>(size));
         in.skip(size);
+        const dp_state_ref st = parse(k);
+        if (!st) return false;
+        dp_state_destroy(*st);
         out.push_back(std::move(k));
     }
     return in.ok();
+}
+
+// The server's word to a machine of ours: the machine's players leave at that frame, and the
+// inputs it may lack up to it.
+void send_gone(const dp_link_ref& to, double uid, double frame, const std::vector<Kept>& states) {
+    dp_message_begin(g_dp_out, msg_peer_gone);
+    rt::buffer_write(g_dp_out, rt::buffer_s32, uid);
+    rt::buffer_write(g_dp_out, rt::buffer_u32, frame);
+    write_states(g_dp_out, states);
+    dp_link_send(to, g_dp_out, rt::buffer_tell(g_dp_out));
 }
 
 // The inputs of a verdict by slot and frame: one of each, looked up at once whatever a
@@ -141,19 +169,8 @@ void fill_in(double uid, double frame, const std::vector<Kept>& states) {
              ++f) {
             const auto it = inputs.find({static_cast<double>(s), f});
             if (it == inputs.end()) break;
-            const Kept& k = *it->second;
-            const int b = rt::buffer_create(static_cast<int>(k.bytes.size()));
-            if (!k.bytes.empty()) {
-                rt::buffer_write_bytes(b, k.bytes.data(), static_cast<int>(k.bytes.size()));
-            }
-            rt::buffer_seek(b, rt::buffer_seek_start, 0);
-            const dp_state_ref st = dp_state_create();
-            const bool ok = dp_state_read(*st, b, static_cast<int>(k.bytes.size()));
-            rt::buffer_delete(b);
-            if (!ok) {
-                dp_state_destroy(*st);
-                break;
-            }
+            const dp_state_ref st = parse(*it->second);
+            if (!st) break;
             p->stateQueue.push_back(st);
         }
     }
@@ -218,12 +235,7 @@ void verdict(double uid, Silence& c) {
     frame = std::max(frame, g_dp_current_frame);
     std::erase_if(states, [frame](const Kept& k) { return k.frame >= frame; });
     for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
-        if (rt::eq(l->uid, uid)) continue;
-        dp_message_begin(g_dp_out, msg_peer_gone);
-        rt::buffer_write(g_dp_out, rt::buffer_s32, uid);
-        rt::buffer_write(g_dp_out, rt::buffer_u32, frame);
-        write_states(g_dp_out, states);
-        dp_link_send(l, g_dp_out, rt::buffer_tell(g_dp_out));
+        if (!rt::eq(l->uid, uid)) send_gone(l, uid, frame, states);
     }
     let_go(uid, frame, states);
     // A machine of the base protocol cannot leave the players at that frame: it goes too, at a
@@ -241,11 +253,7 @@ void tell_leave(const dp_link_ref& to, double uid, double reach) {
     }
     std::vector<Kept> states = kept_of(uid);
     std::erase_if(states, [&](const Kept& k) { return k.frame < reach || k.frame >= frame; });
-    dp_message_begin(g_dp_out, msg_peer_gone);
-    rt::buffer_write(g_dp_out, rt::buffer_s32, uid);
-    rt::buffer_write(g_dp_out, rt::buffer_u32, frame);
-    write_states(g_dp_out, states);
-    dp_link_send(to, g_dp_out, rt::buffer_tell(g_dp_out));
+    send_gone(to, uid, frame, states);
 }
 
 bool reported(double uid) {
@@ -446,6 +454,23 @@ bool stands_behind_a_leaver(const dp_link_ref& link, double now) {
     return false;
 }
 
+// The server watches a machine on its way out until it has left: should the match wait on it
+// for the silence limit, its inputs here ending short of its frame, that frame is settled
+// afresh as a silent machine's is, where the survivors' inputs end.
+void watch_leavers(double now) {
+    std::set<double> seen;
+    for (const dp_player_ref& p : g_dp_player_list) {
+        if (!p || rt::eq(p->uid, g_dp_local_uid) || !seen.insert(p->uid).second) continue;
+        if (!dp_player_is_leaving(p->uid) || g_cases.count(p->uid)) continue;
+        if (dp_net_input_silence(p->uid, now) <= dp_net_silence_limit) continue;
+        if (debug()) {
+            trace("The match waits on u" + rt::string(p->uid) + ", which leaves at frame " +
+                  rt::string(dp_player_leaves_at(p->uid)) + ", past its inputs.");
+        }
+        open_case(p->uid);
+    }
+}
+
 }  // namespace
 
 void dp_net_state_handle(const dp_link_ref& link, dp_msg_reader& in) {
@@ -462,6 +487,36 @@ void dp_net_state_handle(const dp_link_ref& link, dp_msg_reader& in) {
     const std::uint8_t* data = rt::buffer_data(in.buffer());
     h.push_back(Kept{slot, frame, std::vector<std::uint8_t>(data + at + 1, data + in.end())});
     while (h.size() > dp_net_state_history) h.pop_front();
+}
+
+double dp_net_inputs_reach(double uid) {
+    return reach_of(uid);
+}
+
+void dp_net_leaving_decide(const dp_link_ref& link, double named) {
+    const double uid = link->uid;
+    const double frame = dp_player_leave_frame(named);
+    if (reported(uid) || frame < g_dp_current_frame) {
+        if (debug()) trace("u" + rt::string(uid) + "'s leaving notice is passed over.");
+        return;
+    }
+    const double at = std::min(frame, reach_of(uid));
+    if (at < frame && debug()) {
+        trace("u" + rt::string(uid) + "'s inputs end at frame " + rt::string(at) +
+              ": its players leave there.");
+    }
+    dp_player_leave_at(uid, at);
+    dp_net_current_remove(link);
+    // A joiner stands no further back than a delay's frames behind this machine, and plays
+    // none without the machine's inputs: it lacks none from before that.
+    std::vector<Kept> states = kept_of(uid);
+    const double from = g_dp_current_frame - g_dp_flow_delay;
+    std::erase_if(states, [&](const Kept& k) { return k.frame < from || k.frame >= at; });
+    for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
+        if (!dp_net_is_ours(*l)) continue;
+        send_gone(l, uid, at, states);
+        g_told.emplace(l->uid, uid);
+    }
 }
 
 void dp_net_silence_update(double now) {
@@ -552,6 +607,7 @@ void dp_net_silence_update(double now) {
         }
     }
     if (!g_dp_net_is_server) return;
+    watch_leavers(now);
     weigh_accusations(now);
     for (auto it = g_cases.begin(); it != g_cases.end();) {
         const double uid = it->first;

@@ -30,6 +30,17 @@ void dp_net_state_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in
 // machine closed hears nothing more: it counts as silent at once. `now` is the time read
 // before this step's datagrams were taken in (see dp_net_lobby_silence_update).
 void dp_net_silence_update(double now);
+// The first frame for which this machine holds no input of the machine's players.
+double dp_net_inputs_reach(double uid);
+// On the server, in a match: the machine of the link said it leaves, naming the frame it played
+// up to (msg_leaving). Its players leave at the frame that notice stands for, but no further
+// than its inputs here reach: past them the match would wait for inputs that never come, so
+// they leave where the inputs end. Every joiner of ours is told that frame, with the inputs it
+// may lack, since under this host a joiner takes a peer's leaving from the host alone. A
+// notice that names a frame played already cannot be kept alike on every machine: it is
+// passed over, and the link kept for the silence watch; so is one while the machine's silence
+// is being settled, whose verdict names the frame.
+void dp_net_leaving_decide(const std::shared_ptr<dp_link>& link, double named);
 void dp_net_silent_report_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
 void dp_net_peer_gone_handle(const std::shared_ptr<dp_link>& link, dp_msg_reader& in);
 // Forgets the history, every report and the watch (a match starts, or the network is reset).

@@ -322,8 +322,8 @@ TEST_F(Departure, ANoticeForAFramePlayedPastWaitsForOurHostsVerdict) {
 // to one machine, with the last inputs before it, that machine would wait on the leaver, and a
 // verdict from what the host alone holds could name another frame. So a machine that holds the
 // notice settles it for the others: asked by the host how far its inputs of the leaver reach,
-// a joiner answers with all it holds; a host that holds it answers a report with the notice's
-// frame and the inputs the reporter lacks.
+// a joiner answers with all it holds; a host that holds it tells every joiner of ours the
+// notice's frame and the inputs it may lack, once, whatever they report after.
 TEST_F(Departure, ALeavingNoticeOneMachineLostIsSettledAtItsFrame) {
     const auto message_to = [](const dp_link_ref& to, int code) {
         std::vector<std::uint8_t> found;
@@ -355,9 +355,18 @@ TEST_F(Departure, ALeavingNoticeOneMachineLostIsSettledAtItsFrame) {
         }
         deliver({244, 5, 0, 0, 0});  // it leaves at frame 5 + 3
         if (played_past) {
-            // Here it has left already: the word comes after the frame.
-            for (int k = 0; k < 4; ++k) advance();
-            EXPECT_FALSE(dp_player_at(1));
+            // Our host lets it go there: the word comes after the frame. Under our host a
+            // joiner takes a peer's leaving from the host alone, and stands where the peer's
+            // inputs end.
+            for (int k = 0; k < 3; ++k) advance();
+            step();
+            step();
+            EXPECT_EQ(dp_player_at(1) == nullptr, host_holds_it);
+            if (host_holds_it) {
+                const std::vector<std::uint8_t> told = message_to(other, msg_peer_gone);
+                ASSERT_GE(told.size(), 9u) << "our joiner is told the frame with the notice";
+                EXPECT_EQ(u32_at(told, 5), 8u);
+            }
         }
         const auto hear_report = [&] {
             const int b = rt::buffer_create(static_cast<int>(report.size()));
@@ -368,6 +377,7 @@ TEST_F(Departure, ALeavingNoticeOneMachineLostIsSettledAtItsFrame) {
         };
         hear_report();
         if (host_holds_it) {
+            // Told with the notice, as every joiner of ours is: the report brings nothing more.
             const std::vector<std::uint8_t> gone = message_to(other, msg_peer_gone);
             ASSERT_GE(gone.size(), 9u) << "the reporter is told, played past " << played_past;
             EXPECT_EQ(u32_at(gone, 5), 8u) << "the notice's frame, played past " << played_past;
@@ -386,6 +396,81 @@ TEST_F(Departure, ALeavingNoticeOneMachineLostIsSettledAtItsFrame) {
         }
         dp_reset();
     }
+}
+
+// A notice naming a frame past its sender's inputs would hold every machine at the frame its
+// inputs end, waiting for inputs that never come. Its players leave where those inputs end,
+// at any frame named up to the end of the field (the delay added past it, where a frame of the
+// wire would wrap to 0): our host decides, and tells every joiner of ours that frame; a joiner
+// under a host of the base protocol, where nobody decides, leaves them there itself.
+TEST_F(Departure, ANoticePastTheSendersInputsLetsItGoWhereTheyEnd) {
+    const auto u32_at = [](const std::vector<std::uint8_t>& m, size_t at) {
+        return m[at] | m[at + 1] << 8 | m[at + 2] << 16 | static_cast<std::uint32_t>(m[at + 3]) << 24;
+    };
+    for (const bool hosting : {true, false}) {
+        for (const std::uint32_t named : {6u, 205u, 0x7fffffffu, 0xffffffffu}) {
+            SCOPED_TRACE((hosting ? "our host, frame " : "under a strict host, frame ") +
+                         std::to_string(named));
+            departures.clear();
+            start_online({1});
+            const dp_link_ref other = dp_link_create(std::nullopt, "127.0.0.1", 7003);
+            other->uid = 3;
+            other->proven = hosting;
+            other->paced_acks = hosting ? dp_link_paced_acks_min : 0;
+            g_dp_net_current_list.push_back(other);
+            if (!hosting) {
+                g_dp_net_is_server = false;
+                g_dp_net_server_link = other;
+            }
+            for (size_t k = 1; k <= 5; ++k) {
+                advance();
+                feed(k, 1);
+            }
+            // Its inputs reach frame 5 + 3 - 1: it leaves at 8.
+            deliver({244, static_cast<std::uint8_t>(named), static_cast<std::uint8_t>(named >> 8),
+                     static_cast<std::uint8_t>(named >> 16), static_cast<std::uint8_t>(named >> 24)});
+            for (int k = 0; k < 4; ++k) advance();
+            EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 8}}));
+            if (hosting) {
+                std::vector<std::uint8_t> told;
+                for (const auto& m : nettest::unsent(*other)) {
+                    if (!m.empty() && m[0] == msg_peer_gone) told = m;
+                }
+                ASSERT_GE(told.size(), 9u);
+                EXPECT_EQ(u32_at(told, 5), 8u);
+            }
+            dp_reset();
+        }
+    }
+}
+
+// Under our host a peer's notice counts for nothing until the host lets the peer go: sent to
+// this joiner alone, it would otherwise part it from the host, which keeps the peer. Its
+// inputs are taken after it as before, and the host's word lets it go at the host's frame.
+TEST_F(Departure, UnderOurHostAPeersNoticeWaitsForTheHostsWord) {
+    const dp_link_ref host = seat_two(Host::second);
+    for (int k = 0; k < 5; ++k) {
+        advance();
+        feed_next(link);
+        feed_next(host);
+    }
+    deliver({244, 0xff, 0xff, 0xff, 0xff});
+    deliver({244, 200, 0, 0, 0});
+    for (int k = 0; k < 10; ++k) {
+        advance();
+        feed_next(link);
+        feed_next(host);
+    }
+    EXPECT_TRUE(departures.empty()) << "the peer plays on while the host keeps it";
+    EXPECT_TRUE(seated(link));
+    // The host lets it go at frame 18, where its inputs here reach.
+    deliver({msg_peer_gone, 2, 0, 0, 0, 18, 0, 0, 0, 0, 0}, host);
+    EXPECT_FALSE(seated(link));
+    for (int k = 0; k < 4; ++k) {
+        advance();
+        feed_next(host);
+    }
+    EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 18}}));
 }
 
 TEST_F(Departure, LeaverOutsideAMatchGoesAtOnce) {
@@ -1171,58 +1256,47 @@ TEST_F(Departure, AJoinerWhosePeerStandsStillBehindAMachineThatSendsNothingRepor
     }
 }
 
-// A machine left with a notice that reached this one but not a third of ours, which stands
-// still at the leave frame waiting for inputs nobody sends, and talks. The match waits on it
-// as on a dead one; the first time it has waited too long, the third machine is forgiven:
-// our host tells it the frame, our joiner reports the leaver to its host. It goes only if it
-// keeps the match waiting a silence limit after that. One that sends nothing at all is dead
-// (our host killed, say, and the other joiner gone on its own), and goes at the limit.
-TEST_F(Departure, AMachineStandingAtTheFrameOfALeaverItHasNotHeardOfIsForgivenOnce) {
-    for (const auto& [we_host, talks] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
-        SCOPED_TRACE(std::string(we_host ? "our host" : "our joiner") + (talks ? ", talks" : ", dead"));
-        const dp_link_ref third = seat_two(we_host ? Host::us : Host::second);
+// A machine left with a notice that reached our host. Our host tells every other machine of
+// ours the frame with the notice, so none waits for it; a third one that stands still at the
+// leave frame all the same, waiting for inputs nobody sends, and talks, is waited on as a
+// dead one would be; the first time it has waited too long it is forgiven once, and it goes
+// only if it keeps the match waiting a silence limit after that. One that sends nothing at
+// all is dead, and goes at the limit.
+TEST_F(Departure, AMachineStandingAtTheFrameOfALeaverIsToldItAndForgivenOnce) {
+    for (const bool talks : {true, false}) {
+        SCOPED_TRACE(talks ? "talks" : "dead");
+        const dp_link_ref third = seat_two(Host::us);
         catch_errors();
         for (int k = 0; k < 5; ++k) {
             advance();
             feed_next(link);
             feed_next(third);
         }
+        const auto told = [&] {
+            for (const auto& m : nettest::unsent(*third)) {
+                if (m.size() > 8 && m[0] == msg_peer_gone && m[1] == remote_uid) return m[5];
+            }
+            return std::uint8_t{0};
+        };
         deliver({244, 5, 0, 0, 0});  // the leaver's notice: it leaves at frame 5 + 3
+        EXPECT_EQ(told(), 8) << "told the frame with the notice";
         // The third machine plays on to the leave frame: its inputs reach a delay past it.
         for (int k = 0; k < 3; ++k) {
             advance();
             feed_next(third);
         }
         const double stopped = dp_getTimer();
-        const auto sent_to_third = [&](int code) {
-            for (const auto& m : nettest::unsent(*third)) {
-                if (m.size() > 5 && m[0] == code && m[1] == remote_uid) return true;
-            }
-            return false;
-        };
-        const int word = we_host ? msg_peer_gone : msg_peer_silent;
-        double forgiven = -1;
-        while (seated(third) && g_errors.empty() && dp_getTimer() - stopped < 3 * dp_net_silence_limit) {
+        while (seated(third) && dp_getTimer() - stopped < 3 * dp_net_silence_limit) {
             if (talks) third->last_receive_time = dp_getTimer();  // the trip-time exchange
             step();
-            if (forgiven < 0 && sent_to_third(word)) forgiven = dp_getTimer();
         }
         EXPECT_FALSE(departures.empty()) << "the leaver left at its frame";
-        if (talks) {
-            ASSERT_GT(forgiven, 0) << "the third machine was not told, nor its host asked";
-            EXPECT_NEAR(forgiven - stopped, dp_net_silence_limit, 300);
-        } else {
-            EXPECT_LT(forgiven, 0) << "a dead machine was forgiven";
-        }
-        const double from = talks ? forgiven : stopped;
-        const double gone_at = dp_getTimer() - from;
-        EXPECT_GT(gone_at, dp_net_silence_limit - 200) << "it went with the leaver";
-        EXPECT_LT(gone_at, dp_net_silence_limit + dp_net_silence_verdict_wait + 500);
-        if (we_host) {
-            EXPECT_FALSE(seated(third)) << "standing still a limit after, it goes";
-        } else {
-            EXPECT_EQ(g_errors, std::vector<std::string>{"connection_timeout"});
-        }
+        EXPECT_FALSE(seated(third)) << "standing still a limit after, it goes";
+        const double limits = talks ? 2 : 1;
+        const double gone_at = dp_getTimer() - stopped;
+        EXPECT_GT(gone_at, limits * dp_net_silence_limit - 200);
+        EXPECT_LT(gone_at, limits * dp_net_silence_limit + dp_net_silence_verdict_wait + 500);
+        EXPECT_TRUE(g_errors.empty());
         g_dp_lobby_on_error = nullptr;
         departures.clear();
         dp_reset();

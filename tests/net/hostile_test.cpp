@@ -312,15 +312,30 @@ TEST_F(Hostile, StatesBeforeTheStartAreBoundedInBytes) {
 
 // A report claims its inputs of a silent machine reach four billion frames, with the most
 // inputs a report holds: the verdict costs little and lets the machine go no further than
-// the kept inputs reach, within the history any machine keeps.
+// the kept inputs reach, within the history any machine keeps. A report whose inputs are not
+// all states counts for nothing.
 TEST_F(Hostile, TheDepartureVerdictIsBoundedWhateverAReportSays) {
     host_match({2, 3});
     pass(dp_net_silence_limit + 200, {2});
     ASSERT_TRUE(playing(3)) << "the server asks 2 for its reach first";
     Bytes r = {247, 3, 0, 0, 0, 0, 0x28, 0x6b, 0xee, 0xff, 0xff};
+    // An empty input state as it goes on the wire, past its code and slot.
+    const dp_state_ref st = dp_state_create();
+    dp_net_packet__state_write(g_dp_out, 2, *st);
+    dp_state_destroy(*st);
+    const Bytes wire = out_bytes();
+    const Bytes state(wire.begin() + 2, wire.end());
+    // A report whose inputs are no states is dropped whole: a verdict built on it would name
+    // a frame no machine can fill its inputs up to.
+    Bytes junk = {247, 3, 0, 0, 0, 0x10, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0};
+    deliver(links[0], junk);
+    pass(100, {2});
+    EXPECT_TRUE(playing(3)) << "no verdict on a report of no states";
     for (int f = 0; f < 65535; ++f) {
-        const Bytes s = {2, static_cast<std::uint8_t>(f), static_cast<std::uint8_t>(f >> 8), 0, 0, 0, 0};
+        const Bytes s = {2, static_cast<std::uint8_t>(f), static_cast<std::uint8_t>(f >> 8), 0, 0,
+                         static_cast<std::uint8_t>(state.size()), static_cast<std::uint8_t>(state.size() >> 8)};
         r.insert(r.end(), s.begin(), s.end());
+        r.insert(r.end(), state.begin(), state.end());
     }
     deliver(links[0], r);
     pass(100, {2});
