@@ -43,17 +43,19 @@ void menu_handle_start() {
     replace_menus();
 }
 
-std::string lobby_error_text(const std::string& key) {
+std::string lobby_error_text(const std::string& key, const std::string& detail) {
     if (key == "version_mismatch") return "Version missmatch.";
     if (key == "connection_timeout") return "Connection timed out.";
     if (key == "dropped_by_host") return "Disconnected by host.";
     if (key == "host_left") return "The host has left.";
-    if (key == "start_timeout") return "The start failed.";
+    if (key == "start_timeout") {
+        return detail.empty() ? "The start failed." : "The start failed: " + detail + " did not answer.";
+    }
     return key;
 }
 
-void dp_handle_lobby_error(const std::string& key, const std::string&, double) {
-    const std::string text = lobby_error_text(key);
+void dp_handle_lobby_error(const std::string& key, const std::string& address, double) {
+    const std::string text = lobby_error_text(key, address);
     rt::with<MetaMenu>([&](MetaMenu& m) { m.error = text; });
     if (!dp_get_is_playing()) return;
     // The match ends under this machine (the library stops it once this returns): the menus

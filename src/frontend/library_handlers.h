@@ -13,8 +13,10 @@ void menu_handle_start();
 // Every menu shows the text of the error key. One that comes during a match ends it here:
 // the game goes back to the menu room, whose out-of-match menu shows the text.
 void dp_handle_lobby_error(const std::string& key, const std::string& address, double port);
-// The text a menu shows for a lobby error key.
-std::string lobby_error_text(const std::string& key);
+// The text a menu shows for a lobby error key. `detail` is what the key's error says beside
+// it: for a start the host gave up, the names of the players whose machines did not answer
+// (none on a joiner, which cannot tell).
+std::string lobby_error_text(const std::string& key, const std::string& detail = "");
 
 // Installs the two into g_dp_game_handlers, keeping the game's own start.
 void menu_handlers_install();

@@ -102,6 +102,8 @@ inline dp_callback_uid g_dp_lobby_on_arrival = nullptr;
 inline dp_callback_uid g_dp_lobby_on_departure = nullptr;
 inline dp_callback_text g_dp_lobby_on_message = nullptr;
 inline dp_callback_game_buffer g_dp_lobby_on_buffer = nullptr;
+// The session's error: its key, and the address of the machine it concerns (of a start the
+// host gave up, the names of the players that did not answer it).
 inline dp_callback_error g_dp_lobby_on_error = nullptr;
 inline bool g_dp_lobby_auto_input_delay = true;
 inline bool g_dp_lobby_autoInputDelayDisabled = false;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "input/trace.h"
 #include "lockstep/flow.h"
 #include "lockstep/globals.h"
+#include "lockstep/player.h"
 #include "lockstep/queries.h"
 #include "lockstep/random.h"
 #include "net/hub.h"
@@ -72,6 +74,62 @@ void start_after(double ms) {
     dp_flow_start();
 }
 
+// Whether the link answered the request out now.
+bool answered(const dp_link& link) {
+    return rt::eq(g_replies_for, g_dp_net_server_start_offset) && link.start_reply_time >= 0;
+}
+
+// The names of the players whose machines have not answered, as a player reads them ("Ann",
+// "Ann and Bob", "Ann, Bob and Cid"); a machine whose players have no name is "a joiner".
+std::string unanswered_names() {
+    std::vector<std::string> names;
+    for (const dp_link_ref& l : g_dp_net_current_list) {
+        if (answered(*l)) continue;
+        bool named = false;
+        for (const dp_player_ref& p : g_dp_player_list) {
+            if (!p || !rt::eq(p->uid, l->uid) || p->alias.empty()) continue;
+            names.push_back(p->alias);
+            named = true;
+        }
+        if (!named) names.push_back("a joiner");
+    }
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+        out += names[i];
+    }
+    return out;
+}
+
+// Once every machine still in the lobby has answered, the match begins. This machine waits
+// the slowest echo's time, at most dp_net_start_wait_max; each client is told the same wait
+// less its own echo's time, so it starts when this machine does. A client of the base
+// protocol waits what it is told, its window frozen: a wait past our own would start it late
+// while every other machine waits for its inputs. A server of the base protocol alone waits
+// the slowest echo's time as it is.
+bool begin_if_all_answered() {
+    double slowest = 0;
+    for (const dp_link_ref& l : g_dp_net_current_list) {
+        if (!answered(*l)) return false;
+        slowest = std::max(slowest, l->start_reply_time);
+    }
+    const double wait =
+        dp_net_caps_the_start_wait() ? std::min(slowest, dp_net_start_wait_max) : slowest;
+    dp_randomize();
+    const double seed = std::floor(dp_random() * 2147483647);
+    dp_randomSetSeed(seed);
+    if (rt::truthy(g_dp_debug_state)) trace("Starting in " + rt::string(wait) + " ms.");
+    for (const dp_link_ref& l : g_dp_net_current_list) {
+        dp_net_packet__start(g_dp_out, std::max(0.0, std::floor(wait - l->start_reply_time)), seed);
+        dp_link_send(l, g_dp_out, rt::buffer_tell(g_dp_out));
+    }
+    // The handshake is over: admission is open to the next lobby once this match ends.
+    g_dp_net_server_start_offset = 0;
+    g_replies_for = 0;
+    start_after(wait);
+    return true;
+}
+
 }  // namespace
 
 bool dp_net_start_is_pending() {
@@ -97,38 +155,18 @@ void dp_net_start_reply_handle(const dp_link_ref& link) {
         trace("Got start-reply from " + dp_link_print(*link) + " in " + rt::string(ms) + " ms.");
     }
     link->start_reply_time = ms;
-    bool all = true;
-    for (const dp_link_ref& l : g_dp_net_current_list) {
-        if (l->start_reply_time < 0) all = false;
-    }
-    dp_randomize();
-    const double seed = std::floor(dp_random() * 2147483647);
-    dp_randomSetSeed(seed);
-    if (!all) return;
-
-    // This machine waits the slowest echo's time, at most dp_net_start_wait_max; each client
-    // is told the same wait less its own echo's time, so it starts when this machine does. A
-    // client of the base protocol waits what it is told, its window frozen: a wait past our
-    // own would start it late while every other machine waits for its inputs. A server of the
-    // base protocol alone waits the slowest echo's time as it is.
-    const double wait = dp_net_caps_the_start_wait() ? std::min(ms, dp_net_start_wait_max) : ms;
-    if (rt::truthy(g_dp_debug_state)) trace("Starting in " + rt::string(wait) + " ms.");
-    for (const dp_link_ref& l : g_dp_net_current_list) {
-        dp_net_packet__start(g_dp_out, std::max(0.0, std::floor(wait - l->start_reply_time)), seed);
-        dp_link_send(l, g_dp_out, rt::buffer_tell(g_dp_out));
-    }
-    // The handshake is over: admission is open to the next lobby once this match ends.
-    g_dp_net_server_start_offset = 0;
-    g_replies_for = 0;
-    start_after(wait);
+    begin_if_all_answered();
 }
 
 void dp_net_start_update() {
+    if (!g_dp_net_is_server || !dp_net_start_is_pending()) return;
+    // A machine that left meanwhile answers no more: the others start without it.
+    if (begin_if_all_answered()) return;
     // A machine of the base protocol alone waits for every reply, however long.
     if (!dp_net_times_out_a_start()) return;
-    if (!g_dp_net_is_server || !dp_net_start_is_pending()) return;
     if (!(dp_getTimer() - g_dp_net_server_start_offset > dp_net_start_timeout)) return;
-    if (rt::truthy(g_dp_debug_state)) trace("The start timed out.");
+    const std::string silent = unanswered_names();
+    if (rt::truthy(g_dp_debug_state)) trace("The start timed out: " + silent + " did not answer.");
     g_dp_net_server_start_offset = 0;
     g_replies_for = 0;
     forget_replies();
@@ -136,7 +174,7 @@ void dp_net_start_update() {
     // may echo yet. Each is told on the link the request went by, after it.
     dp_net_packet__code(g_dp_out, msg_flow_end);
     dp_net_current_send(g_dp_out, rt::buffer_tell(g_dp_out));
-    if (dp_funcValid(g_dp_lobby_on_error)) g_dp_lobby_on_error(dp_net_start_timeout_key, "", -1);
+    if (dp_funcValid(g_dp_lobby_on_error)) g_dp_lobby_on_error(dp_net_start_timeout_key, silent, -1);
 }
 
 void dp_net_start_request_handle(const dp_link_ref& link) {

@@ -264,16 +264,18 @@ TEST_F(NetworkPages, ErrorTextsOfTheLobbyAndTheirAcknowledgement) {
     settle();
     const struct {
         const char* key;
+        const char* address;  // of a start given up, who did not answer (none on a joiner)
         const char* text;
-    } cases[] = {{"version_mismatch", "Version missmatch."},
-                 {"connection_timeout", "Connection timed out."},
-                 {"dropped_by_host", "Disconnected by host."},
-                 {"host_left", "The host has left."},
-                 {"start_timeout", "The start failed."},
-                 {"server_full", "server_full"},
-                 {"error_240", "error_240"}};
+    } cases[] = {{"version_mismatch", "127.0.0.1", "Version missmatch."},
+                 {"connection_timeout", "127.0.0.1", "Connection timed out."},
+                 {"dropped_by_host", "127.0.0.1", "Disconnected by host."},
+                 {"host_left", "127.0.0.1", "The host has left."},
+                 {"start_timeout", "", "The start failed."},
+                 {"start_timeout", "Ann and Bob", "The start failed: Ann and Bob did not answer."},
+                 {"server_full", "127.0.0.1", "server_full"},
+                 {"error_240", "127.0.0.1", "error_240"}};
     for (const auto& c : cases) {
-        dp_handle_lobby_error(c.key, "127.0.0.1", 5394);
+        dp_handle_lobby_error(c.key, c.address, 5394);
         step();
         EXPECT_EQ(caption(*m), c.text);
         EXPECT_EQ(scrMenuError(*m, -1, 0).count, 1);

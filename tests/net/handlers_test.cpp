@@ -59,7 +59,7 @@ struct Got {
     int calls = 0;
     Bytes bytes;
     double size = -1, slot = -9, uid = -9;
-    std::string text, key;
+    std::string text, key, address;
 };
 Got g_got;
 
@@ -77,9 +77,10 @@ void on_message(const std::string& text, double slot, double uid) {
     g_got.slot = slot;
     g_got.uid = uid;
 }
-void on_error(const std::string& key, const std::string&, double) {
+void on_error(const std::string& key, const std::string& address, double) {
     ++g_got.calls;
     g_got.key = key;
+    g_got.address = address;
 }
 
 void Handlers::joiner_of_three(double delay) {
@@ -535,6 +536,54 @@ TEST_F(Handlers, StartRepliesCountForTheirOwnRequestAndTheStartGivesUp) {
     rt::wait_ms(40);
     deliver(links[0], Bytes{250});
     EXPECT_TRUE(g_dp_flow_is_active);
+}
+
+// A machine that leaves while the start is out answers no more: the others start without it,
+// whether it left before the last answer came or after it, and whether it said so or was let
+// go; a start given up names the players whose machines did not answer.
+TEST_F(Handlers, AStartGoesOnWithoutAMachineThatLeftAndAFailedOneSaysWhoDidNotAnswer) {
+    for (const bool answer_first : {false, true}) {
+        SCOPED_TRACE(answer_first ? "the other answered first" : "it left first");
+        rt::clock_use_virtual(true);
+        rt::clock_reset();
+        rt::wait_ms(100);
+        host_with({2, 3});
+        occupy(1, 2);
+        occupy(2, 3);
+        ASSERT_TRUE(dp_start());
+        if (answer_first) deliver(links[0], Bytes{250});
+        deliver(links[1], Bytes{244, 0xff, 0xff, 0xff, 0xff});
+        dp_net_start_update();
+        if (!answer_first) {
+            EXPECT_FALSE(g_dp_flow_is_active);
+            deliver(links[0], Bytes{250});
+        }
+        EXPECT_TRUE(g_dp_flow_is_active);
+        EXPECT_EQ(unsent(*links[0]).back()[0], 251);
+        EXPECT_EQ(g_dp_net_current_list.size(), 1u);
+        EXPECT_FALSE(dp_player_at(2)) << "its slot is free";
+        links.clear();
+        dp_reset();
+    }
+
+    rt::clock_reset();
+    rt::wait_ms(100);
+    host_with({2, 3, 4});
+    occupy(1, 2);
+    occupy(2, 3);
+    occupy(3, 4);
+    dp_player_at(1)->alias = "Ann";
+    dp_player_at(2)->alias = "Bob";
+    dp_player_at(3)->alias = "Cid";
+    g_got = {};
+    g_dp_lobby_on_error = on_error;
+    ASSERT_TRUE(dp_start());
+    deliver(links[1], Bytes{250});
+    rt::wait_ms(dp_net_start_timeout + 1);
+    dp_net_start_update();
+    EXPECT_EQ(g_got.calls, 1);
+    EXPECT_EQ(g_got.key, dp_net_start_timeout_key);
+    EXPECT_EQ(g_got.address, "Ann and Cid");
 }
 
 // A hello is one datagram: a client says it again on a peer link until a trip-time message of
