@@ -25,6 +25,9 @@ TEST(NetpeerUsage, HelpGoesToStandardOutputAndAMistakeToStandardError) {
         {{}, false, 2, false},
         {{}, true, 2, true},
         {{"--join", "127.0.0.1"}, true, 2, true},
+        {{"--host", "0", "--send", "50:nobody:u8:244"}, true, 2, true},
+        {{"--host", "0", "--send", "50:host:u64:1"}, true, 2, true},
+        {{"--host", "0", "--send", "soon:host:u8:244"}, true, 2, true},
     };
     for (const auto& c : cases) {
         std::string line;

@@ -19,6 +19,7 @@
 //                                 the pacing
 //   end <frame> <check> <sent>    the match's last frame, its check value, the bytes sent
 //                                 since the match started
+//   sent <to> <frame>             a message of --send went (to host, peers or all)
 //   error <key>                   the lobby closed with an error key
 //   frame <frame>                 the frame it stands on, once a second in the match
 //                                 (--progress): whether it plays on or stands still
@@ -35,6 +36,14 @@
 // trip-time reports are clamped. With --release-on-ack besides, a frame it sent goes at the
 // first acknowledgement naming it, as the base protocol has it, not 10 seconds later.
 //
+// With --send a machine plays a hostile player: at a moment (WHEN: a frame of the match, or
+// lobby+MS, that many milliseconds after its uid came) it sends one message of its own making
+// on its link to the host, to every peer but the host, or to every link (TO: host, peers or
+// all). The message is a list of fields, each TYPE:VALUE with TYPE one of u8, u16, u32 and s32
+// and VALUE a number or, in a match, c+N (the frame it stands on plus N; c-N, c): a leaving
+// notice naming the frame 200 ahead is `u8:244,u32:c+200`. --start-after keeps a host from
+// starting sooner than that many milliseconds after it listens, so a lobby message has time.
+//
 // With --trace the library's debug output goes to standard error, each line led by the wall
 // clock's time and the frame (`05:24:45.777 f30 u2 is gone; ...`), so the traces of the
 // machines of one match can be laid side by side; a step that came more than 100 ms after the
@@ -44,7 +53,7 @@
 //                [--chat FRAME:TEXT]... [--leave-at FRAME] [--hang-at FRAME] [--limit-ms MS]
 //                [--delay N] [--password P] [--game-name N] [--game-version V] [--slots N]
 //                [--players N] [--paced] [--tcp] [--strict] [--release-on-ack] [--trace]
-//                [--progress]
+//                [--progress] [--send WHEN:TO:FIELDS]... [--start-after MS]
 //        netpeer --help
 //
 // --help prints the usage on standard output and ends with status 0; a command line it cannot
@@ -110,6 +119,15 @@ struct Options {
     bool release_on_ack = false;
     bool progress = false;
     bool help = false;
+    struct Send {
+        bool in_lobby = false;
+        double at = 0;  // the frame, or the milliseconds after the uid came
+        std::string to;
+        std::vector<std::pair<std::string, std::string>> fields;  // type, value
+        bool sent = false;
+    };
+    std::vector<Send> sends;
+    double start_after_ms = 0;
 };
 Options g_opt;
 
@@ -151,6 +169,37 @@ void print_links() {
     for (const dp_link_ref& l : g_dp_net_current_list) std::printf(" %.0f:%.0f", l->uid, l->rtt);
     std::printf("\n");
     std::fflush(stdout);
+}
+
+// A field's value: a number, or the frame this machine stands on plus or less N.
+double field_value(const std::string& v) {
+    if (!v.empty() && v[0] == 'c') return g_dp_current_frame + std::atof(v.c_str() + 1);
+    return std::strtod(v.c_str(), nullptr);
+}
+
+// The hostile player's messages whose moment has come (--send).
+void send_due(bool in_match, double now_or_frame) {
+    for (Options::Send& m : g_opt.sends) {
+        if (m.sent || m.in_lobby == in_match || now_or_frame < m.at) continue;
+        m.sent = true;
+        const int b = rt::buffer_create(64, rt::buffer_grow, 1);
+        for (const auto& [type, value] : m.fields) {
+            const double v = field_value(value);
+            const int t = type == "u8"    ? rt::buffer_u8
+                          : type == "u16" ? rt::buffer_u16
+                          : type == "u32" ? rt::buffer_u32
+                                          : rt::buffer_s32;
+            rt::buffer_write(b, t, v);
+        }
+        const int size = rt::buffer_tell(b);
+        for (const dp_link_ref& l : std::vector<dp_link_ref>(g_dp_net_current_list)) {
+            const bool host = l == g_dp_net_server_link;
+            if (m.to == "all" || (m.to == "host") == host) dp_link_send(l, b, size);
+        }
+        rt::buffer_delete(b);
+        std::printf("sent %s %.0f\n", m.to.c_str(), g_dp_current_frame);
+        std::fflush(stdout);
+    }
 }
 
 void on_start() {
@@ -209,6 +258,7 @@ void on_frame() {
     for (const auto& [at, text] : g_opt.chats) {
         if (at == frame) dp_text_send(text);
     }
+    send_due(true, frame);
     if (g_opt.hang_at >= 0 && frame >= g_opt.hang_at) {
         // Silent from here on, whatever the test takes to kill it: the others see a machine
         // die at a known frame, however fast or slow this machine ran.
@@ -323,8 +373,10 @@ class Host : public rt::Instance {
             g_next_links = now + 1000;
             if (g_dp_lobby_isActive) print_links();
         }
+        if (g_printed_uid && !g_started) send_due(false, now - g_uid_at);
         if (g_dp_local_uid != 0 && !g_printed_uid) {
             g_printed_uid = true;
+            g_uid_at = now;
             std::printf("uid %.0f\n", g_dp_local_uid);
             std::fflush(stdout);
         }
@@ -336,7 +388,7 @@ class Host : public rt::Instance {
         if (!ready) g_measured_since = -1;
         else if (g_measured_since < 0) g_measured_since = now;
         if (g_opt.host_port >= 0 && !g_dp_flow_is_active && !g_start_sent && ready &&
-            now - g_measured_since >= kMeasuredForMs) {
+            now - g_measured_since >= kMeasuredForMs && now >= g_opt.start_after_ms) {
             g_start_sent = dp_start();
         }
     }
@@ -356,6 +408,7 @@ class Host : public rt::Instance {
     }
     static constexpr double kMeasuredForMs = 200;
     bool g_printed_uid = false;
+    double g_uid_at = 0;
     bool g_start_sent = false;
     double g_measured_since = -1;
 };
@@ -373,6 +426,37 @@ void trace_line(std::string_view text) {
 
 // Says when a step comes long after the one before (--trace).
 constexpr auto kHeldUp = std::chrono::milliseconds(100);
+
+// WHEN:TO:FIELDS (see --send above).
+bool parse_send(const std::string& v) {
+    const size_t a = v.find(':');
+    const size_t b = a == std::string::npos ? a : v.find(':', a + 1);
+    if (b == std::string::npos) return false;
+    Options::Send m;
+    std::string when = v.substr(0, a);
+    if (when.rfind("lobby+", 0) == 0) {
+        m.in_lobby = true;
+        when = when.substr(6);
+    }
+    if (when.empty() || when.find_first_not_of("0123456789") != std::string::npos) return false;
+    m.at = std::atof(when.c_str());
+    m.to = v.substr(a + 1, b - a - 1);
+    if (m.to != "host" && m.to != "peers" && m.to != "all") return false;
+    std::string rest = v.substr(b + 1);
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string field = rest.substr(0, comma);
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+        const size_t colon = field.find(':');
+        if (colon == std::string::npos) return false;
+        const std::string type = field.substr(0, colon);
+        if (type != "u8" && type != "u16" && type != "u32" && type != "s32") return false;
+        m.fields.emplace_back(type, field.substr(colon + 1));
+    }
+    if (m.fields.empty()) return false;
+    g_opt.sends.push_back(std::move(m));
+    return true;
+}
 
 bool parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -430,6 +514,10 @@ bool parse(int argc, char** argv) {
             g_opt.quiet_trace = false;
         } else if (a == "--progress") {
             g_opt.progress = true;
+        } else if (a == "--start-after") {
+            g_opt.start_after_ms = std::atof(next().c_str());
+        } else if (a == "--send") {
+            if (!parse_send(next())) return false;
         } else {
             return false;
         }
@@ -445,7 +533,8 @@ int main(int argc, char** argv) {
         "[--seed S] [--chat FRAME:TEXT] [--leave-at FRAME] [--hang-at FRAME] "
         "[--limit-ms MS] [--delay N] [--password P] [--game-name N] "
         "[--game-version V] [--slots N] [--players N] [--paced] [--tcp] [--strict] "
-        "[--release-on-ack] [--trace] [--progress]\n"
+        "[--release-on-ack] [--trace] [--progress] [--send WHEN:TO:FIELDS] "
+        "[--start-after MS]\n"
         "       netpeer --help\n";
     if (!parse(argc, argv)) {
         std::fputs(usage, stderr);
