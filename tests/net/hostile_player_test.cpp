@@ -99,15 +99,15 @@ const Case kCases[] = {
     {"ChatInTheHostsSlot", send("100", "all", "u8:253,u8:0,u8:104,u8:105,u8:0"), Fate::plays},
     {"BufferWithAHugeSize", send("100", "all", "u8:254,u8:2,u32:4294967295"), Fate::plays},
     {"TripTimesAtTheEnds", send("100", "all", "u8:242,u32:4294967295") + send("101", "all", "u8:214,u32:4294967295") + send("102", "all", "u8:242,u32:0"), Fate::plays},
-    // In the lobby (the host starts 4 s after it listens; the message goes 1.5 s after the
-    // hostile machine's admission).
-    {"LobbyNoticeToThePeer", send("lobby+1500", "peers", notice("4294967295")), Fate::plays},
-    {"LobbyNoticeToTheHost", send("lobby+1500", "host", notice("0")), Fate::leaves},
-    {"LobbyNoticeToEveryone", send("lobby+1500", "all", notice("4294967295")), Fate::leaves},
-    {"LobbySlotMessagesToTheHost", send("lobby+1500", "host", "u8:201,u8:0") + send("lobby+1600", "host", "u8:200,u8:1"), Fate::either},
-    {"LobbyStartRequestsToTheHost", send("lobby+1500", "host", "u8:250") + send("lobby+1510", "host", "u8:250") + send("lobby+1520", "host", "u8:250"), Fate::either},
-    {"LobbyHostMessagesToThePeer", send("lobby+1500", "peers", "u8:246") + send("lobby+1510", "peers", "u8:251,s32:0,s32:5") + send("lobby+1520", "peers", "u8:201,u8:0") + send("lobby+1530", "peers", "u8:245,s32:1"), Fate::plays},
-    {"LobbyTripTimeTriggersForEveryId", send("lobby+1500", "all", "u8:215,s32:0") + send("lobby+1510", "all", "u8:215,s32:4294967295") + send("lobby+1520", "all", "u8:214,u32:4294967295"), Fate::plays},
+    // In the lobby (the host starts 3 s after the lobby is full, with whoever is left; the
+    // message goes half a second after the hostile machine's admission).
+    {"LobbyNoticeToThePeer", send("lobby+500", "peers", notice("4294967295")), Fate::plays},
+    {"LobbyNoticeToTheHost", send("lobby+500", "host", notice("0")), Fate::leaves},
+    {"LobbyNoticeToEveryone", send("lobby+500", "all", notice("4294967295")), Fate::leaves},
+    {"LobbySlotMessagesToTheHost", send("lobby+500", "host", "u8:201,u8:0") + send("lobby+600", "host", "u8:200,u8:1"), Fate::either},
+    {"LobbyStartRequestsToTheHost", send("lobby+500", "host", "u8:250") + send("lobby+510", "host", "u8:250") + send("lobby+520", "host", "u8:250"), Fate::either},
+    {"LobbyHostMessagesToThePeer", send("lobby+500", "peers", "u8:246") + send("lobby+510", "peers", "u8:251,s32:0,s32:5") + send("lobby+520", "peers", "u8:201,u8:0") + send("lobby+530", "peers", "u8:245,s32:1"), Fate::plays},
+    {"LobbyTripTimeTriggersForEveryId", send("lobby+500", "all", "u8:215,s32:0") + send("lobby+510", "all", "u8:215,s32:4294967295") + send("lobby+520", "all", "u8:214,u32:4294967295"), Fate::plays},
 };
 
 // Whether the match's slot table ("slots <uid> ...") holds the machine.
@@ -129,12 +129,10 @@ TEST_P(HostilePlayer, NobodyButTheSenderPaysForIt) {
     const std::string at = "127.0.0.1:" + std::to_string(port);
     Peers peers;
     const ShowOnExit shown{peers};
-    // A hostile machine that leaves the lobby leaves two to start.
-    const std::string machines = in_lobby && c.fate != Fate::plays ? "2" : "3";
     peers.push_back(std::make_unique<Peer>(
         FIREPIT_NETPEER, common + std::vector<std::string>{"--host", std::to_string(port), "--delay", "8",
-                                                       "--machines", machines, "--seed", "100",
-                                                       "--start-after", "4000"}));
+                                                       "--machines", "3", "--seed", "100",
+                                                       "--start-after", "3000"}));
     ASSERT_NE(peers[0]->wait_for("ready", kWait), "");
     peers.push_back(std::make_unique<Peer>(
         FIREPIT_NETPEER, common + std::vector<std::string>{"--join", at, "--machines", "3", "--seed", "101"}));

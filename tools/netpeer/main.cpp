@@ -41,8 +41,9 @@
 // on its link to the host, to every peer but the host, or to every link (TO: host, peers or
 // all). The message is a list of fields, each TYPE:VALUE with TYPE one of u8, u16, u32 and s32
 // and VALUE a number or, in a match, c+N (the frame it stands on plus N; c-N, c): a leaving
-// notice naming the frame 200 ahead is `u8:244,u32:c+200`. --start-after keeps a host from
-// starting sooner than that many milliseconds after it listens, so a lobby message has time.
+// notice naming the frame 200 ahead is `u8:244,u32:c+200`. With --start-after a host starts
+// that many milliseconds after every machine first held a slot, with whoever is still in the
+// lobby then, so a lobby message has time to go, a leaving one among them.
 //
 // With --trace the library's debug output goes to standard error, each line led by the wall
 // clock's time and the frame (`05:24:45.777 f30 u2 is gone; ...`), so the traces of the
@@ -383,12 +384,17 @@ class Host : public rt::Instance {
         // The host starts once every machine holds a slot and every pair has measured its trip
         // times for a while: a client's report that came before it heard of the last newcomer
         // says nothing of its link to that one.
-        const bool ready =
-            dp_player_count_active() >= g_opt.machines + g_opt.players - 1 && links_measured();
+        const bool full = dp_player_count_active() >= g_opt.machines + g_opt.players - 1;
+        const bool ready = full && links_measured();
         if (!ready) g_measured_since = -1;
         else if (g_measured_since < 0) g_measured_since = now;
-        if (g_opt.host_port >= 0 && !g_dp_flow_is_active && !g_start_sent && ready &&
-            now - g_measured_since >= kMeasuredForMs && now >= g_opt.start_after_ms) {
+        if (full && g_full_at < 0) g_full_at = now;
+        // With --start-after the host starts that long after the lobby was first full, with
+        // whoever is left by then.
+        const bool due = g_opt.start_after_ms > 0
+                             ? g_full_at >= 0 && now - g_full_at >= g_opt.start_after_ms
+                             : ready && now - g_measured_since >= kMeasuredForMs;
+        if (g_opt.host_port >= 0 && !g_dp_flow_is_active && !g_start_sent && due) {
             g_start_sent = dp_start();
         }
     }
@@ -411,6 +417,7 @@ class Host : public rt::Instance {
     double g_uid_at = 0;
     bool g_start_sent = false;
     double g_measured_since = -1;
+    double g_full_at = -1;
 };
 
 // A line of debug output with the time and the frame (--trace).
