@@ -20,9 +20,12 @@ void dp_net_peer_connect_handle(dp_msg_reader& in);
 // Per step on a client: the hello again on each peer link that has not heard the peer yet.
 void dp_net_mesh_update();
 // Whether this machine may send one more datagram of its own accord to a peer the server
-// named (a hello, a trip-time probe): always once the peer has answered, a few times to an
-// address that has sent nothing. Counts it.
+// named (a hello, a trip-time probe): always once the peer has answered; to an address that has
+// sent nothing, dp_net_hellos_unanswered times, then once every dp_net_hello_pace_ms at most.
+// Counts it.
 bool dp_net_mesh_may_greet(const dp_link& peer);
+inline constexpr int dp_net_hellos_unanswered = 20;
+inline constexpr double dp_net_hello_pace_ms = 2500;
 // Forgets the addresses greeted without an answer (the network is reset).
 void dp_net_mesh_reset();
 

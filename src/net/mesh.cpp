@@ -13,7 +13,6 @@
 #include "net/adapter.h"
 #include "net/dispatch.h"
 #include "net/lobby_online.h"
-#include "net/link_budget.h"
 #include "net/link_io.h"
 #include "net/net.h"
 #include "runtime/buffer.h"
@@ -25,12 +24,18 @@ namespace {
 // A hello that has had no answer goes again this often.
 constexpr double kHelloRetryMs = 500;
 // Where a peer is comes from the server's word, and a hostile server could name any address:
-// this machine says at most this many hellos (or, over streams, connection attempts) to an
-// address that has sent it nothing, however often it is named, and keeps count of at most
-// this many such addresses.
-constexpr int kHellosUnanswered = 20;
+// this machine says at most dp_net_hellos_unanswered hellos (or, over streams, connection
+// attempts) to an address that has sent it nothing, however often it is named, and then one
+// every dp_net_hello_pace_ms at most, for as long as a peer there has a link (a path that a
+// router, a firewall or a flaky link closed for longer than the first hellos took opens
+// again); it keeps count of at most this many such addresses.
 constexpr std::size_t kAddressesUnanswered = 256;
-std::map<std::string, int> g_unanswered;
+
+struct Unanswered {
+    int said = 0;     // up to dp_net_hellos_unanswered
+    double last = 0;  // when the last one went
+};
+std::map<std::string, Unanswered> g_unanswered;
 
 std::string address_of(const dp_link& l) {
     return l.url + ":" + rt::string(l.port);
@@ -44,7 +49,8 @@ bool answered(const dp_link& l) {
 
 }  // namespace
 
-// Counts one more hello to the link's address; false when it has had its share unanswered.
+// Counts one more hello to the link's address; false when it has had its share unanswered, or
+// its next one is not due yet.
 bool dp_net_mesh_may_greet(const dp_link& l) {
     const std::string key = address_of(l);
     if (answered(l)) {
@@ -54,10 +60,13 @@ bool dp_net_mesh_may_greet(const dp_link& l) {
     auto it = g_unanswered.find(key);
     if (it == g_unanswered.end()) {
         if (g_unanswered.size() >= kAddressesUnanswered) return false;
-        it = g_unanswered.emplace(key, 0).first;
+        it = g_unanswered.emplace(key, Unanswered{}).first;
     }
-    if (it->second >= kHellosUnanswered) return false;
-    ++it->second;
+    Unanswered& u = it->second;
+    const double now = dp_getTimer();
+    if (u.said >= dp_net_hellos_unanswered && now - u.last < dp_net_hello_pace_ms) return false;
+    if (u.said < dp_net_hellos_unanswered) ++u.said;
+    u.last = now;
     return true;
 }
 
@@ -135,6 +144,10 @@ void dp_net_peer_announce_handle(dp_msg_reader& in) {
 // flag says its own hello once and then waits; and a hello answer, which anyone can send from
 // the peer's address, would stop our hellos for good. A machine of the base protocol alone
 // says each hello once.
+//
+// Their bound is the address's (dp_net_mesh_may_greet), not the link's budget of unasked bytes:
+// the requests a link sends in a silence spend that within minutes, and the path between two
+// joiners may be closed longer; the hellos go on, at their pace, while the server keeps the peer.
 void dp_net_mesh_update() {
     if (g_dp_use_tcp || !dp_net_says_again_while_unanswered()) return;
     if (g_dp_net_is_server || !g_dp_net_is_online) return;
@@ -144,7 +157,7 @@ void dp_net_mesh_update() {
         if (answered(*l)) continue;
         if (now - l->hello_time < kHelloRetryMs) continue;
         l->hello_time = now;
-        if (!dp_net_mesh_may_greet(*l) || !dp_link_budget_spend(*l, msg_udp_hi_size)) continue;
+        if (!dp_net_mesh_may_greet(*l)) continue;
         dp_net_packet__code(g_dp_out, msg_udp_hi);
         dp_link_sendRaw(*l, g_dp_out);
     }

@@ -71,16 +71,6 @@ double start_delay(const Starts& starts, Clock::time_point joined) {
     return last;
 }
 
-// The first line a machine wrote before its end line that starts with the prefix: once its
-// match is over a joiner may see the host go.
-std::string before_end(const Peer& p, const std::string& prefix) {
-    for (const std::string& l : p.lines) {
-        if (l.rfind("end ", 0) == 0) break;
-        if (l.rfind(prefix, 0) == 0) return l;
-    }
-    return "";
-}
-
 constexpr int kFrames = 100;
 // What the start may take after the last joiner came: it comes within two seconds with no
 // forgery, and a start not answered is given up after 10.

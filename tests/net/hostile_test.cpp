@@ -212,8 +212,8 @@ size_t peer_links() {
 }
 
 // A hostile server names thousands of peers at one address, some of them leaving at once so
-// that their places come free: the joiner keeps one peer per other slot, and says a bounded
-// number of hellos to the address that never answers.
+// that their places come free: the joiner keeps one peer per other slot, and says to the
+// address that never answers the first hellos, then one every dp_net_hello_pace_ms at most.
 TEST_F(Hostile, AServerCannotMakeAJoinerFloodAnAddress) {
     rt::clock_use_virtual(true);
     rt::clock_reset();
@@ -238,19 +238,24 @@ TEST_F(Hostile, AServerCannotMakeAJoinerFloodAnAddress) {
         rt::wait_ms(100);
         dp_net_mesh_update();
     }
-    EXPECT_LE(rt::network_bytes_sent() - before, 20) << "one byte a hello";
-    // Asked to start trip-time exchanges with peers there, again and again: the probes count
-    // with the hellos, a datagram of its own each.
-    const long long probes_before = rt::network_bytes_sent();
+    // 60 s went by.
+    EXPECT_LE(rt::network_bytes_sent() - before,
+              dp_net_hellos_unanswered + 60000 / static_cast<int>(dp_net_hello_pace_ms) + 1)
+        << "one byte a hello";
+    // Asked to start trip-time exchanges with peers there, again and again, in one step: the
+    // probes count with the hellos, a datagram of its own each, so one goes at most.
+    int probes = 0;
     for (double uid = 3010; uid < 3200; ++uid) {
         dp_net_packet__peer_announce(g_dp_out, uid, "127.0.0.1", port, "x", false);
         deliver(g_dp_net_server_link);
         const Bytes trigger = {215, static_cast<std::uint8_t>(uid),
                                static_cast<std::uint8_t>(static_cast<int>(uid) >> 8), 0, 0};
         for (int i = 0; i < 50; ++i) deliver(g_dp_net_server_link, trigger);
+        const dp_link_ref peer = dp_link_list_findUID(g_dp_net_current_list, uid);
+        probes += peer && peer->trip_started;
         deliver(g_dp_net_server_link, Bytes{245, trigger[1], trigger[2], 0, 0});
     }
-    EXPECT_EQ(rt::network_bytes_sent() - probes_before, 0) << "the address has had its share";
+    EXPECT_LE(probes, 1) << "the address has had its share";
     EXPECT_GT(rt::network_bytes_sent() - before, 0) << "a peer is greeted";
     g_dp_net_server_link->socket.reset();
     for (const dp_link_ref& l : g_dp_net_current_list) l->socket.reset();

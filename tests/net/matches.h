@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/peers.h"
@@ -131,6 +132,24 @@ inline std::vector<std::string> expect_same_end(Peers& peers, const std::string&
     }
     EXPECT_EQ(ends.size(), 1u);
     return lines;
+}
+
+// Runs every row on a thread of its own and waits for them all.
+template <class Row, class Play>
+void side_by_side(const std::vector<Row>& rows, const Play& play) {
+    std::vector<std::thread> threads;
+    for (const Row& r : rows) threads.emplace_back([&r, &play] { play(r); });
+    for (std::thread& t : threads) t.join();
+}
+
+// The first line a machine wrote before its end line that starts with the prefix: once its
+// match is over a joiner may see the host go.
+inline std::string before_end(const Peer& p, const std::string& prefix) {
+    for (const std::string& l : p.lines) {
+        if (l.rfind("end ", 0) == 0) break;
+        if (l.rfind(prefix, 0) == 0) return l;
+    }
+    return "";
 }
 
 // Kills machine `victim` (started with --hang-at) once it has stopped dead at its frame; every

@@ -45,14 +45,6 @@ bool left_before(const Peer& p, int frames) {
     return false;
 }
 
-// Runs every row on a thread of its own and waits for them all.
-template <class Row, class Play>
-void side_by_side(const std::vector<Row>& rows, const Play& play) {
-    std::vector<std::thread> threads;
-    for (const Row& r : rows) threads.emplace_back([&r, &play] { play(r); });
-    for (std::thread& t : threads) t.join();
-}
-
 struct Stall {
     const char* what;
     int joiners;
