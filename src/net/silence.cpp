@@ -456,12 +456,12 @@ bool stands_behind_a_leaver(const dp_link_ref& link, double now) {
 
 // The server watches a machine on its way out until it has left: should the match wait on it
 // for the silence limit, its inputs here ending short of its frame, that frame is settled
-// afresh as a silent machine's is, where the survivors' inputs end.
+// afresh, once, as a silent machine's is, where the survivors' inputs end.
 void watch_leavers(double now) {
     std::set<double> seen;
     for (const dp_player_ref& p : g_dp_player_list) {
         if (!p || rt::eq(p->uid, g_dp_local_uid) || !seen.insert(p->uid).second) continue;
-        if (!dp_player_is_leaving(p->uid) || g_cases.count(p->uid)) continue;
+        if (!dp_player_is_leaving(p->uid) || reported(p->uid)) continue;
         if (dp_net_input_silence(p->uid, now) <= dp_net_silence_limit) continue;
         if (debug()) {
             trace("The match waits on u" + rt::string(p->uid) + ", which leaves at frame " +

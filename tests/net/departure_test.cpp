@@ -473,6 +473,19 @@ TEST_F(Departure, UnderOurHostAPeersNoticeWaitsForTheHostsWord) {
     EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 18}}));
 }
 
+// However a machine came to be on its way out at a frame its inputs here do not reach, the
+// host does not wait for it for ever: a silence limit on, it settles the frame where the
+// inputs end, as for a silent machine.
+TEST_F(Departure, AMachineLeavingPastItsInputsIsWatchedUntilItLeaves) {
+    start_fed();  // its inputs reach frame 4 + 3 - 1
+    dp_player_leave_at(remote_uid, 50);
+    dp_net_current_remove(link);
+    const double from = dp_getTimer();
+    while (dp_player_at(1) && dp_getTimer() - from < 3 * dp_net_silence_limit) step();
+    EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 7}}));
+    EXPECT_LT(dp_getTimer() - from, dp_net_silence_limit + dp_net_silence_verdict_wait + 500);
+}
+
 TEST_F(Departure, LeaverOutsideAMatchGoesAtOnce) {
     ASSERT_TRUE(dp_host(-1));
     g_dp_player_list[2] = dp_player_create();
