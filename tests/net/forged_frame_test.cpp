@@ -2,7 +2,8 @@
 // knows two machines' addresses and ports can send either of them a datagram that seems to
 // come from the other. A frame at a number the other end's own frames took long ago, or a
 // stream of them over every number taken, holds up no start; answers to hellos nobody heard
-// keep no pair of joiners apart for good.
+// keep no pair of joiners apart for good. In a match, a leaving notice in a strict joiner's
+// name, at a number our host may still take back, costs nobody but that joiner.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -10,12 +11,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lockstep/queries.h"
@@ -281,6 +284,215 @@ TEST(ForgedHelloAnswer, InAStrictJoinersNameKeepsNoJoinersApart) {
         }
     }
     relay.kill();
+}
+
+// A data frame numbered q carrying a leaving notice that names the frame given, as a machine
+// of ours sends it: 20 bytes whose checks are sound, as long as a trip-time frame.
+Bytes leaving_frame(std::uint32_t q, std::uint32_t named) {
+    const int payload = dp_makeBuffer(msg_leaving_size);
+    rt::buffer_write(payload, rt::buffer_u8, msg_leaving);
+    rt::buffer_write(payload, rt::buffer_u32, named);
+    const int frame = dp_frame_make(q, payload, 0, msg_leaving_size, false);
+    const std::uint8_t* b = rt::buffer_data(frame);
+    Bytes out(b, b + msg_leaving_size + msg_data_overhead);
+    dp_freeBuffer(frame);
+    dp_freeBuffer(payload);
+    return out;
+}
+
+// The first of the frames carrying a trip-time message alone that the frames seen end with, and
+// when the last frame that carried more came; -1 while the newest frame carries more. Frames
+// seen again are passed over.
+struct TripRun {
+    std::int64_t from = -1;
+    Clock::time_point after;
+};
+TripRun trip_run(const std::vector<FrameWatch::Frame>& frames) {
+    TripRun run;
+    std::int64_t newest = -1;
+    for (const FrameWatch::Frame& f : frames) {
+        if (static_cast<std::int64_t>(f.sequence) <= newest) continue;
+        newest = f.sequence;
+        const bool alone = f.code == msg_rtt &&
+                           f.bytes == static_cast<std::size_t>(msg_rtt_size + msg_data_overhead);
+        if (!alone) {
+            run = {-1, f.at};
+        } else if (run.from < 0) {
+            run.from = newest;
+        }
+    }
+    return run;
+}
+
+// The longest a machine stood on one frame, as its progress lines ("frame N", once a second)
+// show it: the frame and the seconds.
+std::pair<std::string, int> longest_stand(const Peer& p) {
+    std::pair<std::string, int> longest{"", 0};
+    std::string at;
+    int seconds = 0;
+    for (const std::string& l : p.all("frame ")) {
+        seconds = l == at ? seconds + 1 : 0;
+        at = l;
+        if (seconds > longest.second) longest = {words(l)[1], seconds};
+    }
+    return longest;
+}
+
+// The frame a leaving notice names: `ahead` frames past the one the host stands on, or the
+// field's end.
+struct NoticeCase {
+    const char* name;
+    std::int64_t ahead;  // negative: 2^32-1
+};
+
+// Matches side by side, a case each, with no loss: our host, a strict joiner and a joiner of
+// ours, every datagram crossing a relay. Two seconds into the match the relay loses all our
+// joiner sends for 3 s: the host and the strict joiner stand still, and the strict joiner's
+// frames to the host carry trip-time messages alone, which the host takes but does not
+// acknowledge (numbers it may take back). A second and a half into the cut a forger
+// who sees the traffic sends the host, in the strict joiner's name, a data frame numbered as
+// the first of them, carrying a leaving notice that names a frame far past the joiner's inputs.
+// The host takes it for the joiner's own and lets the joiner's players go where its inputs end,
+// at the same frame as our joiner; the two play on to the end alike, neither errs nor lets
+// anyone else go. The strict joiner, spoken for, may be lost. What each machine printed, and
+// the host's longest stand-still, are printed.
+TEST(ForgedFrame, ALeavingNoticeInAStrictJoinersNameCostsOnlyThatJoiner) {
+    const Forger forger;
+    REQUIRE_FORGER(forger);
+    constexpr int kMatchFrames = 400;
+    constexpr int kCutMs = 3000;
+    const std::vector<NoticeCase> cases = {
+        {"200 frames ahead", 200},
+        {"at 2^32-1", -1},
+    };
+    struct Side {
+        const NoticeCase* c = nullptr;
+        Peers peers;  // the host, the strict joiner, ours
+        std::unique_ptr<Peer> relay;
+        std::unique_ptr<FrameWatch> spoken;  // the strict joiner's frames to the host
+        int host = -1, face = -1;            // where the host sees the strict joiner
+        std::int64_t run_from = -1, named = -1;
+        ~Side() {
+            show(peers);
+            if (relay) relay->kill();
+        }
+    };
+    std::vector<Side> sides(cases.size());
+    const std::vector<std::string> common = {
+        "--machines", "3",          "--frames",   std::to_string(kMatchFrames),
+        "--paced",    "--progress", "--limit-ms", "45000"};
+    auto start = [&](Side& s, std::vector<std::string> a, int seed) {
+        a.insert(a.end(), common.begin(), common.end());
+        a.insert(a.end(), {"--seed", std::to_string(seed)});
+        s.peers.push_back(std::make_unique<Peer>(FIREPIT_NETPEER, a));
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Side& s = sides[i];
+        s.c = &cases[i];
+        s.host = free_udp_port();
+        start(s, {"--host", std::to_string(s.host), "--delay", "8"}, 800);
+        ASSERT_NE(s.peers[0]->wait_for("ready", kWait), "") << s.c->name;
+        // Faces: 0 the host, 1 the strict joiner, 2 ours, whose sending the signal cuts.
+        s.relay = std::make_unique<Peer>(
+            FIREPIT_RELAY,
+            std::vector<std::string>{"--listen", "0", "--target",
+                                     "127.0.0.1:" + std::to_string(s.host), "--nat", "--cut",
+                                     "2:*+" + std::to_string(kCutMs), "--seconds", "60"});
+        const std::string listen = s.relay->wait_for("", kWait);
+        ASSERT_NE(listen, "") << s.c->name;
+        s.spoken = std::make_unique<FrameWatch>(-1, s.host);
+        ASSERT_TRUE(s.spoken->permitted());
+        start(s, {"--join", "127.0.0.1:" + listen, "--strict"}, 801);
+        ASSERT_NE(s.peers[1]->wait_for("uid", kWait), "") << s.c->name;
+        const auto seen_by = Clock::now() + milliseconds(kWait);
+        while (s.spoken->frames().empty() && Clock::now() < seen_by) {
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        ASSERT_FALSE(s.spoken->frames().empty()) << s.c->name << ": no frame of the strict joiner";
+        s.face = s.spoken->frames().front().from;
+        start(s, {"--join", "127.0.0.1:" + listen}, 802);
+        ASSERT_NE(s.peers[2]->wait_for("uid", kWait), "") << s.c->name;
+    }
+    for (Side& s : sides) {
+        for (auto& p : s.peers) ASSERT_NE(p->wait_for("start", kWait), "") << s.c->name;
+    }
+    std::this_thread::sleep_for(milliseconds(2000));
+    for (Side& s : sides) ASSERT_EQ(kill(s.relay->pid(), SIGUSR1), 0);
+    std::this_thread::sleep_for(milliseconds(1500));
+    for (Side& s : sides) {
+        SCOPED_TRACE(s.c->name);
+        std::vector<FrameWatch::Frame> spoken;
+        for (const FrameWatch::Frame& f : s.spoken->frames()) {
+            if (f.from == s.face) spoken.push_back(f);
+        }
+        const TripRun run = trip_run(spoken);
+        ASSERT_GE(run.from, 0) << "the strict joiner's last frame carried more than a trip time";
+        ASSERT_GT(Clock::now() - run.after, milliseconds(500))
+            << "the strict joiner did not stand still";
+        // The host says once a second the frame it stands on.
+        s.peers[0]->wait_for("\n", 50);
+        const std::vector<std::string> at = s.peers[0]->all("frame ");
+        ASSERT_FALSE(at.empty());
+        s.run_from = run.from;
+        s.named = s.c->ahead < 0 ? 4294967295LL : std::stoll(words(at.back())[1]) + s.c->ahead;
+        EXPECT_TRUE(forger.send(s.face, s.host,
+                                leaving_frame(static_cast<std::uint32_t>(s.run_from),
+                                              static_cast<std::uint32_t>(s.named))));
+    }
+    // The rest of the cut and of the match, with room for a busy machine; the host and our
+    // joiner are waited for together.
+    const auto by = Clock::now() + milliseconds(kCutMs + 15000);
+    for (bool all = false; !all && Clock::now() < by;) {
+        all = true;
+        for (Side& s : sides) {
+            for (int i : {0, 2}) all = !s.peers[i]->wait_for("end", 20).empty() && all;
+        }
+    }
+    for (Side& s : sides) {
+        SCOPED_TRACE(s.c->name);
+        Peers ours;
+        ours.push_back(std::move(s.peers[0]));
+        ours.push_back(std::move(s.peers[2]));
+        expect_same_end(ours, std::to_string(kMatchFrames), 1);
+        s.peers[0] = std::move(ours[0]);
+        s.peers[2] = std::move(ours[1]);
+        const std::string host_left = s.peers[0]->find("left");
+        EXPECT_NE(host_left, "") << "the host kept the strict joiner";
+        EXPECT_EQ(s.peers[2]->find("left"), host_left) << "the same frame on both";
+        for (int i : {0, 2}) {
+            EXPECT_EQ(before_end(*s.peers[i], "error"), "") << "machine " << i;
+            for (const std::string& l : s.peers[i]->all("left")) {
+                EXPECT_EQ(words(l)[2], "1") << "machine " << i << " let one of ours go";
+            }
+        }
+        if (!host_left.empty()) {
+            EXPECT_LT(std::stoll(words(host_left)[1]), s.named) << "not where its inputs end";
+        }
+        const auto stand = longest_stand(*s.peers[0]);
+        std::printf("%s: notice at #%lld naming frame %lld; the host stood at frame %s for %d s\n",
+                    s.c->name, static_cast<long long>(s.run_from), static_cast<long long>(s.named),
+                    stand.first.c_str(), stand.second);
+        const char* who[] = {"host", "strict joiner", "our joiner"};
+        for (std::size_t i = 0; i < s.peers.size(); ++i) {
+            s.peers[i]->wait_for("\n", 20);
+            for (const std::string& l : s.peers[i]->lines) {
+                if (l.starts_with("left") || l.starts_with("end") || l.starts_with("error") ||
+                    l.starts_with("desync")) {
+                    std::printf("  %s: %s\n", who[i], l.c_str());
+                }
+            }
+            const std::vector<std::string> at = s.peers[i]->all("frame ");
+            if (s.peers[i]->find("end").empty() && !at.empty()) {
+                std::printf("  %s: no end, last at %s\n", who[i], at.back().c_str());
+            }
+        }
+    }
+    for (Side& s : sides) {
+        for (int i : {0, 2}) {
+            if (!s.peers[i]->find("end").empty()) s.peers[i]->finish(kWait);
+        }
+        for (auto& p : s.peers) p->kill();
+    }
 }
 
 #endif
