@@ -1,5 +1,6 @@
 #include "frontend/library_handlers.h"
 
+#include "frontend/menu_engine.h"
 #include "frontend/menu_objects.h"
 #include "game/callbacks.h"
 #include "game/object_ids.h"
@@ -49,7 +50,8 @@ std::string lobby_error_text(const std::string& key, const std::string& detail) 
     if (key == "dropped_by_host") return "Disconnected by host.";
     if (key == "host_left") return "The host has left.";
     if (key == "start_timeout") {
-        return detail.empty() ? "The start failed." : "The start failed: " + detail + " did not answer.";
+        if (detail.empty()) return "The start failed.";
+        return menu_text_fit("The start failed: ", detail, " did not answer.");
     }
     return key;
 }

@@ -92,12 +92,12 @@ void draw_label(double x, double y, const std::string& text, int colour, double 
 
 }  // namespace
 
-std::string menu_label_fit(const MetaMenu& self, const std::string& head, const std::string& name,
-                           const std::string& tail, bool keep_end) {
-    const int kind = static_cast<int>(std::trunc(self.menu_type));
-    const auto shown = [&](const std::string& n) {
-        return decorated(head + n + tail, kind, self.menu_selected, true);
-    };
+namespace {
+
+// head + name + tail, the name cut as far as it must be for `shown` of the whole to fit.
+template <class Shown>
+std::string fit_name(const std::string& head, const std::string& name, const std::string& tail,
+                     bool keep_end, const Shown& shown) {
     if (fits(shown(name), fnt_small)) return head + name + tail;
     const int length = rt::string_length(name);
     for (int keep = length - 1; keep > 0; --keep) {
@@ -106,6 +106,21 @@ std::string menu_label_fit(const MetaMenu& self, const std::string& head, const 
         if (fits(shown(cut), fnt_small)) return head + cut + tail;
     }
     return head + "..." + tail;
+}
+
+}  // namespace
+
+std::string menu_label_fit(const MetaMenu& self, const std::string& head, const std::string& name,
+                           const std::string& tail, bool keep_end) {
+    const int kind = static_cast<int>(std::trunc(self.menu_type));
+    return fit_name(head, name, tail, keep_end, [&](const std::string& n) {
+        return decorated(head + n + tail, kind, self.menu_selected, true);
+    });
+}
+
+std::string menu_text_fit(const std::string& head, const std::string& name, const std::string& tail) {
+    return fit_name(head, name, tail, false,
+                    [&](const std::string& n) { return head + n + tail; });
 }
 
 void menu_page_register(int id, menu_page page) {

@@ -38,3 +38,5 @@ int scrMenuTransit(MetaMenu& self, int obj);
 // name's end). Only the label is cut: the name stays as it is.
 std::string menu_label_fit(const MetaMenu& self, const std::string& head, const std::string& name,
                            const std::string& tail, bool keep_end = false);
+// The same for a caption: head + name + tail, the name cut so that the whole fits the screen.
+std::string menu_text_fit(const std::string& head, const std::string& name, const std::string& tail);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/library_handlers.h"
 #include "frontend/menu_engine.h"
 #include "frontend/menu_pages.h"
 #include "game/globals.h"
@@ -210,6 +211,12 @@ TEST_F(LabelExtent, HostJoinAndErrorPagesWithLongValuesAndEveryErrorText) {
         m->error = e;
         EXPECT_EQ(outside(*m), 0) << e;
     }
+    // A start given up names whoever did not answer, however long their names.
+    const std::string name(32, 'W');
+    m->error = lobby_error_text("start_timeout", name + ", " + name + " and " + name);
+    EXPECT_EQ(outside(*m), 0) << m->error;
+    EXPECT_TRUE(m->error.starts_with("The start failed: WWW")) << m->error;
+    EXPECT_TRUE(m->error.ends_with("... did not answer.")) << m->error;
 }
 
 }  // namespace
