@@ -289,15 +289,7 @@ TEST(ForgedHelloAnswer, InAStrictJoinersNameKeepsNoJoinersApart) {
 // A data frame numbered q carrying a leaving notice that names the frame given, as a machine
 // of ours sends it: 20 bytes whose checks are sound, as long as a trip-time frame.
 Bytes leaving_frame(std::uint32_t q, std::uint32_t named) {
-    const int payload = dp_makeBuffer(msg_leaving_size);
-    rt::buffer_write(payload, rt::buffer_u8, msg_leaving);
-    rt::buffer_write(payload, rt::buffer_u32, named);
-    const int frame = dp_frame_make(q, payload, 0, msg_leaving_size, false);
-    const std::uint8_t* b = rt::buffer_data(frame);
-    Bytes out(b, b + msg_leaving_size + msg_data_overhead);
-    dp_freeBuffer(frame);
-    dp_freeBuffer(payload);
-    return out;
+    return data_frame_of(q, msg_leaving, rt::buffer_u32, named);
 }
 
 // The first of the frames carrying a trip-time message alone that the frames seen end with, and

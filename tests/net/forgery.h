@@ -188,18 +188,24 @@ class FrameWatch {
     std::int64_t newest_ = -1;
 };
 
-// A data frame numbered q carrying a trip-time message with the report given, as a machine of
-// ours sends it: 20 bytes whose checks are sound.
-inline Bytes trip_time_frame(std::uint32_t q, std::int32_t report = 10) {
-    const int payload = dp_makeBuffer(msg_rtt_size);
-    rt::buffer_write(payload, rt::buffer_u8, msg_rtt);
-    rt::buffer_write(payload, rt::buffer_s32, report);
-    const int frame = dp_frame_make(q, payload, 0, msg_rtt_size, false);
+// A data frame numbered q carrying one message of 5 bytes (its code and a 32-bit field), as a
+// machine of ours sends it: 20 bytes whose checks are sound.
+inline Bytes data_frame_of(std::uint32_t q, int code, int type, double field) {
+    constexpr int size = 5;
+    const int payload = dp_makeBuffer(size);
+    rt::buffer_write(payload, rt::buffer_u8, code);
+    rt::buffer_write(payload, type, field);
+    const int frame = dp_frame_make(q, payload, 0, size, false);
     const std::uint8_t* b = rt::buffer_data(frame);
-    Bytes out(b, b + msg_rtt_size + msg_data_overhead);
+    Bytes out(b, b + size + msg_data_overhead);
     dp_freeBuffer(frame);
     dp_freeBuffer(payload);
     return out;
+}
+
+// A data frame numbered q carrying a trip-time message with the report given.
+inline Bytes trip_time_frame(std::uint32_t q, std::int32_t report = 10) {
+    return data_frame_of(q, msg_rtt, rt::buffer_s32, report);
 }
 
 }  // namespace nettest
