@@ -2,7 +2,11 @@
 // same run, and beside the floor under both: one datagram per message, sent and received with
 // batched system calls, doing nothing else. One sender, one receiver, one thread taking turns;
 // messages of one size (random bytes from one seed) go across, and a seeded share of the
-// datagrams each side receives is thrown away before the layer sees it.
+// datagrams each side receives is thrown away before the layer sees it. Our two links run as a
+// match's do: they are the current links, and each turn of the loop is a network step, in which
+// the trip-time answers owed go (one a link a step) before each link's upkeep. So the link keeps
+// measuring its round trip through a run, as the times of its gap requests and resends need;
+// the figures say how many round trips the sender's link measured, and the last.
 //
 // Both layers are held to the same window: the sender lets at most kInFlight messages go
 // unacknowledged, as the sender itself sees it (our kept frames; ENet's sent and queued reliable
@@ -24,8 +28,10 @@
 
 #include "lockstep/globals.h"
 #include "lockstep/init.h"
+#include "lockstep/queries.h"
 #include "measure.h"
 #include "net/link_io.h"
+#include "net/lists.h"
 #include "net/messages.h"
 #include "net/protocol.h"
 #include "net/trip_time.h"
@@ -57,6 +63,9 @@ struct Result {
     int sent = 0;
     int delivered = 0;
     bool ok = true;
+    // Of our sender's link: the round trips it measured through the run, and the last.
+    int rtt_samples = -1;
+    double last_rtt_ms = -1;
 };
 
 std::vector<std::vector<std::uint8_t>> messages(int size) {
@@ -80,6 +89,7 @@ bool more_to_send(int sent, Clock::time_point start) {
 struct Ours {
     std::vector<Clock::time_point>* sent_at = nullptr;
     Result* result = nullptr;
+    const dp_link* sender = nullptr;
 };
 Ours g_ours;
 
@@ -99,10 +109,13 @@ Result run_ours(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
     const dp_link_ref a = dp_link_create(sa, "127.0.0.1", port_b);
     const dp_link_ref b = dp_link_create(sb, "127.0.0.1", port_a);
     a->role = b->role = g_dp_link_CTR_CURRENT;
+    // Current links, as a match's are: the trip-time update walks those.
+    g_dp_net_current_list = {a, b};
     Result r;
+    r.rtt_samples = 0;
     std::vector<Clock::time_point> sent_at;
     sent_at.reserve(1 << 20);
-    g_ours = {&sent_at, &r};
+    g_ours = {&sent_at, &r, a.get()};
     g_dp_link_handlers[g_dp_link_CTR_CURRENT] = [](const dp_link_ref& link, int message) {
         // The trip-time exchange runs on both links, as on every link of a match: the link
         // times what it sends again by the round trip it measures. Its messages are the only
@@ -113,6 +126,7 @@ Result run_ours(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
             dp_msg_reader in(message);
             in.u8();
             dp_net_packet__rtt_handle(link, in);
+            if (link.get() == g_ours.sender) ++g_ours.result->rtt_samples;
             return;
         }
         Result& res = *g_ours.result;
@@ -153,11 +167,17 @@ Result run_ours(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
             if (loss > 0 && unit(drop) < loss) return;
             dp_link_handle(e.id == sa ? a : b, e.buffer, e.size);
         });
+        // The game's network step: the trip-time answers owed go (one a link a step), then
+        // each link's upkeep.
+        ++g_dp_net_steps;
+        dp_net_rtt_update(dp_getTimer());
         dp_link_update(a);
         dp_link_update(b);
     }
     r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     r.ok = r.delivered == r.sent;
+    r.last_rtt_ms = a->rtt;
+    g_dp_net_current_list.clear();
     rt::buffer_delete(out);
     dp_link_destroy(a);
     dp_link_destroy(b);
@@ -315,10 +335,15 @@ Result run_enet(const std::vector<std::vector<std::uint8_t>>& msgs, double loss)
 struct Side {
     std::vector<double> rate, bytes, datagrams;
     std::vector<double> waits;  // every message of every iteration
+    std::vector<double> rtt_samples, last_rtt;  // ours alone
     double longest_turn_ms = 0;
     bool ok = true;
 
     void add(const Result& r) {
+        if (r.rtt_samples >= 0) {
+            rtt_samples.push_back(r.rtt_samples);
+            last_rtt.push_back(r.last_rtt_ms);
+        }
         ok = ok && r.ok;
         rate.push_back(r.seconds > 0 ? r.delivered / r.seconds : 0);
         bytes.push_back(r.delivered ? r.wire_bytes / r.delivered : 0);
@@ -354,6 +379,10 @@ void report(benchmark::State& state, const std::string& who, Side& s) {
     state.counters[who + "_waits_over_100ms"] =
         static_cast<double>(std::count_if(s.waits.begin(), s.waits.end(), [](double w) { return w > 100; }));
     if (s.longest_turn_ms > 0) state.counters[who + "_longest_turn_ms"] = s.longest_turn_ms;
+    // That the link kept measuring its round trip through each run: the trip times its sender
+    // took, and the last it measured.
+    spread(state, who + "_rtt_samples", s.rtt_samples);
+    spread(state, who + "_last_rtt_ms", s.last_rtt);
 }
 
 // Ratios of ours over another side, iteration by iteration.

@@ -299,6 +299,12 @@ void link_throughput(Table& t) {
                       "a wait this long is the machine's pause, not the link's");
             }
             t.row(at + "wait for a message, ENet", waits(*r, "enet"), "");
+            if (Table::counter(*r, "ours_rtt_samples")) {
+                t.row(at + "our round trips measured a run; the last",
+                      spread_of(*r, "ours_rtt_samples", count) + "; " +
+                          spread_of(*r, "ours_last_rtt_ms", ms),
+                      "the link keeps measuring through the run");
+            }
         }
     }
 }

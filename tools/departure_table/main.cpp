@@ -10,7 +10,8 @@
 //                        [--netpeer PATH] [--relay PATH] [--list]
 //
 // --jobs plays that many rows side by side (4 by default), each with ports of its own.
-// --repeat plays the table that many times over. --traces DIR keeps each machine's trace (its
+// --repeat plays the table that many times over, a run's rows beside the next run's as jobs
+// come free (so `--rows 40 --repeat 20` plays row 40 four at a time). --traces DIR keeps each machine's trace (its
 // debug output, with times and frames) and the relay's count in DIR/row<N>-<run>-<machine>.txt.
 // --list prints the rows without playing them.
 #include <atomic>
@@ -130,35 +131,51 @@ int main(int argc, char** argv) {
                 "alone)\n");
     std::fflush(stdout);
     const auto began = std::chrono::steady_clock::now();
+    // Every row of every run is one job; the jobs take them in order, so the runs follow one
+    // another and a single row repeated plays its runs side by side. Each run's table is
+    // printed, in order, once its rows and those of the runs before it are done.
+    const std::size_t per_run = rows.size();
+    const std::size_t total = per_run * static_cast<std::size_t>(o.repeat);
+    std::vector<Verdict> verdicts(total);
+    std::vector<std::size_t> done(static_cast<std::size_t>(o.repeat), 0);
+    std::atomic<std::size_t> next{0};
+    std::mutex out;
     int failed = 0;
-    for (int run = 0; run < o.repeat; ++run) {
-        o.setup.repeat = run;
-        std::vector<Verdict> verdicts(rows.size());
-        std::atomic<std::size_t> next{0};
-        std::mutex out;
-        std::vector<std::thread> workers;
-        for (int j = 0; j < std::min<int>(o.jobs, static_cast<int>(rows.size())); ++j) {
-            workers.emplace_back([&] {
-                for (std::size_t i; (i = next++) < rows.size();) {
-                    verdicts[i] = judge(play_row(rows[i], o.setup));
-                    // As each row ends, for whoever watches; the table follows in order.
-                    const std::lock_guard<std::mutex> hold(out);
-                    std::fprintf(stderr, "%s\n", row_line(rows[i], verdicts[i]).c_str());
-                }
-            });
-        }
-        for (std::thread& w : workers) w.join();
+    int printed = 0;  // runs whose table is out
+    const auto print_run = [&](int run) {
         if (o.repeat > 1) std::printf("run %d of %d\n", run + 1, o.repeat);
         int run_failed = 0;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            std::printf("%s\n", row_line(rows[i], verdicts[i]).c_str());
-            run_failed += verdicts[i].pass ? 0 : 1;
+        for (std::size_t i = 0; i < per_run; ++i) {
+            const Verdict& v = verdicts[static_cast<std::size_t>(run) * per_run + i];
+            std::printf("%s\n", row_line(rows[i], v).c_str());
+            run_failed += v.pass ? 0 : 1;
         }
         failed += run_failed;
-        std::printf("%zu rows: %zu passed, %d failed\n", rows.size(), rows.size() - run_failed,
-                    run_failed);
+        std::printf("%zu rows: %zu passed, %d failed\n", per_run, per_run - run_failed, run_failed);
         std::fflush(stdout);
+    };
+    std::vector<std::thread> workers;
+    for (int j = 0; j < std::min<int>(o.jobs, static_cast<int>(total)); ++j) {
+        workers.emplace_back([&] {
+            for (std::size_t k; (k = next++) < total;) {
+                const int run = static_cast<int>(k / per_run);
+                const Row& row = rows[k % per_run];
+                Setup setup = o.setup;
+                setup.repeat = run;  // the relay's seed changes with it
+                const Verdict v = judge(play_row(row, setup));
+                // As each row ends, for whoever watches; the tables follow in order.
+                const std::lock_guard<std::mutex> hold(out);
+                verdicts[k] = v;
+                const std::string lead = o.repeat > 1 ? "run " + std::to_string(run + 1) + ": " : "";
+                std::fprintf(stderr, "%s%s\n", lead.c_str(), row_line(row, v).c_str());
+                ++done[static_cast<std::size_t>(run)];
+                while (printed < o.repeat && done[static_cast<std::size_t>(printed)] == per_run) {
+                    print_run(printed++);
+                }
+            }
+        });
     }
+    for (std::thread& w : workers) w.join();
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::printf("the table took %.0f s\n", s);
     return failed ? 1 : 0;

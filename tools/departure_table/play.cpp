@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace departures {
 namespace {
@@ -42,6 +43,10 @@ std::string word(const std::string& line, std::size_t n) {
 }
 
 }  // namespace
+
+double base_recovery_ms(double rtt_ms) {
+    return 3 * std::max(rtt_ms, 0.0) + 1000;
+}
 
 Record play_row(const Row& row, const Setup& setup) {
     Record rec;
@@ -148,8 +153,8 @@ Record play_row(const Row& row, const Setup& setup) {
     }
 
     // Every machine ends by itself, or is ended: once all of ours have ended, a machine of the
-    // base protocol that stands still (waiting for a machine gone, or hung); and any machine at
-    // the tool's hard limit (its own came before).
+    // base protocol that stands still past its own recovery, twice over (waiting for a machine
+    // gone, or hung); and any machine at the tool's hard limit (its own came before).
     const auto ours_done = [&] {
         for (int m = 0; m < n; ++m) {
             if (!strict(row, m) && ps.at(peer[static_cast<std::size_t>(m)]).running) return false;
@@ -162,16 +167,32 @@ Record play_row(const Row& row, const Setup& setup) {
         }
         return true;
     };
-    // Since when a machine has stood on the frame it stands on (its progress lines).
-    const auto still_since = [&](const Process& p) {
+    // The longest round trip any machine's progress lines said from `from_ms` on.
+    const auto longest_rtt = [&](double from_ms) {
+        double rtt = 0;
+        for (int i : peer) {
+            for (const Line& l : ps.at(i).lines) {
+                if (l.ms < from_ms || l.text.rfind("frame ", 0) != 0) continue;
+                rtt = std::max(rtt, std::atof(word(l.text, 2).c_str()));
+            }
+        }
+        return rtt;
+    };
+    // Whether a machine has stood on the frame it stands on (its progress lines) long enough to
+    // be taken to wait for good: a machine of the base protocol twice the longest recovery of
+    // any machine meanwhile, since what it waits for may be another's.
+    const auto stuck = [&](int m) {
         double since = rec.start_ms;
         std::string frame;
-        for (const Line& l : p.lines) {
-            if (l.text.rfind("frame ", 0) != 0 || l.text == frame) continue;
-            frame = l.text;
+        for (const Line& l : ps.at(peer[static_cast<std::size_t>(m)]).lines) {
+            if (l.text.rfind("frame ", 0) != 0 || word(l.text, 1) == frame) continue;
+            frame = word(l.text, 1);
             since = l.ms;
         }
-        return since;
+        // From the line before: one a second.
+        const double patience =
+            strict(row, m) ? kRecoveriesWaited * base_recovery_ms(longest_rtt(since - 1000)) : 0;
+        return ps.now_ms() - since >= std::max<double>(kStuckMs, patience);
     };
     while (!all_done() && ps.now_ms() < hard_end) {
         ps.pump(100);
@@ -179,9 +200,9 @@ Record play_row(const Row& row, const Setup& setup) {
         double told = rec.event_ms + kToldMs;
         for (const Line* l : h.all("left")) told = std::max(told, l->ms + kToldMs);
         if (ps.now_ms() < told) continue;
-        for (int i : peer) {
-            const Process& p = ps.at(i);
-            if (p.running && ps.now_ms() - still_since(p) >= kStuckMs) ps.end(i);
+        for (int m = 0; m < n; ++m) {
+            const int i = peer[static_cast<std::size_t>(m)];
+            if (ps.at(i).running && stuck(m)) ps.end(i);
         }
     }
     ps.end(relay);

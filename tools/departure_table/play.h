@@ -28,6 +28,20 @@ inline constexpr int kStuckMs = 10000;
 // ... but no sooner than this after the event and after the host's last decision: what tells
 // a machine it was let go may take up to 15 s.
 inline constexpr int kToldMs = 16000;
+// ... and a machine of the base protocol only once it has stood still for twice the longest
+// recovery (base_recovery_ms) of a machine of the match meanwhile: a frame lost is the base
+// protocol's own to get back, however slowly, and a machine may wait on another's recovery.
+inline constexpr int kRecoveriesWaited = 2;
+
+// How long a machine of the base protocol may stand still before it gets a lost frame back by
+// itself, given the longest round trip its links last measured (its progress lines say it):
+// once it has heard nothing from the other end for twice that and the margin it asks for
+// everything from the first frame it lacks (again every half second while the silence lasts),
+// and the frame comes a round trip later; a second more, as its progress lines come once a
+// second. After a stall its round trip to the stopped machine is about the stall's length (a
+// probe that went before it was answered after it), so a stall of 4.5 s costs it up to about
+// 14.5 s.
+double base_recovery_ms(double rtt_ms);
 
 struct Setup {
     std::string netpeer;

@@ -21,8 +21,10 @@
 //                                 since the match started
 //   sent <to> <frame>             a message of --send went (to host, peers or all)
 //   error <key>                   the lobby closed with an error key
-//   frame <frame>                 the frame it stands on, once a second in the match
-//                                 (--progress): whether it plays on or stands still
+//   frame <frame> <rtt>           the frame it stands on, once a second in the match
+//                                 (--progress): whether it plays on or stands still; and
+//                                 the longest round trip its links last measured (how long
+//                                 it takes to ask again for a frame it lacks)
 //
 // With --strict the machine is a machine of the base protocol alone, in either role: it never
 // acknowledges a frame, sends nothing of ours beyond the base protocol's messages and drops
@@ -61,6 +63,7 @@
 // read prints it on standard error and ends with status 2.
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -367,7 +370,9 @@ class Host : public rt::Instance {
         }
         if (g_opt.progress && g_started && now >= g_next_progress) {
             g_next_progress = now + 1000;
-            std::printf("frame %.0f\n", g_dp_current_frame);
+            double rtt = -1;
+            for (const dp_link_ref& l : g_dp_net_current_list) rtt = std::max(rtt, l->rtt);
+            std::printf("frame %.0f %.0f\n", g_dp_current_frame, rtt);
             std::fflush(stdout);
         }
         if (now >= g_next_links && !g_started) {
