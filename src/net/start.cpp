@@ -159,11 +159,12 @@ void dp_net_start_reply_handle(const dp_link_ref& link) {
 }
 
 void dp_net_start_update() {
+    // A machine of the base protocol alone waits for every reply, however long, and looks
+    // again only when one comes.
+    if (!dp_net_times_out_a_start()) return;
     if (!g_dp_net_is_server || !dp_net_start_is_pending()) return;
     // A machine that left meanwhile answers no more: the others start without it.
     if (begin_if_all_answered()) return;
-    // A machine of the base protocol alone waits for every reply, however long.
-    if (!dp_net_times_out_a_start()) return;
     if (!(dp_getTimer() - g_dp_net_server_start_offset > dp_net_start_timeout)) return;
     const std::string silent = unanswered_names();
     if (rt::truthy(g_dp_debug_state)) trace("The start timed out: " + silent + " did not answer.");
