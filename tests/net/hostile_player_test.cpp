@@ -61,11 +61,16 @@ std::vector<std::string> quiet_after(int frame) {
 const Case kCases[] = {
     // Leaving notices in a match. One 1 s in, its sender quiet from then on, at frames its
     // inputs never reach, up to the ends of the field.
-    {"NoticeToTheHostAtFrame1ThenQuiet", send("50", "host", notice("1")) + quiet_after(50), Fate::leaves},
-    {"NoticeToTheHost200AheadThenQuiet", send("50", "host", notice("c+200")) + quiet_after(50), Fate::leaves},
-    {"NoticeToTheHostAt2pow31ThenQuiet", send("50", "host", notice("2147483647")) + quiet_after(50), Fate::leaves},
-    {"NoticeToTheHostAt2pow32ThenQuiet", send("50", "host", notice("4294967295")) + quiet_after(50), Fate::leaves},
-    {"NoticeToEveryone200AheadThenQuiet", send("50", "all", notice("c+200")) + quiet_after(50), Fate::leaves},
+    {"NoticeToTheHostAtFrame1ThenQuiet", send("50", "host", notice("1")) + quiet_after(50),
+     Fate::leaves},
+    {"NoticeToTheHost200AheadThenQuiet", send("50", "host", notice("c+200")) + quiet_after(50),
+     Fate::leaves},
+    {"NoticeToTheHostAt2pow31ThenQuiet", send("50", "host", notice("2147483647")) + quiet_after(50),
+     Fate::leaves},
+    {"NoticeToTheHostAt2pow32ThenQuiet", send("50", "host", notice("4294967295")) + quiet_after(50),
+     Fate::leaves},
+    {"NoticeToEveryone200AheadThenQuiet", send("50", "all", notice("c+200")) + quiet_after(50),
+     Fate::leaves},
     // After 2 s of play, 200 frames ahead, three times, the sender playing on: its later inputs
     // are refused.
     {"NoticeToTheHostThriceWhilePlaying",
@@ -76,38 +81,61 @@ const Case kCases[] = {
     {"NoticeToTheHostAtFrame0WhilePlaying", send("100", "host", notice("0")), Fate::either},
     // To the honest joiner alone: it counts for nothing while the host keeps the sender.
     {"NoticeToThePeer200AheadWhilePlaying", send("100", "peers", notice("c+200")), Fate::plays},
-    {"NoticeToThePeerAt2pow32WhilePlaying", send("100", "peers", notice("4294967295")), Fate::plays},
-    {"NoticeToThePeerThenQuiet", send("100", "peers", notice("c+200")) + quiet_after(100), Fate::leaves},
+    {"NoticeToThePeerAt2pow32WhilePlaying", send("100", "peers", notice("4294967295")),
+     Fate::plays},
+    {"NoticeToThePeerThenQuiet", send("100", "peers", notice("c+200")) + quiet_after(100),
+     Fate::leaves},
     // Reports of a silence and verdicts, naming the host (1), the joiner (2) or the sender (3),
     // with reaches at the ends of the field; a verdict from a peer is no verdict.
     {"ReportNamingTheHost", send("100", "host", "u8:247,s32:1,u32:4294967295,u16:0"), Fate::either},
     {"ReportNamingTheJoiner", send("100", "host", "u8:247,s32:2,u32:0,u16:0"), Fate::either},
     {"ReportNamingItself", send("100", "host", "u8:247,s32:3,u32:4294967295,u16:0"), Fate::either},
-    {"ReportWithAStateCutShort", send("100", "host", "u8:247,s32:2,u32:0,u16:1,u8:1,u32:120,u16:9"), Fate::either},
-    {"VerdictToThePeerNamingTheHost", send("100", "peers", "u8:248,s32:1,u32:0,u16:0"), Fate::plays},
-    {"VerdictToThePeerNamingItself", send("100", "peers", "u8:248,s32:3,u32:4294967295,u16:0"), Fate::plays},
+    {"ReportWithAStateCutShort", send("100", "host", "u8:247,s32:2,u32:0,u16:1,u8:1,u32:120,u16:9"),
+     Fate::either},
+    {"VerdictToThePeerNamingTheHost", send("100", "peers", "u8:248,s32:1,u32:0,u16:0"),
+     Fate::plays},
+    {"VerdictToThePeerNamingItself", send("100", "peers", "u8:248,s32:3,u32:4294967295,u16:0"),
+     Fate::plays},
     // Input states cut short or claiming a huge buffer count: the sender's own inputs part.
     {"InputStateCutShortToEveryone", send("100", "all", "u8:42,u8:2"), Fate::either},
-    {"InputStateWithAHugeCountToEveryone", send("100", "all", "u8:42,u8:2,u32:4294967295"), Fate::either},
+    {"InputStateWithAHugeCountToEveryone", send("100", "all", "u8:42,u8:2,u32:4294967295"),
+     Fate::either},
     // Messages only a host may send, to a peer, and the lobby's in a match.
     {"MatchEndToThePeer", send("100", "peers", "u8:246"), Fate::plays},
     {"DepartureToThePeerNamingTheHost", send("100", "peers", "u8:245,s32:1"), Fate::plays},
-    {"StartAndDelayToThePeer", send("100", "peers", "u8:251,s32:2147483647,s32:0") + send("101", "peers", "u8:252,u8:255"), Fate::plays},
-    {"SlotMessagesToTheHostInAMatch", send("100", "host", "u8:201,u8:0") + send("101", "host", "u8:200,u8:0"), Fate::either},
+    {"StartAndDelayToThePeer",
+     send("100", "peers", "u8:251,s32:2147483647,s32:0") + send("101", "peers", "u8:252,u8:255"),
+     Fate::plays},
+    {"SlotMessagesToTheHostInAMatch",
+     send("100", "host", "u8:201,u8:0") + send("101", "host", "u8:200,u8:0"), Fate::either},
     // Chat and game buffers naming another's slot or a size past the message; trip-time
     // messages with extreme values; requests for frames past any number.
     {"ChatInTheHostsSlot", send("100", "all", "u8:253,u8:0,u8:104,u8:105,u8:0"), Fate::plays},
     {"BufferWithAHugeSize", send("100", "all", "u8:254,u8:2,u32:4294967295"), Fate::plays},
-    {"TripTimesAtTheEnds", send("100", "all", "u8:242,u32:4294967295") + send("101", "all", "u8:214,u32:4294967295") + send("102", "all", "u8:242,u32:0"), Fate::plays},
+    {"TripTimesAtTheEnds",
+     send("100", "all", "u8:242,u32:4294967295") + send("101", "all", "u8:214,u32:4294967295") +
+         send("102", "all", "u8:242,u32:0"),
+     Fate::plays},
     // In the lobby (the host starts 3 s after the lobby is full, with whoever is left; the
     // message goes half a second after the hostile machine's admission).
     {"LobbyNoticeToThePeer", send("lobby+500", "peers", notice("4294967295")), Fate::plays},
     {"LobbyNoticeToTheHost", send("lobby+500", "host", notice("0")), Fate::leaves},
     {"LobbyNoticeToEveryone", send("lobby+500", "all", notice("4294967295")), Fate::leaves},
-    {"LobbySlotMessagesToTheHost", send("lobby+500", "host", "u8:201,u8:0") + send("lobby+600", "host", "u8:200,u8:1"), Fate::either},
-    {"LobbyStartRequestsToTheHost", send("lobby+500", "host", "u8:250") + send("lobby+510", "host", "u8:250") + send("lobby+520", "host", "u8:250"), Fate::either},
-    {"LobbyHostMessagesToThePeer", send("lobby+500", "peers", "u8:246") + send("lobby+510", "peers", "u8:251,s32:0,s32:5") + send("lobby+520", "peers", "u8:201,u8:0") + send("lobby+530", "peers", "u8:245,s32:1"), Fate::plays},
-    {"LobbyTripTimeTriggersForEveryId", send("lobby+500", "all", "u8:215,s32:0") + send("lobby+510", "all", "u8:215,s32:4294967295") + send("lobby+520", "all", "u8:214,u32:4294967295"), Fate::plays},
+    {"LobbySlotMessagesToTheHost",
+     send("lobby+500", "host", "u8:201,u8:0") + send("lobby+600", "host", "u8:200,u8:1"),
+     Fate::either},
+    {"LobbyStartRequestsToTheHost",
+     send("lobby+500", "host", "u8:250") + send("lobby+510", "host", "u8:250") +
+         send("lobby+520", "host", "u8:250"),
+     Fate::either},
+    {"LobbyHostMessagesToThePeer",
+     send("lobby+500", "peers", "u8:246") + send("lobby+510", "peers", "u8:251,s32:0,s32:5") +
+         send("lobby+520", "peers", "u8:201,u8:0") + send("lobby+530", "peers", "u8:245,s32:1"),
+     Fate::plays},
+    {"LobbyTripTimeTriggersForEveryId",
+     send("lobby+500", "all", "u8:215,s32:0") + send("lobby+510", "all", "u8:215,s32:4294967295") +
+         send("lobby+520", "all", "u8:214,u32:4294967295"),
+     Fate::plays},
 };
 
 // Whether the match's slot table ("slots <uid> ...") holds the machine.
@@ -130,16 +158,18 @@ TEST_P(HostilePlayer, NobodyButTheSenderPaysForIt) {
     Peers peers;
     const ShowOnExit shown{peers};
     peers.push_back(std::make_unique<Peer>(
-        FIREPIT_NETPEER, common + std::vector<std::string>{"--host", std::to_string(port), "--delay", "8",
-                                                       "--machines", "3", "--seed", "100",
-                                                       "--start-after", "3000"}));
+        FIREPIT_NETPEER, common + std::vector<std::string>{
+                                      "--host", std::to_string(port), "--delay", "8", "--machines",
+                                      "3", "--seed", "100", "--start-after", "3000"}));
     ASSERT_NE(peers[0]->wait_for("ready", kWait), "");
     peers.push_back(std::make_unique<Peer>(
-        FIREPIT_NETPEER, common + std::vector<std::string>{"--join", at, "--machines", "3", "--seed", "101"}));
+        FIREPIT_NETPEER,
+        common + std::vector<std::string>{"--join", at, "--machines", "3", "--seed", "101"}));
     ASSERT_NE(peers[1]->wait_for("uid", kWait), "");
     peers.push_back(std::make_unique<Peer>(
         FIREPIT_NETPEER,
-        common + std::vector<std::string>{"--join", at, "--machines", "3", "--seed", "102"} + c.hostile));
+        common + std::vector<std::string>{"--join", at, "--machines", "3", "--seed", "102"} +
+            c.hostile));
     ASSERT_NE(peers[2]->wait_for("uid", kWait), "");
 
     // The honest two end alike at the last frame, neither desynced nor thrown out.
@@ -179,7 +209,9 @@ TEST_P(HostilePlayer, NobodyButTheSenderPaysForIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, HostilePlayer, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace nettest
