@@ -538,9 +538,9 @@ TEST_F(Handlers, StartRepliesCountForTheirOwnRequestAndTheStartGivesUp) {
     EXPECT_TRUE(g_dp_flow_is_active);
 }
 
-// A machine that leaves while the start is out answers no more: the others start without it,
-// whether it left before the last answer came or after it, and whether it said so or was let
-// go; a start given up names the players whose machines did not answer.
+// A machine that leaves while the start is out (here by its notice, at the end of the field)
+// answers no more: the others start without it, whether it left before the last answer came
+// or after it; a start given up names the players whose machines did not answer.
 TEST_F(Handlers, AStartGoesOnWithoutAMachineThatLeftAndAFailedOneSaysWhoDidNotAnswer) {
     for (const bool answer_first : {false, true}) {
         SCOPED_TRACE(answer_first ? "the other answered first" : "it left first");
