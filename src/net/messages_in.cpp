@@ -83,9 +83,10 @@ void dp_net_packet__leaving_handle(const dp_link_ref& link, dp_msg_reader& in) {
     // Under our host a peer's word counts for nothing: the host lets the peer go and tells every
     // machine of ours (in the lobby the player's leaving and its slots; in a match the frame its
     // players leave at). Taken here alone, a notice sent to this machine only would part it
-    // from the others, which keep the peer while the host does.
-    if (!g_dp_net_is_server && !from_host && g_dp_net_server_link &&
-        dp_net_is_ours(*g_dp_net_server_link)) {
+    // from the others, which keep the peer while the host does. A machine of the base protocol
+    // alone lets the peer go on receipt, as that protocol has it.
+    if (dp_net_leaves_at_the_named_frame() && !g_dp_net_is_server && !from_host &&
+        g_dp_net_server_link && dp_net_is_ours(*g_dp_net_server_link)) {
         if (rt::truthy(g_dp_debug_state)) {
             trace(dp_link_print(*link) + " leaves only when the host lets it go.");
         }

@@ -473,6 +473,22 @@ TEST_F(Departure, UnderOurHostAPeersNoticeWaitsForTheHostsWord) {
     EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 18}}));
 }
 
+// A machine of the base protocol alone takes no word of our host's: under our host it lets a
+// peer go as it reads the peer's notice, as that protocol has it.
+TEST_F(Departure, AStrictJoinerUnderOurHostLetsAPeerGoOnItsNotice) {
+    const dp_link_ref host = seat_two(Host::second);
+    for (int k = 0; k < 3; ++k) {
+        advance();
+        feed_next(link);
+        feed_next(host);
+    }
+    g_dp_net_bare_wire = true;
+    deliver({244, 200, 0, 0, 0});
+    g_dp_net_bare_wire = false;
+    EXPECT_FALSE(seated(link));
+    EXPECT_EQ(departures, (std::vector<std::pair<int, double>>{{1, 3}}));
+}
+
 // However a machine came to be on its way out at a frame its inputs here do not reach, the
 // host does not wait for it for ever: a silence limit on, it settles the frame where the
 // inputs end, as for a silent machine.
