@@ -38,6 +38,9 @@ class Handlers : public NetMachine {
     // Machine 2 joined machine 1's lobby with machine 3 (the peer links[1]), each a player,
     // with this input delay; errors are counted in g_got.
     void joiner_of_three(double delay);
+    // Machine 1 hosts a lobby of machines 2 and 3 (links[0] and links[1]), each a player, on the
+    // virtual clock, 100 ms in; with `bare` set, as a machine of the base protocol alone.
+    void host_of_three(bool bare = false);
     // An empty input state of machine 3's player, slot 2, as it sends one.
     static std::vector<std::uint8_t> state_from_3() {
         const dp_state_ref st = dp_state_create();
@@ -81,6 +84,16 @@ void on_error(const std::string& key, const std::string& address, double) {
     ++g_got.calls;
     g_got.key = key;
     g_got.address = address;
+}
+
+void Handlers::host_of_three(bool bare) {
+    rt::clock_use_virtual(true);
+    rt::clock_reset();
+    rt::wait_ms(100);
+    host_with({2, 3});
+    g_dp_net_bare_wire = bare;
+    occupy(1, 2);
+    occupy(2, 3);
 }
 
 void Handlers::joiner_of_three(double delay) {
@@ -347,12 +360,7 @@ TEST_F(Handlers, AJoinerWhoseHostLeavesItsLobbyLeavesItToo) {
 // msg_start went before it): a client that echoed forgets it, keeps no early states any more,
 // and hears the server's key, its lobby left open. Only its server calls a start off.
 TEST_F(Handlers, AStartGivenUpIsCalledOffOnEveryClient) {
-    rt::clock_use_virtual(true);
-    rt::clock_reset();
-    rt::wait_ms(100);
-    host_with({2, 3});
-    occupy(1, 2);
-    occupy(2, 3);
+    host_of_three();
     ASSERT_TRUE(dp_start());
     deliver(links[0], Bytes{250});
     rt::wait_ms(dp_net_start_timeout + 1);
@@ -465,13 +473,7 @@ TEST_F(Handlers, TheStartWaitsTheServerTellsEndWithItsOwn) {
     for (const Case& c : cases) {
         SCOPED_TRACE("echoes at " + std::to_string(c.echo_2) + " and " + std::to_string(c.echo_3) +
                      (c.bare ? " to a server of the base protocol" : ""));
-        rt::clock_use_virtual(true);
-        rt::clock_reset();
-        rt::wait_ms(100);
-        host_with({2, 3});
-        g_dp_net_bare_wire = c.bare;
-        occupy(1, 2);
-        occupy(2, 3);
+        host_of_three(c.bare);
         ASSERT_TRUE(dp_start());
         const double asked = rt::current_time();
         rt::wait_ms(c.echo_2);
@@ -501,12 +503,7 @@ TEST_F(Handlers, TheStartWaitsTheServerTellsEndWithItsOwn) {
 }
 
 TEST_F(Handlers, StartRepliesCountForTheirOwnRequestAndTheStartGivesUp) {
-    rt::clock_use_virtual(true);
-    rt::clock_reset();
-    rt::wait_ms(100);
-    host_with({2, 3});
-    occupy(1, 2);
-    occupy(2, 3);
+    host_of_three();
     g_got = {};
     g_dp_lobby_on_error = on_error;
     ASSERT_TRUE(dp_start());
@@ -544,12 +541,7 @@ TEST_F(Handlers, StartRepliesCountForTheirOwnRequestAndTheStartGivesUp) {
 TEST_F(Handlers, AStartGoesOnWithoutAMachineThatLeftAndAFailedOneSaysWhoDidNotAnswer) {
     for (const bool answer_first : {false, true}) {
         SCOPED_TRACE(answer_first ? "the other answered first" : "it left first");
-        rt::clock_use_virtual(true);
-        rt::clock_reset();
-        rt::wait_ms(100);
-        host_with({2, 3});
-        occupy(1, 2);
-        occupy(2, 3);
+        host_of_three();
         ASSERT_TRUE(dp_start());
         if (answer_first) deliver(links[0], Bytes{250});
         deliver(links[1], Bytes{244, 0xff, 0xff, 0xff, 0xff});
